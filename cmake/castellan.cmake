@@ -1,0 +1,65 @@
+# Helpers shared by every component's CMakeLists.txt.
+
+# Adds every immediate subfolder of the current source folder that holds a CMakeLists.txt, in
+# name order, so a new component needs no edit of its parent's list.
+function(castellan_add_subdirectories)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR}
+       ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child}
+       AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt
+       AND NOT child MATCHES "^(build|\\.)")
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# castellan_add_test(<name> SOURCES ... [LIBS ...] [ENVIRONMENT VAR=VALUE ...])
+# One GoogleTest executable, its cases registered with CTest one by one.
+function(castellan_add_test name)
+  cmake_parse_arguments(T "" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+                       WORKING_DIRECTORY ${PROJECT_BINARY_DIR}
+                       PROPERTIES ENVIRONMENT "CASTELLAN_DISPLAY=headless;CASTELLAN_AUDIO=null;${T_ENVIRONMENT}")
+endfunction()
+
+# castellan_add_fuzzer(<name> SOURCES ... [LIBS ...])
+# A libFuzzer target; built only in the fuzz preset (clang), collected under the `fuzzers` target.
+if(CASTELLAN_FUZZ AND NOT TARGET fuzzers)
+  add_custom_target(fuzzers)
+endif()
+function(castellan_add_fuzzer name)
+  if(NOT CASTELLAN_FUZZ)
+    return()
+  endif()
+  cmake_parse_arguments(F "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${F_SOURCES})
+  target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  target_link_libraries(${name} PRIVATE ${F_LIBS})
+  add_dependencies(fuzzers ${name})
+endfunction()
+
+# castellan_add_bench(<name> SOURCES ... [LIBS ...])
+if(CASTELLAN_BENCH AND NOT TARGET benchmarks)
+  add_custom_target(benchmarks)
+endif()
+function(castellan_add_bench name)
+  if(NOT CASTELLAN_BENCH)
+    return()
+  endif()
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark_main)
+  add_dependencies(benchmarks ${name})
+endfunction()
+
+# castellan_set_file_name(<target> <file name>)
+# Gives a deliverable the exact file name the system loads or starts it by ("TW_Server.DLL",
+# "MsgBox.exe"), without the lib prefix or a platform suffix.
+function(castellan_set_file_name target file_name)
+  set_target_properties(${target} PROPERTIES PREFIX "" SUFFIX "" OUTPUT_NAME "${file_name}")
+endfunction()

@@ -1,0 +1,53 @@
+// Windows-form paths on a Linux file system.
+//
+// The system names files the Windows way: "C:\Games\Castellan\Data", "Internet\Cash\x.zep".
+// Absolute paths live under a fake root folder (drive C: is <root>/drive_c); relative paths
+// resolve against the process's current folder. "\" and "/" both separate, and an existing
+// component is found whatever its case, as on Windows.
+//
+// Every name that arrives from outside (a page, an answer, an archive, install.log, a cookie
+// name, a config file) goes through IsContainedName / ResolveInside before it touches the disk.
+//
+// Thread-safe: nothing here keeps state beyond the environment.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform::paths {
+
+namespace fs = std::filesystem;
+
+// The fake root: $CASTELLAN_ROOT, else $XDG_DATA_HOME/castellan/root, else
+// ~/.local/share/castellan/root. Read anew on every call so tests can point it elsewhere.
+fs::path FakeRoot();
+
+// True when `path` names a drive ("C:..."), the way Windows tells an absolute path.
+bool HasDrive(std::string_view path);
+
+// Maps a Windows-form path to the Linux path that stands for it. Drive paths map under the fake
+// root, a leading separator means the root of drive C:, anything else stays relative. Existing
+// components are matched without regard to case; the first missing one and all after it are
+// kept as written.
+fs::path ToHostPath(std::string_view windows_path);
+
+// The Windows form of a Linux path under the fake root ("<root>/drive_c/Games" -> "C:\Games");
+// nullopt when the path is not under the fake root.
+std::optional<std::string> ToWindowsPath(const fs::path& host_path);
+
+// The containment rule for names from outside: not empty, no drive, no leading separator and no
+// ".." component (with "\" and "/" alike). Such a name stays inside whatever folder it is
+// appended to, unless a link inside that folder leads out (ResolveInside checks that too).
+bool IsContainedName(std::string_view name);
+
+// Resolves `name` (Windows form, from outside) under `folder` (a Linux path). nullopt when the
+// name breaks the containment rule or when an existing component of the result is a symbolic
+// link that leads outside `folder`.
+std::optional<fs::path> ResolveInside(const fs::path& folder, std::string_view name);
+
+// Joins Windows-form pieces with a single "\" between them.
+std::string JoinWindows(std::string_view left, std::string_view right);
+
+}  // namespace platform::paths

@@ -1,0 +1,69 @@
+#include "platform/paths.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/testing.h"
+
+namespace platform::paths {
+namespace {
+
+using platform::testing::ScopedCurrentDir;
+using platform::testing::ScopedEnv;
+using platform::testing::TempDir;
+using platform::testing::WriteBytes;
+
+TEST(Paths, DrivePathsMapUnderTheFakeRoot) {
+  TempDir root;
+  ScopedEnv env("CASTELLAN_ROOT", root.path().string());
+  EXPECT_EQ(ToHostPath("C:\\Games\\Castellan"), root / "drive_c/Games/Castellan");
+  EXPECT_EQ(ToHostPath("d:/Setup/x.rar"), root / "drive_d/Setup/x.rar");
+  EXPECT_EQ(ToHostPath("\\Temp\\a"), root / "drive_c/Temp/a");
+  EXPECT_EQ(ToWindowsPath(root / "drive_c/Games/Castellan"), "C:\\Games\\Castellan");
+  EXPECT_EQ(ToWindowsPath(root / "drive_c"), "C:\\");
+  EXPECT_EQ(ToWindowsPath("/elsewhere/x"), std::nullopt);
+}
+
+TEST(Paths, ExistingComponentsMatchWithoutCase) {
+  TempDir dir;
+  WriteBytes(dir / "Internet/Cash/Page.zep", "x");
+  ScopedCurrentDir cwd(dir.path());
+  EXPECT_EQ(ToHostPath("internet\\CASH\\page.ZEP"), "Internet/Cash/Page.zep");
+  // The first missing component and everything after it stay as written.
+  EXPECT_EQ(ToHostPath("INTERNET\\New\\File.txt"), "Internet/New/File.txt");
+  EXPECT_EQ(ToHostPath(".\\internet"), "Internet");
+}
+
+TEST(Paths, ContainmentRule) {
+  struct Case {
+    const char* name;
+    bool contained;
+  } cases[] = {
+      {"page.zep", true},      {"sub\\page.zep", true},  {"sub/x/y", true},
+      {"a..b", true},          {"..", false},            {"..\\x", false},
+      {"sub/../x", false},     {"sub\\..", false},       {"\\x", false},
+      {"/etc/passwd", false},  {"C:x", false},           {"c:\\x", false},
+      {"", false},             {".", false},             {"./", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsContainedName(c.name), c.contained) << c.name;
+}
+
+TEST(Paths, ResolveInsideRefusesLinksThatLeadOut) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "cache/sub");
+  std::filesystem::create_directories(dir / "outside");
+  std::filesystem::create_directory_symlink(dir / "outside", dir / "cache/out");
+  std::filesystem::create_directory_symlink(dir / "cache/sub", dir / "cache/in");
+  EXPECT_EQ(ResolveInside(dir / "cache", "SUB\\f.txt"), dir / "cache/sub/f.txt");
+  EXPECT_EQ(ResolveInside(dir / "cache", "in\\f.txt"), dir / "cache/in/f.txt");
+  EXPECT_EQ(ResolveInside(dir / "cache", "out\\f.txt"), std::nullopt);
+  EXPECT_EQ(ResolveInside(dir / "cache", "..\\outside\\f.txt"), std::nullopt);
+}
+
+TEST(Paths, JoinWindowsUsesOneSeparator) {
+  EXPECT_EQ(JoinWindows("C:\\Games", "x.exe"), "C:\\Games\\x.exe");
+  EXPECT_EQ(JoinWindows("C:\\Games\\", "\\x.exe"), "C:\\Games\\x.exe");
+  EXPECT_EQ(JoinWindows("", "x"), "x");
+}
+
+}  // namespace
+}  // namespace platform::paths

@@ -1,0 +1,52 @@
+// Starting programs and waiting for them, and the running program's own location.
+//
+// Programs start from an argument vector, never through a shell and never by a PATH search:
+// the program is the path given (relative paths resolve against the current folder).
+// Thread-safe.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace platform::process {
+
+namespace fs = std::filesystem;
+
+// The running program's file and folder (from /proc/self/exe).
+fs::path OwnProgramPath();
+fs::path OwnFolder();
+
+struct StartOptions {
+  fs::path working_folder;  // empty: the caller's current folder
+  bool new_session = false;  // detach from the caller's session (it outlives the caller's terminal)
+};
+
+// A started program. Dropping the object neither waits for nor stops the program.
+class Child {
+ public:
+  explicit Child(pid_t pid) : pid_(pid) {}
+  pid_t pid() const { return pid_; }
+
+  // Blocks until the program ends; its exit code (0-255), or 128 + signal number when a signal
+  // ended it.
+  int Wait();
+  // The exit code when the program has ended, nullopt while it runs. Looks at the process state,
+  // so an exit code that happens to equal some "still active" value cannot be mistaken.
+  std::optional<int> TryWait();
+
+ private:
+  pid_t pid_;
+  std::optional<int> exit_code_;
+};
+
+// Starts `program` with `arguments` (argv[1..]); argv[0] is the program path as given.
+Result<Child> Start(const fs::path& program, const std::vector<std::string>& arguments,
+                    const StartOptions& options = {});
+
+}  // namespace platform::process

@@ -1,0 +1,67 @@
+#include "platform/process.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/testing.h"
+
+namespace platform::process {
+namespace {
+
+using platform::testing::ReadBytes;
+using platform::testing::TempDir;
+using platform::testing::WriteBytes;
+
+TEST(Process, ArgumentsArriveUnsplitAndUnexpanded) {
+  TempDir dir;
+  auto child = Start("/bin/sh", {"-c", "printf '%s|' \"$@\" > out.txt", "sh", "a b", "\"q\"", "$HOME", ""},
+                     {.working_folder = dir.path()});
+  ASSERT_TRUE(child.ok()) << child.error();
+  EXPECT_EQ(child->Wait(), 0);
+  EXPECT_EQ(ReadBytes(dir / "out.txt"), "a b|\"q\"|$HOME||");
+}
+
+TEST(Process, ExitCodesAndSignals) {
+  auto code = Start("/bin/sh", {"-c", "exit 7"});
+  ASSERT_TRUE(code.ok());
+  EXPECT_EQ(code->Wait(), 7);
+  // 259 was "still active" on the original platform; the wait looks at the process, not the code.
+  auto big = Start("/bin/sh", {"-c", "exit 259"});
+  ASSERT_TRUE(big.ok());
+  EXPECT_EQ(big->Wait(), 259 & 0xFF);
+  auto killed = Start("/bin/sh", {"-c", "kill -9 $$"});
+  ASSERT_TRUE(killed.ok());
+  EXPECT_EQ(killed->Wait(), 128 + 9);
+}
+
+TEST(Process, TryWaitSeesARunningProgram) {
+  auto child = Start("/bin/sleep", {"0.2"});
+  ASSERT_TRUE(child.ok());
+  EXPECT_EQ(child->TryWait(), std::nullopt);
+  EXPECT_EQ(child->Wait(), 0);
+  EXPECT_EQ(child->TryWait(), 0);
+}
+
+TEST(Process, MissingProgramIsAnError) {
+  TempDir dir;
+  auto child = Start(dir / "missing.exe", {});
+  ASSERT_FALSE(child.ok());
+  EXPECT_NE(child.error().find("missing.exe"), std::string::npos);
+}
+
+TEST(Process, RelativeProgramMeansTheCallersFolder) {
+  TempDir dir;
+  WriteBytes(dir / "sub/.keep", "");
+  std::filesystem::copy_file("/bin/true", dir / "tool");
+  testing::ScopedCurrentDir cwd(dir.path());
+  auto child = Start("./tool", {}, {.working_folder = dir / "sub"});
+  ASSERT_TRUE(child.ok()) << child.error();
+  EXPECT_EQ(child->Wait(), 0);
+}
+
+TEST(Process, OwnFolderHoldsTheProgram) {
+  EXPECT_TRUE(std::filesystem::exists(OwnProgramPath()));
+  EXPECT_EQ(OwnProgramPath().parent_path(), OwnFolder());
+}
+
+}  // namespace
+}  // namespace platform::process
