@@ -21,9 +21,9 @@ Result<std::string> ReadFile(const fs::path& path);
 
 // Replaces `path` with `bytes` atomically (temporary file + rename). `mode` is the permission
 // of a newly created file (owner-only files pass 0600). Folders are not created.
-Status WriteFileAtomic(const fs::path& path, std::string_view bytes, fs::perms mode =
-                           fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                           fs::perms::others_read);
+Status WriteFileAtomic(const fs::path& path, std::string_view bytes,
+                       fs::perms mode = fs::perms::owner_read | fs::perms::owner_write |
+                                        fs::perms::group_read | fs::perms::others_read);
 
 // Names of the entries of `folder` (not "." or ".."), sorted bytewise so listings are stable.
 Result<std::vector<std::string>> ListDirectory(const fs::path& folder);

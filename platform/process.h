@@ -23,7 +23,7 @@ fs::path OwnProgramPath();
 fs::path OwnFolder();
 
 struct StartOptions {
-  fs::path working_folder;  // empty: the caller's current folder
+  fs::path working_folder;   // empty: the caller's current folder
   bool new_session = false;  // detach from the caller's session (it outlives the caller's terminal)
 };
 

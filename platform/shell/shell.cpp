@@ -1,0 +1,168 @@
+#include "platform/shell.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+
+namespace platform::shell {
+namespace {
+
+const char* WindowsPathOf(SpecialFolder folder) {
+  switch (folder) {
+    case SpecialFolder::Desktop:
+      return "C:\\Users\\Player\\Desktop";
+    case SpecialFolder::Programs:
+      return "C:\\Users\\Player\\Start Menu\\Programs";
+    case SpecialFolder::Startup:
+      return "C:\\Users\\Player\\Start Menu\\Programs\\Startup";
+    case SpecialFolder::ProgramFiles:
+      return "C:\\Program Files";
+    case SpecialFolder::System:
+      return "C:\\Windows\\System32";
+    case SpecialFolder::Temp:
+      return "C:\\Users\\Player\\Temp";
+  }
+  return "C:\\";
+}
+
+// Desktop entries are line-based: a value keeps its backslashes but not its line breaks.
+std::string EntryValue(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\\')
+      out += "\\\\";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\r')
+      out += "\\r";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string ParseEntryValue(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size()) {
+      char next = text[++i];
+      out += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+// The Exec line of a desktop entry: the host path in double quotes, with the characters the
+// format reserves escaped.
+std::string ExecValue(const std::string& windows_target) {
+  std::string host = paths::ToHostPath(windows_target).string();
+  std::string quoted = "\"";
+  for (char c : host) {
+    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return EntryValue(quoted + "\"");
+}
+
+bool IsWebAddress(std::string_view target) {
+  auto starts = [&](std::string_view prefix) {
+    return target.size() > prefix.size() &&
+           std::equal(prefix.begin(), prefix.end(), target.begin(),
+                      [](char a, char b) { return a == (b | 0x20) || a == b; });
+  };
+  return starts("http://") || starts("https://");
+}
+
+}  // namespace
+
+Result<std::string> SpecialFolderPath(SpecialFolder folder) {
+  std::string windows_path = WindowsPathOf(folder);
+  std::error_code ec;
+  fs::create_directories(paths::ToHostPath(windows_path), ec);
+  if (ec) return Error{"cannot create " + windows_path + ": " + ec.message()};
+  return windows_path;
+}
+
+Status WriteShortcut(const fs::path& file, const Shortcut& shortcut) {
+  std::string entry = "[Desktop Entry]\nType=Application\n";
+  entry += "Name=" + EntryValue(shortcut.description) + "\n";
+  entry += "Exec=" + ExecValue(shortcut.target) + "\n";
+  if (!shortcut.working_folder.empty())
+    entry += "Path=" + EntryValue(paths::ToHostPath(shortcut.working_folder).string()) + "\n";
+  entry += "X-Windows-Target=" + EntryValue(shortcut.target) + "\n";
+  entry += "X-Windows-WorkingFolder=" + EntryValue(shortcut.working_folder) + "\n";
+  return files::WriteFileAtomic(file, entry);
+}
+
+Result<Shortcut> ReadShortcut(const fs::path& file) {
+  auto bytes = files::ReadFile(file);
+  if (!bytes) return Error{bytes.error()};
+  if (bytes->rfind("[Desktop Entry]\n", 0) != 0) return Error{file.string() + " is not a shortcut"};
+  Shortcut shortcut;
+  size_t start = 0;
+  while (start < bytes->size()) {
+    size_t end = bytes->find('\n', start);
+    if (end == std::string::npos) end = bytes->size();
+    std::string_view line(bytes->data() + start, end - start);
+    start = end + 1;
+    size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    std::string_view key = line.substr(0, equals);
+    std::string value = ParseEntryValue(line.substr(equals + 1));
+    if (key == "Name")
+      shortcut.description = value;
+    else if (key == "X-Windows-Target")
+      shortcut.target = value;
+    else if (key == "X-Windows-WorkingFolder")
+      shortcut.working_folder = value;
+  }
+  return shortcut;
+}
+
+Status Open(std::string_view target) {
+  std::string opened;
+  if (IsWebAddress(target)) {
+    opened = std::string(target);
+  } else {
+    fs::path host = paths::ToHostPath(target);
+    std::error_code ec;
+    if (!fs::is_regular_file(host, ec))
+      return Error{"cannot open " + std::string(target) + ": no such document"};
+    if (::access(host.c_str(), X_OK) == 0 || host.extension() == ".exe" ||
+        host.extension() == ".EXE")
+      return Error{"refusing to open " + std::string(target) + ": it is a program"};
+    opened = host.string();
+  }
+  if (const char* log = std::getenv("CASTELLAN_SHELL_LOG"); log && *log) {
+    std::ofstream out(log, std::ios::app);
+    out << opened << "\n";
+    return out ? Ok() : Status(Error{std::string("cannot write ") + log});
+  }
+  for (const char* opener : {"/usr/bin/xdg-open", "/usr/local/bin/xdg-open"}) {
+    if (::access(opener, X_OK) != 0) continue;
+    process::StartOptions options;
+    options.new_session = true;  // the document stays open when we end
+    auto child = process::Start(opener, {opened}, options);
+    if (!child) return Error{child.error()};
+    return Ok();
+  }
+  return Error{"cannot open " + std::string(target) + ": no desktop opener is installed"};
+}
+
+Result<fs::path> MakePrivateTempFolder(std::string_view prefix) {
+  std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+  // mkdtemp creates the folder with mode 0700 and a name nobody could have prepared.
+  if (!::mkdtemp(pattern.data())) return Error{"cannot create a private temporary folder"};
+  return fs::path(pattern);
+}
+
+}  // namespace platform::shell
