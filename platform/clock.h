@@ -16,6 +16,9 @@ std::uint32_t GetTickCount();
 // Seconds since 1970 (UTC).
 std::time_t WallTime();
 
+// Milliseconds since 1970 (UTC); under FakeWallTime, its seconds times 1000.
+std::int64_t WallTimeMilliseconds();
+
 // Replaces the tick counter with a fake that starts at `start` until the object goes away.
 class FakeTicks {
  public:

@@ -25,6 +25,11 @@ Status WriteFileAtomic(const fs::path& path, std::string_view bytes,
                        fs::perms mode = fs::perms::owner_read | fs::perms::owner_write |
                                         fs::perms::group_read | fs::perms::others_read);
 
+// Appends `bytes` to the end of `path`. A missing file is created with `mode`; an existing one
+// keeps its mode. Folders are not created. For logs, where a whole-file rewrite would not do.
+Status AppendFile(const fs::path& path, std::string_view bytes,
+                  fs::perms mode = fs::perms::owner_read | fs::perms::owner_write);
+
 // Names of the entries of `folder` (not "." or ".."), sorted bytewise so listings are stable.
 Result<std::vector<std::string>> ListDirectory(const fs::path& folder);
 

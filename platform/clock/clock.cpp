@@ -26,6 +26,13 @@ std::time_t WallTime() {
   return std::time(nullptr);
 }
 
+std::int64_t WallTimeMilliseconds() {
+  if (fake_wall_active.load()) return static_cast<std::int64_t>(fake_wall.load()) * 1000;
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
+             std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
 FakeTicks::FakeTicks(std::uint32_t start) {
   fake_ticks.store(start);
   fake_ticks_active.store(true);

@@ -77,6 +77,22 @@ Status WriteFileAtomic(const fs::path& path, std::string_view bytes, fs::perms m
   return Ok();
 }
 
+Status AppendFile(const fs::path& path, std::string_view bytes, fs::perms mode) {
+  // The mode is given at creation, so the file is never readable by others, not even briefly.
+  Descriptor fd(
+      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, static_cast<mode_t>(mode)));
+  if (fd.get() < 0) return SystemError("cannot open", path);
+  size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return SystemError("cannot append to", path);
+    written += static_cast<size_t>(n);
+  }
+  if (::close(fd.release()) != 0) return SystemError("cannot close", path);
+  return Ok();
+}
+
 Result<std::vector<std::string>> ListDirectory(const fs::path& folder) {
   std::error_code ec;
   std::vector<std::string> names;

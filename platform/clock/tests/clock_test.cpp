@@ -23,8 +23,11 @@ TEST(Clock, FakeWallTimeIsRestored) {
   {
     FakeWallTime wall(1000);
     EXPECT_EQ(WallTime(), 1000);
+    EXPECT_EQ(WallTimeMilliseconds(), 1000000);
   }
   EXPECT_GT(WallTime(), 1000);
+  EXPECT_NEAR(static_cast<double>(WallTimeMilliseconds()) / 1000.0, static_cast<double>(WallTime()),
+              2.0);
 }
 
 }  // namespace

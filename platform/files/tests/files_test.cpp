@@ -33,6 +33,20 @@ TEST(Files, OwnerOnlyMode) {
             fs::perms::owner_read | fs::perms::owner_write);
 }
 
+TEST(Files, AppendCreatesOwnerOnlyAndKeepsExistingModes) {
+  TempDir dir;
+  ASSERT_TRUE(AppendFile(dir / "log", "one\n").ok());
+  ASSERT_TRUE(AppendFile(dir / "log", "two\n").ok());
+  EXPECT_EQ(*ReadFile(dir / "log"), "one\ntwo\n");
+  EXPECT_EQ(fs::status(dir / "log").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_TRUE(WriteFileAtomic(dir / "shared", "a").ok());
+  ASSERT_TRUE(AppendFile(dir / "shared", "b").ok());
+  EXPECT_EQ(*ReadFile(dir / "shared"), "ab");
+  EXPECT_NE(fs::status(dir / "shared").permissions() & fs::perms::others_read, fs::perms::none);
+  EXPECT_FALSE(AppendFile(dir / "missing/log", "x").ok());
+}
+
 TEST(Files, ReadErrorsNameTheFile) {
   TempDir dir;
   auto missing = ReadFile(dir / "nope");

@@ -1,0 +1,51 @@
+// The browser's debug log "s.log": one line per routed request and per handled answer, written
+// while the log is on. It is switched on by the file "dolog.dat" in the host's current folder
+// and, once on, stays on for the life of the process.
+//
+// Line format: "<minute>:<second> <millisecond>ms" of the current UTC time, padded with blanks
+// to 18 columns, then the caller's text from column 18 (the caller adds the line end). A line is
+// at most 16383 bytes; a longer one is cut, keeping its line end.
+//
+// Secrets never reach the file: the arguments of an "LW_key" command (a new access key) are
+// written as "***", and s.log is created readable and writable by its owner only.
+//
+// Each line opens "s.log" in the current folder, appends and closes it; when the file cannot be
+// opened the line is lost silently, as a debug log should. Single-threaded like its callers;
+// the on/off switch alone is atomic.
+#pragma once
+
+#include <atomic>
+#include <cstdarg>
+
+#include "messaging/command_list.h"
+
+namespace messaging {
+
+inline constexpr int kLogLineSize = 16384;  // bytes of one line, its NUL included
+inline constexpr int kLogTimeColumns = 18;  // the time field is padded to this width
+
+class DebugLog {
+ public:
+  // Turns the log on when "dolog.dat" can be opened for reading in the current folder.
+  void CheckSwitch();
+  bool on() const { return on_.load(); }
+
+  // One line: time field, then `format` with its arguments. Nothing while the log is off.
+  void Write(const char* format, ...) __attribute__((format(printf, 2, 3)));
+  void WriteV(const char* format, va_list args);
+
+  // Logs `list`'s text form through `format` ("%s\n" for requests, "-->%s\n" for answers),
+  // with LW_key arguments masked; a text form longer than a line is logged as "too long...".
+  void WriteList(const char* format, const CommandList& list);
+
+ private:
+  std::atomic<bool> on_{false};
+};
+
+// The process's log, shared by everything in the browser library.
+DebugLog& GlobalLog();
+
+// GlobalLog().Write(...).
+void WriteLog(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+}  // namespace messaging
