@@ -1,0 +1,125 @@
+// TCP sockets for the system's network client and the stand-in services.
+//
+// IPv4 only, as the system's peers are. Nothing here raises SIGPIPE: a send to a peer that has
+// gone fails with an error instead. Receives never wait; a caller that must not stall checks
+// readiness first (WaitReadable with a zero timeout). Connected sockets wait on send until every
+// byte is out (SendAll) or send what fits at once (SendSome), so one socket serves a client that
+// may block and a server that must not.
+//
+// Errors are Result values with one line naming the operation and the system's reason.
+// A socket object belongs to one thread at a time; different sockets may be used concurrently.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "platform/result.h"
+
+namespace platform::net {
+
+// An IPv4 address in network byte order (127.0.0.1 is {127, 0, 0, 1}).
+using Ipv4 = std::array<std::uint8_t, 4>;
+
+// The first IPv4 address of a host name or dotted address.
+Result<Ipv4> ResolveIpv4(const std::string& host);
+
+// "a.b.c.d"
+std::string ToText(const Ipv4& address);
+
+struct Waiter;
+
+enum class ReceiveStatus {
+  Data,        // `bytes` bytes arrived
+  WouldBlock,  // nothing there yet
+  Closed,      // the peer ended the stream
+  Failed,      // the connection broke (reset, not connected, ...)
+};
+
+struct Received {
+  ReceiveStatus status;
+  std::size_t bytes;  // only for Data
+};
+
+// A connected TCP stream. Move-only; closes itself when it goes away.
+class TcpSocket {
+ public:
+  TcpSocket() = default;
+  ~TcpSocket();
+  TcpSocket(TcpSocket&& other) noexcept;
+  TcpSocket& operator=(TcpSocket&& other) noexcept;
+  TcpSocket(const TcpSocket&) = delete;
+  TcpSocket& operator=(const TcpSocket&) = delete;
+
+  // Connects to `address`:`port` with keep-alive on, giving up after `timeout_ms`.
+  static Result<TcpSocket> Connect(const Ipv4& address, std::uint16_t port, int timeout_ms);
+
+  bool is_open() const { return handle_ >= 0; }
+
+  // Sends every byte, waiting while the peer's window is full.
+  Status SendAll(const void* data, std::size_t size);
+  // Sends what the socket takes now without waiting; 0 when it takes nothing.
+  Result<std::size_t> SendSome(const void* data, std::size_t size);
+  // Takes what has arrived, at most `capacity` bytes, without waiting.
+  Received Receive(void* buffer, std::size_t capacity);
+
+  // True when Receive would not report WouldBlock (data, end of stream or a broken connection)
+  // within `timeout_ms` (0: look only). False for a socket that is not open.
+  bool WaitReadable(int timeout_ms) const;
+
+  // The addresses the connection uses.
+  Result<Ipv4> LocalAddress() const;
+  Result<Ipv4> PeerAddress() const;
+
+  // Shuts the stream down in both directions and closes it; a closed socket stays closed.
+  void Close();
+
+ private:
+  friend class TcpListener;
+  friend Status Poll(std::span<Waiter> waiters, int timeout_ms);
+  explicit TcpSocket(int handle) : handle_(handle) {}
+  int handle_ = -1;
+};
+
+// A listening socket on the loopback address 127.0.0.1 only.
+class TcpListener {
+ public:
+  TcpListener() = default;
+  ~TcpListener();
+  TcpListener(TcpListener&& other) noexcept;
+  TcpListener& operator=(TcpListener&& other) noexcept;
+  TcpListener(const TcpListener&) = delete;
+  TcpListener& operator=(const TcpListener&) = delete;
+
+  // Listens on 127.0.0.1:`port`; port 0 picks a free port (see port()).
+  static Result<TcpListener> ListenLoopback(std::uint16_t port);
+
+  std::uint16_t port() const { return port_; }
+  // Takes one waiting connection without waiting; an error when none is waiting.
+  Result<TcpSocket> Accept();
+  // True when a connection is waiting within `timeout_ms`.
+  bool WaitAcceptable(int timeout_ms) const;
+  void Close();
+
+ private:
+  friend Status Poll(std::span<Waiter> waiters, int timeout_ms);
+  int handle_ = -1;
+  std::uint16_t port_ = 0;
+};
+
+// One socket of a Poll call: what to wait for and, afterwards, what it is ready for.
+struct Waiter {
+  const TcpSocket* socket = nullptr;      // either a socket ...
+  const TcpListener* listener = nullptr;  // ... or a listener
+  bool want_write = false;                // also wait until a send would take bytes
+  bool readable = false;                  // out: Receive/Accept would not wait
+  bool writable = false;                  // out: SendSome would take bytes
+};
+
+// Waits up to `timeout_ms` (-1: no limit) until one of the waiters is ready and fills in what
+// each is ready for. An interrupting signal ends the wait early with nothing ready.
+Status Poll(std::span<Waiter> waiters, int timeout_ms);
+
+}  // namespace platform::net

@@ -1,0 +1,258 @@
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "platform/net.h"
+
+namespace platform::net {
+namespace {
+
+Error SystemError(const std::string& what, int error) {
+  return Error{what + ": " + std::strerror(error)};
+}
+
+sockaddr_in ToSockaddr(const Ipv4& address, std::uint16_t port) {
+  sockaddr_in result{};
+  result.sin_family = AF_INET;
+  result.sin_port = htons(port);
+  std::memcpy(&result.sin_addr, address.data(), 4);
+  return result;
+}
+
+Ipv4 FromSockaddr(const sockaddr_in& address) {
+  Ipv4 result;
+  std::memcpy(result.data(), &address.sin_addr, 4);
+  return result;
+}
+
+void SetBlocking(int handle, bool blocking) {
+  int flags = ::fcntl(handle, F_GETFL, 0);
+  ::fcntl(handle, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
+}
+
+// poll() for one handle; repeats after signals so a zero timeout means "look only".
+bool WaitFor(int handle, short events, int timeout_ms) {
+  if (handle < 0) return false;
+  pollfd entry{handle, events, 0};
+  int ready;
+  do {
+    ready = ::poll(&entry, 1, timeout_ms);
+  } while (ready < 0 && errno == EINTR);
+  return ready > 0 && (entry.revents & (events | POLLHUP | POLLERR)) != 0;
+}
+
+void CloseHandle(int& handle) {
+  if (handle >= 0) ::close(handle);
+  handle = -1;
+}
+
+}  // namespace
+
+Result<Ipv4> ResolveIpv4(const std::string& host) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  int error = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (error != 0 || found == nullptr)
+    return Error{"cannot resolve \"" + host + "\": " + ::gai_strerror(error)};
+  Ipv4 result = FromSockaddr(*reinterpret_cast<const sockaddr_in*>(found->ai_addr));
+  ::freeaddrinfo(found);
+  return result;
+}
+
+std::string ToText(const Ipv4& address) {
+  return std::to_string(address[0]) + "." + std::to_string(address[1]) + "." +
+         std::to_string(address[2]) + "." + std::to_string(address[3]);
+}
+
+// --- TcpSocket ---------------------------------------------------------------------------------
+
+TcpSocket::~TcpSocket() {
+  Close();
+}
+
+TcpSocket::TcpSocket(TcpSocket&& other) noexcept : handle_(std::exchange(other.handle_, -1)) {}
+
+TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = std::exchange(other.handle_, -1);
+  }
+  return *this;
+}
+
+Result<TcpSocket> TcpSocket::Connect(const Ipv4& address, std::uint16_t port, int timeout_ms) {
+  TcpSocket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  if (!socket.is_open()) return SystemError("cannot create a TCP socket", errno);
+  int on = 1;
+  ::setsockopt(socket.handle_, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  std::string target = ToText(address) + ":" + std::to_string(port);
+
+  // Non-blocking only while connecting, so the attempt ends within the time given.
+  SetBlocking(socket.handle_, false);
+  sockaddr_in peer = ToSockaddr(address, port);
+  if (::connect(socket.handle_, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+    if (errno != EINPROGRESS) return SystemError("cannot connect to " + target, errno);
+    if (!WaitFor(socket.handle_, POLLOUT, timeout_ms))
+      return Error{"cannot connect to " + target + ": timed out"};
+    int error = 0;
+    socklen_t length = sizeof error;
+    ::getsockopt(socket.handle_, SOL_SOCKET, SO_ERROR, &error, &length);
+    if (error != 0) return SystemError("cannot connect to " + target, error);
+  }
+  SetBlocking(socket.handle_, true);
+  return socket;
+}
+
+Status TcpSocket::SendAll(const void* data, std::size_t size) {
+  const char* bytes = static_cast<const char*>(data);
+  while (size > 0) {
+    ssize_t sent = ::send(handle_, bytes, size, MSG_NOSIGNAL);
+    if (sent < 0) {
+      if (errno == EINTR) continue;
+      // A socket made by Accept never blocks; wait for room instead of spinning.
+      if (errno == EAGAIN || errno == EWOULDBLOCK) {
+        WaitFor(handle_, POLLOUT, -1);
+        continue;
+      }
+      return SystemError("send failed", errno);
+    }
+    bytes += sent;
+    size -= static_cast<std::size_t>(sent);
+  }
+  return Ok();
+}
+
+Result<std::size_t> TcpSocket::SendSome(const void* data, std::size_t size) {
+  for (;;) {
+    ssize_t sent = ::send(handle_, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent >= 0) return static_cast<std::size_t>(sent);
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::size_t{0};
+    return SystemError("send failed", errno);
+  }
+}
+
+Received TcpSocket::Receive(void* buffer, std::size_t capacity) {
+  for (;;) {
+    ssize_t got = ::recv(handle_, buffer, capacity, MSG_DONTWAIT);
+    if (got > 0) return {ReceiveStatus::Data, static_cast<std::size_t>(got)};
+    if (got == 0) return {ReceiveStatus::Closed, 0};
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return {ReceiveStatus::WouldBlock, 0};
+    return {ReceiveStatus::Failed, 0};
+  }
+}
+
+bool TcpSocket::WaitReadable(int timeout_ms) const {
+  return WaitFor(handle_, POLLIN, timeout_ms);
+}
+
+Result<Ipv4> TcpSocket::LocalAddress() const {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  if (::getsockname(handle_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    return SystemError("cannot read the local address", errno);
+  return FromSockaddr(address);
+}
+
+Result<Ipv4> TcpSocket::PeerAddress() const {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  if (::getpeername(handle_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    return SystemError("cannot read the peer address", errno);
+  return FromSockaddr(address);
+}
+
+void TcpSocket::Close() {
+  if (handle_ >= 0) ::shutdown(handle_, SHUT_RDWR);
+  CloseHandle(handle_);
+}
+
+// --- TcpListener -------------------------------------------------------------------------------
+
+TcpListener::~TcpListener() {
+  Close();
+}
+
+TcpListener::TcpListener(TcpListener&& other) noexcept
+    : handle_(std::exchange(other.handle_, -1)), port_(other.port_) {}
+
+TcpListener& TcpListener::operator=(TcpListener&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = std::exchange(other.handle_, -1);
+    port_ = other.port_;
+  }
+  return *this;
+}
+
+Result<TcpListener> TcpListener::ListenLoopback(std::uint16_t port) {
+  TcpListener listener;
+  listener.handle_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (listener.handle_ < 0) return SystemError("cannot create a TCP socket", errno);
+  int on = 1;
+  ::setsockopt(listener.handle_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  sockaddr_in address = ToSockaddr({127, 0, 0, 1}, port);
+  std::string where = "127.0.0.1:" + std::to_string(port);
+  if (::bind(listener.handle_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+    return SystemError("cannot listen on " + where, errno);
+  if (::listen(listener.handle_, SOMAXCONN) != 0)
+    return SystemError("cannot listen on " + where, errno);
+  socklen_t length = sizeof address;
+  ::getsockname(listener.handle_, reinterpret_cast<sockaddr*>(&address), &length);
+  listener.port_ = ntohs(address.sin_port);
+  return listener;
+}
+
+Result<TcpSocket> TcpListener::Accept() {
+  for (;;) {
+    int handle = ::accept4(handle_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (handle >= 0) return TcpSocket(handle);
+    if (errno == EINTR || errno == ECONNABORTED) continue;
+    return SystemError("accept failed", errno);
+  }
+}
+
+bool TcpListener::WaitAcceptable(int timeout_ms) const {
+  return WaitFor(handle_, POLLIN, timeout_ms);
+}
+
+void TcpListener::Close() {
+  CloseHandle(handle_);
+}
+
+// --- Poll --------------------------------------------------------------------------------------
+
+Status Poll(std::span<Waiter> waiters, int timeout_ms) {
+  std::vector<pollfd> entries;
+  entries.reserve(waiters.size());
+  for (Waiter& waiter : waiters) {
+    int handle = waiter.socket     ? waiter.socket->handle_
+                 : waiter.listener ? waiter.listener->handle_
+                                   : -1;
+    short events = static_cast<short>(POLLIN | (waiter.want_write ? POLLOUT : 0));
+    entries.push_back({handle, events, 0});
+    waiter.readable = waiter.writable = false;
+  }
+  int ready = ::poll(entries.data(), entries.size(), timeout_ms);
+  if (ready < 0) return errno == EINTR ? Ok() : Status(SystemError("poll failed", errno));
+  for (std::size_t i = 0; i < waiters.size(); ++i) {
+    short revents = entries[i].revents;
+    waiters[i].readable = (revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+    waiters[i].writable = (revents & (POLLOUT | POLLERR)) != 0;
+  }
+  return Ok();
+}
+
+}  // namespace platform::net

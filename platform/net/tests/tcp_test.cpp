@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/net.h"
+
+namespace platform::net {
+namespace {
+
+constexpr Ipv4 kLoopback{127, 0, 0, 1};
+constexpr int kWait = 5000;  // bound for waits that succeed at once on loopback
+
+struct Pair {
+  TcpListener listener;
+  TcpSocket client;
+  TcpSocket server;
+};
+
+Pair Connected() {
+  Pair pair;
+  auto listener = TcpListener::ListenLoopback(0);
+  EXPECT_TRUE(listener.ok()) << listener.error();
+  pair.listener = std::move(*listener);
+  auto client = TcpSocket::Connect(kLoopback, pair.listener.port(), kWait);
+  EXPECT_TRUE(client.ok()) << client.error();
+  pair.client = std::move(*client);
+  EXPECT_TRUE(pair.listener.WaitAcceptable(kWait));
+  auto server = pair.listener.Accept();
+  EXPECT_TRUE(server.ok()) << server.error();
+  pair.server = std::move(*server);
+  return pair;
+}
+
+// Reads until `size` bytes have arrived or the stream ends.
+std::string ReceiveExactly(TcpSocket& socket, size_t size) {
+  std::string got;
+  char buffer[65536];
+  while (got.size() < size && socket.WaitReadable(kWait)) {
+    Received r = socket.Receive(buffer, sizeof buffer);
+    if (r.status != ReceiveStatus::Data) break;
+    got.append(buffer, r.bytes);
+  }
+  return got;
+}
+
+TEST(Net, ResolvesDottedAddressesAndRejectsEmptyNames) {
+  auto address = ResolveIpv4("127.0.0.2");
+  ASSERT_TRUE(address.ok()) << address.error();
+  EXPECT_EQ(ToText(*address), "127.0.0.2");
+  EXPECT_FALSE(ResolveIpv4("").ok());
+}
+
+TEST(Net, CarriesBytesBothWaysAndReportsAddresses) {
+  Pair pair = Connected();
+  std::string big(1 << 20, 'x');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 31);
+  // 1 MiB exceeds the socket buffers, so SendAll must loop while the other side reads.
+  std::string got;
+  std::thread reader([&] { got = ReceiveExactly(pair.server, big.size()); });
+  ASSERT_TRUE(pair.client.SendAll(big.data(), big.size()).ok());
+  reader.join();
+  EXPECT_EQ(got, big);
+
+  ASSERT_TRUE(pair.server.SendAll("pong", 4).ok());
+  EXPECT_EQ(ReceiveExactly(pair.client, 4), "pong");
+  EXPECT_EQ(ToText(*pair.client.PeerAddress()), "127.0.0.1");
+  EXPECT_EQ(ToText(*pair.client.LocalAddress()), "127.0.0.1");
+}
+
+TEST(Net, ReceiveNeverWaitsAndReadinessFollowsTheStream) {
+  Pair pair = Connected();
+  char buffer[16];
+  EXPECT_FALSE(pair.client.WaitReadable(0));
+  EXPECT_EQ(pair.client.Receive(buffer, sizeof buffer).status, ReceiveStatus::WouldBlock);
+  pair.server.Close();
+  EXPECT_TRUE(pair.client.WaitReadable(kWait));
+  EXPECT_EQ(pair.client.Receive(buffer, sizeof buffer).status, ReceiveStatus::Closed);
+  TcpSocket never_opened;
+  EXPECT_FALSE(never_opened.WaitReadable(0));
+}
+
+TEST(Net, SendingToAGonePeerFailsWithoutASignal) {
+  Pair pair = Connected();
+  pair.server.Close();
+  std::string chunk(65536, 'y');
+  Status status = Ok();
+  // The first sends may still be buffered; the reset arrives within a few.
+  for (int i = 0; i < 100 && status.ok(); ++i)
+    status = pair.client.SendAll(chunk.data(), chunk.size());
+  EXPECT_FALSE(status.ok());
+}
+
+TEST(Net, RefusedConnectionIsAnError) {
+  auto listener = TcpListener::ListenLoopback(0);
+  ASSERT_TRUE(listener.ok());
+  std::uint16_t port = listener->port();
+  listener->Close();
+  auto client = TcpSocket::Connect(kLoopback, port, kWait);
+  ASSERT_FALSE(client.ok());
+  EXPECT_NE(client.error().find("127.0.0.1:" + std::to_string(port)), std::string::npos);
+}
+
+TEST(Net, ListenerTakesOnlyTheLoopbackAddress) {
+  auto listener = TcpListener::ListenLoopback(0);
+  ASSERT_TRUE(listener.ok());
+  EXPECT_FALSE(TcpSocket::Connect({127, 0, 0, 2}, listener->port(), kWait).ok());
+}
+
+TEST(Net, PollReportsWhatEachSocketIsReadyFor) {
+  Pair pair = Connected();
+  ASSERT_TRUE(pair.client.SendAll("a", 1).ok());
+  std::vector<Waiter> waiters(3);
+  waiters[0].listener = &pair.listener;
+  waiters[1].socket = &pair.server;
+  waiters[2].socket = &pair.client;
+  waiters[2].want_write = true;
+  ASSERT_TRUE(Poll(waiters, kWait).ok());
+  EXPECT_FALSE(waiters[0].readable);
+  EXPECT_TRUE(waiters[1].readable);
+  EXPECT_FALSE(waiters[2].readable);
+  EXPECT_TRUE(waiters[2].writable);
+  auto sent = pair.server.SendSome("bc", 2);
+  ASSERT_TRUE(sent.ok());
+  EXPECT_EQ(*sent, 2u);
+}
+
+}  // namespace
+}  // namespace platform::net
