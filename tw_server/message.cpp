@@ -1,0 +1,147 @@
+#include "tw_server/message.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+
+namespace tw_server {
+namespace {
+
+// What one receive asks for when no larger message is pending; the classic client's buffer.
+constexpr std::size_t kReceiveChunk = 32768;
+
+void Put16(char* out, std::uint16_t value) {
+  out[0] = static_cast<char>(value);
+  out[1] = static_cast<char>(value >> 8);
+}
+
+void Put32(char* out, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<char>(value >> (8 * i));
+}
+
+std::uint32_t Get32(const char* in) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(in[i]);
+  return value;
+}
+
+bool Plausible(const MessageHeader& header) {
+  return header.totalLength >= kHeaderSize && header.totalLength <= kMaxMessageLength &&
+         header.payloadLength <= kMaxMessageLength;
+}
+
+}  // namespace
+
+void WriteHeader(const MessageHeader& header, char* out) {
+  Put16(out, header.id);
+  out[2] = static_cast<char>(header.language);
+  out[3] = static_cast<char>(header.version);
+  Put32(out + 4, header.totalLength);
+  Put32(out + 8, header.payloadLength);
+}
+
+MessageHeader ReadHeader(const char* in) {
+  MessageHeader header;
+  header.id = static_cast<std::uint16_t>(static_cast<unsigned char>(in[0]) |
+                                         static_cast<unsigned char>(in[1]) << 8);
+  header.language = static_cast<std::uint8_t>(in[2]);
+  header.version = static_cast<std::uint8_t>(in[3]);
+  header.totalLength = Get32(in + 4);
+  header.payloadLength = Get32(in + 8);
+  return header;
+}
+
+platform::Result<std::vector<char>> BuildMessage(MessageHeader header,
+                                                 std::span<const char> payload) {
+  constexpr std::uint32_t kLimit = std::numeric_limits<std::uint32_t>::max();
+  if (payload.size() > kLimit - kHeaderSize)
+    return platform::Error{"payload too large for one message"};
+  uLongf compressed_size = compressBound(static_cast<uLong>(payload.size()));
+  std::vector<char> message(kHeaderSize + compressed_size);
+  int status =
+      compress(reinterpret_cast<Bytef*>(message.data() + kHeaderSize), &compressed_size,
+               reinterpret_cast<const Bytef*>(payload.data()), static_cast<uLong>(payload.size()));
+  if (status != Z_OK || compressed_size > kLimit - kHeaderSize)
+    return platform::Error{"cannot compress the payload (zlib " + std::to_string(status) + ")"};
+  message.resize(kHeaderSize + compressed_size);
+  header.totalLength = static_cast<std::uint32_t>(message.size());
+  header.payloadLength = static_cast<std::uint32_t>(payload.size());
+  WriteHeader(header, message.data());
+  return message;
+}
+
+platform::Status ExpandPayload(const MessageHeader& header, std::span<const char> compressed,
+                               char* out) {
+  uLongf expanded = header.payloadLength;
+  // zlib wants a non-null destination even for an empty payload.
+  Bytef spare = 0;
+  Bytef* target = expanded ? reinterpret_cast<Bytef*>(out) : &spare;
+  int status = uncompress(target, &expanded, reinterpret_cast<const Bytef*>(compressed.data()),
+                          static_cast<uLong>(compressed.size()));
+  if (status != Z_OK)
+    return platform::Error{"corrupt payload (zlib " + std::to_string(status) + ")"};
+  if (expanded != header.payloadLength)
+    return platform::Error{"payload expands to " + std::to_string(expanded) + " bytes, not " +
+                           std::to_string(header.payloadLength)};
+  return platform::Ok();
+}
+
+std::span<char> MessageStream::Prepare() {
+  std::size_t wanted = kReceiveChunk;
+  if (buffered() >= kHeaderSize) {
+    MessageHeader header = ReadHeader(buffer_.data() + start_);
+    if (Plausible(header) && header.totalLength > buffered())
+      wanted = std::max(wanted, header.totalLength - buffered());
+  }
+  // Consumed bytes go first, so the buffer never grows beyond one message and a chunk.
+  if (start_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + start_, buffered());
+    end_ -= start_;
+    start_ = 0;
+  }
+  if (buffer_.size() - end_ < wanted) buffer_.resize(end_ + wanted);
+  return {buffer_.data() + end_, buffer_.size() - end_};
+}
+
+void MessageStream::Commit(std::size_t bytes) {
+  end_ += std::min(bytes, buffer_.size() - end_);
+}
+
+void MessageStream::Append(std::span<const char> bytes) {
+  while (!bytes.empty()) {
+    std::span<char> room = Prepare();
+    std::size_t take = std::min(room.size(), bytes.size());
+    std::memcpy(room.data(), bytes.data(), take);
+    Commit(take);
+    bytes = bytes.subspan(take);
+  }
+}
+
+MessageStream::State MessageStream::Front(MessageHeader* header,
+                                          std::span<const char>* message) const {
+  // No length is read before the whole header is there.
+  if (buffered() < kHeaderSize) return State::NeedMore;
+  MessageHeader front = ReadHeader(buffer_.data() + start_);
+  if (!Plausible(front)) return State::Malformed;
+  if (buffered() < front.totalLength) return State::NeedMore;
+  *header = front;
+  *message = {buffer_.data() + start_, front.totalLength};
+  return State::Ready;
+}
+
+void MessageStream::Pop() {
+  MessageHeader header;
+  std::span<const char> message;
+  if (Front(&header, &message) == State::Ready) start_ += header.totalLength;
+  if (start_ == end_) start_ = end_ = 0;
+}
+
+void MessageStream::Clear() {
+  start_ = end_ = 0;
+  // A large answer's buffer is not kept once the connection that brought it is gone.
+  if (buffer_.capacity() > kReceiveChunk) std::vector<char>().swap(buffer_);
+}
+
+}  // namespace tw_server

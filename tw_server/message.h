@@ -1,0 +1,78 @@
+// The online service's wire format, both directions: a 12-byte little-endian `MessageHeader`
+// followed by the payload as one zlib stream (what zlib's compress writes).
+//
+//   offset 0  u16 id             request id; an answer carries its request's id
+//          2  u8  language       configured language number
+//          3  u8  version        configured version number
+//          4  u32 totalLength    whole message, header included
+//          8  u32 payloadLength  payload before compression
+//
+// Lengths come from the peer, so nothing is allocated or expanded before they pass
+// kMaxMessageLength. Shared by the client and the stand-in service. Not thread-safe per object.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "platform/result.h"
+
+namespace tw_server {
+
+inline constexpr std::size_t kHeaderSize = 12;
+// Bound on totalLength and payloadLength taken from a peer: far above any page, map or file
+// the game exchanges, far below what would let a peer exhaust memory.
+inline constexpr std::uint32_t kMaxMessageLength = 64u << 20;
+
+struct MessageHeader {
+  std::uint16_t id = 0;
+  std::uint8_t language = 0;
+  std::uint8_t version = 0;
+  std::uint32_t totalLength = 0;
+  std::uint32_t payloadLength = 0;
+};
+
+void WriteHeader(const MessageHeader& header, char* out);  // 12 bytes
+MessageHeader ReadHeader(const char* in);                  // 12 bytes
+
+// Compresses `payload` (default level) and frames it under `header`'s id, language and version;
+// the lengths are filled in. An error when zlib fails or the message would not fit the header.
+platform::Result<std::vector<char>> BuildMessage(MessageHeader header,
+                                                 std::span<const char> payload);
+
+// Expands the zlib stream of a whole message into `out` (payloadLength bytes). An error unless
+// zlib succeeds with exactly payloadLength bytes.
+platform::Status ExpandPayload(const MessageHeader& header, std::span<const char> compressed,
+                               char* out);
+
+// Reassembles messages from the bytes of one connection. Bytes go in at the end (Prepare +
+// Commit); whole messages come out at the front (Front + Pop).
+class MessageStream {
+ public:
+  enum class State {
+    NeedMore,   // the front message is not complete yet
+    Ready,      // a whole message is at the front
+    Malformed,  // the front header's lengths are impossible or over the bound: drop the stream
+  };
+
+  // Room for more bytes: at least a receive chunk, and the rest of the front message when its
+  // header is known, so a large message arrives in few receives.
+  std::span<char> Prepare();
+  void Commit(std::size_t bytes);
+  void Append(std::span<const char> bytes);
+
+  // Looks at the front. For Ready, `header` and `message` (header + zlib stream) describe it;
+  // they stay valid until the next Pop, Prepare or Append.
+  State Front(MessageHeader* header, std::span<const char>* message) const;
+  void Pop();
+  void Clear();
+  std::size_t buffered() const { return end_ - start_; }
+
+ private:
+  std::vector<char> buffer_;
+  std::size_t start_ = 0;  // first byte not yet consumed
+  std::size_t end_ = 0;    // one past the last byte received
+};
+
+}  // namespace tw_server

@@ -1,0 +1,55 @@
+#include "tw_server/message.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tw_server {
+namespace {
+
+TEST(TwMessage, HeaderIsLittleEndianInItsFixedLayout) {
+  char bytes[kHeaderSize];
+  WriteHeader({0x0102, 0x03, 0x04, 0x05060708, 0x090A0B0C}, bytes);
+  EXPECT_EQ(std::string(bytes, kHeaderSize),
+            std::string("\x02\x01\x03\x04\x08\x07\x06\x05\x0C\x0B\x0A\x09", 12));
+  MessageHeader header = ReadHeader(bytes);
+  EXPECT_EQ(header.id, 0x0102);
+  EXPECT_EQ(header.totalLength, 0x05060708u);
+  EXPECT_EQ(header.payloadLength, 0x090A0B0Cu);
+}
+
+TEST(TwMessage, StreamWaitsForWholeMessagesAndFindsTheirEnds) {
+  std::string payload(5000, 'z');
+  auto message = BuildMessage({9, 1, 2, 0, 0}, payload);
+  ASSERT_TRUE(message.ok());
+  MessageStream stream;
+  MessageHeader header;
+  std::span<const char> whole;
+  // Fewer than 12 bytes are never read as a header, whatever they hold.
+  stream.Append(std::span<const char>(message->data(), 11));
+  EXPECT_EQ(stream.Front(&header, &whole), MessageStream::State::NeedMore);
+  stream.Append(std::span<const char>(message->data() + 11, message->size() - 11));
+  stream.Append(*message);
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(stream.Front(&header, &whole), MessageStream::State::Ready);
+    EXPECT_EQ(header.id, 9);
+    std::string expanded(header.payloadLength, '\0');
+    ASSERT_TRUE(ExpandPayload(header, whole.subspan(kHeaderSize), expanded.data()).ok());
+    EXPECT_EQ(expanded, payload);
+    stream.Pop();
+  }
+  EXPECT_EQ(stream.buffered(), 0u);
+}
+
+TEST(TwMessage, EmptyPayloadRoundTrips) {
+  auto message = BuildMessage({1, 0, 0, 0, 0}, {});
+  ASSERT_TRUE(message.ok());
+  MessageHeader header = ReadHeader(message->data());
+  EXPECT_EQ(header.payloadLength, 0u);
+  EXPECT_EQ(header.totalLength, message->size());
+  EXPECT_TRUE(
+      ExpandPayload(header, std::span<const char>(*message).subspan(kHeaderSize), nullptr).ok());
+}
+
+}  // namespace
+}  // namespace tw_server
