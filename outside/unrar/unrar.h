@@ -1,0 +1,84 @@
+// The entry points of "unrar.dll", the outside RAR extraction library the installer loads by
+// file name from its temporary folder, and the records they exchange.
+//
+// This stand-in reads archives with libarchive: RAR4 and RAR5, multi-volume sets, solid RAR5.
+// Solid RAR4 archives are not readable by libarchive and fail to open or unpack.
+//
+// Names: on this platform file names are UTF-8, so entry names in RARHeaderData and the
+// destination folder of RARProcessFile are UTF-8 where the originals used the OEM code page.
+//
+// Paths: archive names and destination folders are Windows-form paths ("C:\Games\x",
+// "data1.rar" relative to the current folder), as the installer passes them.
+//
+// Safety: RARProcessFile writes only inside the destination folder. Entries with an absolute
+// name, a drive or a ".." part, links whose target would lead out, and names that would pass
+// through an existing link to somewhere outside are refused with ERAR_BAD_NAME and write
+// nothing. A file is written to a
+// temporary name and renamed into place only when every declared byte arrived, so a missing
+// volume or corrupt data never leaves a half-written file.
+//
+// One handle belongs to one thread at a time; separate handles may be used at once.
+#pragma once
+
+#include <cstdint>
+
+extern "C" {
+
+// Result codes of the entry points.
+enum {
+  ERAR_SUCCESS = 0,
+  ERAR_END_ARCHIVE = 10,  // no further entry
+  ERAR_BAD_DATA = 12,     // corrupt data, or fewer bytes than the entry declares
+  ERAR_BAD_ARCHIVE = 13,  // not a RAR archive, or a kind this library cannot read
+  ERAR_EOPEN = 15,        // the archive cannot be opened
+  ERAR_ECREATE = 16,      // an output file or folder cannot be created
+  ERAR_EWRITE = 19,       // an output file cannot be written
+  ERAR_ABORTED = 22,      // the progress callback asked to stop
+  ERAR_BAD_NAME = 23,     // the entry's name or link would leave the destination folder
+  ERAR_BAD_HANDLE = 24,   // no such archive handle, or no current entry
+};
+
+enum {
+  RAR_OM_LIST = 0,     // open for listing
+  RAR_OM_EXTRACT = 1,  // open for extraction
+};
+
+enum {
+  RAR_SKIP = 0,
+  RAR_TEST = 1,
+  RAR_EXTRACT = 2,
+};
+
+struct RAROpenArchiveData {
+  const char* ArcName;      // first volume of the archive
+  unsigned int OpenMode;    // RAR_OM_LIST or RAR_OM_EXTRACT
+  unsigned int OpenResult;  // set: ERAR_SUCCESS or the reason the open failed
+  char* CmtBuf;             // comment buffer (archives carry no comment here: CmtSize 0)
+  unsigned int CmtBufSize;
+  unsigned int CmtSize;
+  unsigned int CmtState;
+};
+
+struct RARHeaderData {
+  char ArcName[260];
+  char FileName[260];     // the entry's name as stored ("/" separators), cut to fit
+  unsigned int Flags;     // 0x20: the entry is a folder
+  std::uint64_t UnpSize;  // bytes the entry unpacks to
+  unsigned int FileAttr;  // the entry's mode bits
+};
+
+// Called with each block of unpacked bytes; returning 0 aborts the current entry.
+using UNRARCALLBACK_PROC = int (*)(unsigned char* block, int size);
+using CHANGEVOLPROC = int (*)(char* next_volume, int mode);
+
+void* RAROpenArchive(RAROpenArchiveData* data);
+int RARCloseArchive(void* handle);
+// ERAR_SUCCESS: a header was read; ERAR_END_ARCHIVE: no further entry; anything else: the
+// archive could not be read on (damaged, or solid RAR4), which callers must not take for its end.
+int RARReadHeader(void* handle, RARHeaderData* header);
+int RARProcessFile(void* handle, int operation, char* destination_folder, char* destination_name);
+void RARSetProcessDataProc(void* handle, UNRARCALLBACK_PROC callback);
+void RARSetChangeVolProc(void* handle, CHANGEVOLPROC callback);
+void RARSetPassword(void* handle, char* password);
+
+}  // extern "C"
