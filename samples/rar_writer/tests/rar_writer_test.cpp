@@ -1,0 +1,88 @@
+// Archives from RarWriter must read back through "unrar.dll" byte for byte.
+#include "samples/rar_writer/rar_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "outside/unrar/unrar.h"
+#include "platform/dynlib.h"
+#include "platform/process.h"
+#include "platform/testing.h"
+
+namespace samples {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testing::ReadBytes;
+using platform::testing::ScopedEnv;
+using platform::testing::TempDir;
+using platform::testing::WriteBytes;
+
+// Lists and extracts `archive` (Windows form) into C:\out; returns "name:size:result" lines.
+std::vector<std::string> Extract(const std::string& archive) {
+  static platform::dynlib::SystemLoader loader(platform::process::OwnFolder());
+  static platform::dynlib::Module module = *loader.Load("unrar.dll");
+  auto open = reinterpret_cast<decltype(&RAROpenArchive)>(loader.Find(module, "RAROpenArchive"));
+  auto read = reinterpret_cast<decltype(&RARReadHeader)>(loader.Find(module, "RARReadHeader"));
+  auto process = reinterpret_cast<decltype(&RARProcessFile)>(loader.Find(module, "RARProcessFile"));
+  auto close = reinterpret_cast<decltype(&RARCloseArchive)>(loader.Find(module, "RARCloseArchive"));
+  RAROpenArchiveData data{};
+  data.ArcName = archive.c_str();
+  data.OpenMode = RAR_OM_EXTRACT;
+  void* handle = open(&data);
+  if (!handle) return {"open failed"};
+  std::vector<std::string> lines;
+  RARHeaderData header{};
+  char destination[] = "C:\\out";
+  while (read(handle, &header) == ERAR_SUCCESS) {
+    int result = process(handle, RAR_EXTRACT, destination, nullptr);
+    lines.push_back(std::string(header.FileName) + ":" + std::to_string(header.UnpSize) + ":" +
+                    std::to_string(result));
+  }
+  close(handle);
+  return lines;
+}
+
+TEST(RarWriter, ArchivesReadBackExactly) {
+  TempDir root;
+  ScopedEnv env("CASTELLAN_ROOT", root.path().string());
+  fs::path tree = root / "tree";
+  std::string binary;
+  for (int i = 0; i < 300000; ++i) binary += static_cast<char>(i * 31 + 7);
+  WriteBytes(tree / "Data/a.pak", binary);
+  WriteBytes(tree / "Data/Maps/empty.map", "");
+  WriteBytes(tree / "readme.txt", "hello\r\n");
+  fs::create_directories(tree / "Saves");
+  fs::create_directories(root / "drive_c");
+
+  auto writer = RarWriter::Create(root / "drive_c/game.rar");
+  ASSERT_TRUE(writer.ok()) << writer.error();
+  ASSERT_TRUE(writer->AddTree(tree, "").ok());
+  ASSERT_TRUE(writer->AddBytes("extra\\note.txt", "note").ok());
+  ASSERT_TRUE(writer->Finish().ok());
+
+  std::vector<std::string> expected = {
+      "Data:0:0",  "Data/Maps:0:0",  "Data/Maps/empty.map:0:0", "Data/a.pak:300000:0",
+      "Saves:0:0", "readme.txt:7:0", "extra/note.txt:4:0"};
+  EXPECT_EQ(Extract("C:\\game.rar"), expected);
+  EXPECT_EQ(ReadBytes(root / "drive_c/out/Data/a.pak"), binary);
+  EXPECT_EQ(ReadBytes(root / "drive_c/out/readme.txt"), "hello\r\n");
+  EXPECT_EQ(ReadBytes(root / "drive_c/out/extra/note.txt"), "note");
+  EXPECT_TRUE(fs::is_directory(root / "drive_c/out/Saves"));
+}
+
+TEST(RarWriter, AFailedRunLeavesNothing) {
+  TempDir dir;
+  {
+    auto writer = RarWriter::Create(dir / "x.rar");
+    ASSERT_TRUE(writer.ok());
+    EXPECT_FALSE(writer->AddFile("missing", dir / "missing").ok());
+  }  // dropped without Finish
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+  EXPECT_FALSE(RarWriter::Create(dir / "no/such/folder/x.rar").ok());
+}
+
+}  // namespace
+}  // namespace samples
