@@ -1,0 +1,81 @@
+#include <optional>
+
+#include "messaging/command_list.h"
+#include "outside/online_service/service.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace online_service {
+namespace {
+
+namespace fs = std::filesystem;
+using messaging::Command;
+using messaging::CommandList;
+
+// An argument as a name: the browser sends some names with a NUL after them.
+std::string_view Name(const Command& command, int index) {
+  std::string_view bytes(command.args[index], static_cast<size_t>(command.arglens[index]));
+  return bytes.substr(0, bytes.find('\0'));
+}
+
+std::optional<std::string> ReadInside(const fs::path& root, std::string_view name) {
+  auto path = platform::paths::ResolveInside(root, name);
+  if (!path || !fs::is_regular_file(*path)) return std::nullopt;
+  auto bytes = platform::files::ReadFile(*path);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
+}
+
+void AddArgument(CommandList& list, std::string_view bytes) {
+  list.AddArgument(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+void AddFile(CommandList& reply, const fs::path& root, std::string_view resource,
+             std::string_view cache_name) {
+  if (auto bytes = ReadInside(root, resource)) {
+    AddArgument(reply, *bytes);
+    AddArgument(reply, cache_name);
+  }
+}
+
+// The command's GID: the first of the two arguments that the browser appends.
+std::string_view Gid(const Command& command) {
+  return {command.args[command.argc - 2], static_cast<size_t>(command.arglens[command.argc - 2])};
+}
+
+}  // namespace
+
+std::string AnswerRequest(const fs::path& root, std::span<const char> request) {
+  CommandList commands;
+  commands.ReadBinary(request.data(), static_cast<int>(request.size()));
+  CommandList reply;
+  for (int i = 0; i < commands.count; ++i) {
+    const Command& command = commands.commands[i];
+    std::string_view name = command.name;
+    if (command.argc < 2) continue;
+    if (name == "open") {
+      if (auto page = ReadInside(root, Name(command, 0))) {
+        reply.AddCommand("LW_show");
+        AddArgument(reply, *page);
+        AddArgument(reply, {command.args[1], static_cast<size_t>(command.arglens[1])});
+      }
+    } else if (name == "get" || name == "dnfile") {
+      reply.AddCommand("LW_cfile");
+      for (int k = 0; k < (command.argc - 2) / 2; ++k)
+        AddFile(reply, root, Name(command, 2 * k), Name(command, 2 * k + 1));
+      AddArgument(reply, Gid(command));
+    } else if (name == "file" && command.argc >= 3) {
+      // A page's file element asks for one cache file by its name (and the time of the copy it
+      // has, which this service does not compare).
+      reply.AddCommand("LW_cfile");
+      AddFile(reply, root, Name(command, 0), Name(command, 0));
+      AddArgument(reply, Gid(command));
+    }
+  }
+  int size = reply.WriteBinary(nullptr, 0);
+  std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
+  reply.WriteBinary(bytes.data(), size);
+  return bytes;
+}
+
+}  // namespace online_service

@@ -1,0 +1,150 @@
+// The service on a thread, driven by the real client, and the program as the demo starts it.
+#include "outside/online_service/service.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include "messaging/command_list.h"
+#include "platform/process.h"
+#include "platform/testing.h"
+#include "tw_server/client.h"
+#include "tw_server/tests/peer.h"
+#include "tw_server/tw_server.h"
+
+namespace online_service {
+namespace {
+
+using tw_server::Client;
+
+std::string OpenRequest(const std::string& page, const std::string& gid) {
+  messaging::CommandList list;
+  list.AddCommand("open");
+  for (const std::string& a : {page, gid, std::string("key")})
+    list.AddArgument(a.data(), static_cast<int>(a.size()));
+  std::string bytes(static_cast<size_t>(list.WriteBinary(nullptr, 0)), '\0');
+  list.WriteBinary(bytes.data(), static_cast<int>(bytes.size()));
+  return bytes;
+}
+
+// The first argument of the answer's first command, or "<none>".
+std::string FirstArgument(const std::string& answer) {
+  messaging::CommandList list;
+  list.ReadBinary(answer.data(), static_cast<int>(answer.size()));
+  if (list.count < 1 || list.commands[0].argc < 1) return "<none>";
+  return std::string(list.commands[0].args[0], static_cast<size_t>(list.commands[0].arglens[0]));
+}
+
+class ServiceThread : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto service = Service::Start(0, root_.path());
+    ASSERT_TRUE(service.ok()) << service.error();
+    service_ = std::move(*service);
+    thread_ = std::thread([this] { service_->Run(stop_); });
+    tw_server::testing::WriteIni(host_.path(), tw_server::testing::IniFor(service_->port()));
+  }
+  void TearDown() override {
+    stop_.store(true);
+    if (thread_.joinable()) thread_.join();
+  }
+
+  // Sends `request` through `client` and waits for the answer's payload.
+  std::string RoundTrip(Client& client, const std::string& request) {
+    unsigned long id = client.SendRequest(request.data(), static_cast<int>(request.size()));
+    std::string answer = "<no answer>";
+    tw_server::testing::PollUntil(client, [&] {
+      char* data = nullptr;
+      int length = 0;
+      if (client.GetRequestResult(id, &data, &length) != tw_server::REQUEST_READY) return false;
+      answer.assign(data, static_cast<size_t>(length));
+      return true;
+    });
+    client.CloseRequest(id);
+    return answer;
+  }
+
+  platform::testing::TempDir root_;
+  platform::testing::TempDir host_;
+  std::unique_ptr<Service> service_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST_F(ServiceThread, OpenAnswersTheShowCommandThroughTheClient) {
+  platform::testing::WriteBytes(root_ / "start.zep", "#text(\"hello\")");
+  Client client(host_.path(), tw_server::testing::kWaitMs);
+  EXPECT_EQ(FirstArgument(RoundTrip(client, OpenRequest("start.zep", "05"))), "#text(\"hello\")");
+  EXPECT_EQ(RoundTrip(client, OpenRequest("missing.zep", "05")), std::string(2, '\0'));
+}
+
+TEST_F(ServiceThread, ServesManyClientsAtOnceWithLargePages) {
+  std::string big(1 << 20, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 7919) >> 5);
+  platform::testing::WriteBytes(root_ / "big.zep", big);
+  platform::testing::WriteBytes(root_ / "small.zep", "small");
+  std::vector<std::unique_ptr<Client>> clients;
+  for (int i = 0; i < 6; ++i)
+    clients.push_back(std::make_unique<Client>(host_.path(), tw_server::testing::kWaitMs));
+  // Every client queues a large and a small request before any reads its answers.
+  std::vector<std::pair<unsigned long, unsigned long>> ids;
+  for (auto& client : clients) {
+    std::string a = OpenRequest("big.zep", "1"), b = OpenRequest("small.zep", "2");
+    ids.emplace_back(client->SendRequest(a.data(), static_cast<int>(a.size())),
+                     client->SendRequest(b.data(), static_cast<int>(b.size())));
+  }
+  for (size_t i = 0; i < clients.size(); ++i) {
+    std::string first, second;
+    EXPECT_TRUE(tw_server::testing::PollUntil(*clients[i], [&] {
+      char* data;
+      int length;
+      if (first.empty() && clients[i]->GetRequestResult(ids[i].first, &data, &length) == 128)
+        first.assign(data, static_cast<size_t>(length));
+      if (second.empty() && clients[i]->GetRequestResult(ids[i].second, &data, &length) == 128)
+        second.assign(data, static_cast<size_t>(length));
+      return !first.empty() && !second.empty();
+    }));
+    EXPECT_TRUE(FirstArgument(first) == big);
+    EXPECT_EQ(FirstArgument(second), "small");
+  }
+}
+
+TEST(ServiceProgram, PrintsItsPortAndStopsOnTerm) {
+  platform::testing::TempDir root;
+  platform::testing::TempDir out;
+  platform::testing::WriteBytes(root / "p.zep", "page");
+  auto program = platform::process::OwnFolder() / "online_service";
+  // The shell only redirects standard output; exec keeps the program's process id.
+  auto child = platform::process::Start(
+      "/bin/sh", {"-c", "exec \"$0\" --port 0 --root \"$1\" > \"$2\"", program.string(),
+                  root.path().string(), (out / "stdout").string()});
+  ASSERT_TRUE(child.ok()) << child.error();
+  std::string printed;
+  for (int i = 0; i < 5000 && printed.find('\n') == std::string::npos; ++i) {
+    printed = platform::testing::ReadBytes(out / "stdout");
+    if (printed == "<missing>") printed.clear();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_EQ(printed.rfind("port ", 0), 0u) << printed;
+  int port = std::stoi(printed.substr(5));
+
+  platform::testing::TempDir host;
+  tw_server::testing::WriteIni(host.path(),
+                               tw_server::testing::IniFor(static_cast<std::uint16_t>(port)));
+  Client client(host.path(), tw_server::testing::kWaitMs);
+  std::string request = OpenRequest("p.zep", "0");
+  unsigned long id = client.SendRequest(request.data(), static_cast<int>(request.size()));
+  EXPECT_TRUE(tw_server::testing::PollUntil(client, [&] {
+    char* data;
+    int length;
+    return client.GetRequestResult(id, &data, &length) == tw_server::REQUEST_READY;
+  }));
+
+  ::kill(child->pid(), SIGTERM);
+  EXPECT_EQ(child->Wait(), 0);
+}
+
+}  // namespace
+}  // namespace online_service
