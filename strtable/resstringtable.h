@@ -101,6 +101,13 @@ class ResStringTable {
   ResStringArray values_;        // values in the order of the file's lines
 };
 
+// What the programs show when `Load` fails: the uninstaller and the installer's start then end;
+// the installer's language page shows the second text and tries again.
+inline constexpr char kCannotLoadMessage[] =
+    "Cannot load string table. Application will terminate.";
+inline constexpr char kPlaceDiskBackMessage[] =
+    "Please, place Castellan install disk back to the drive.";
+
 // The program's one table, alive from before main until exit.
 extern ResStringTable g_StringTable;
 

@@ -257,5 +257,40 @@ TEST_F(StringTableTest, ValuesKeepTheirTextWhenGrowthFillsThePool) {
   EXPECT_EQ(table.IndexOf(u"K256"), 256);
 }
 
+// The English table of the installer and the uninstaller, with every key they read. It is
+// larger than the pool: its last lines (empty DEL_FILE_NAME entries) cannot be stored, and the
+// growth of the value array at its 513th line finds the pool nearly full.
+TEST_F(StringTableTest, SampleTableKeepsEveryValueThatIsSet) {
+  std::string bytes = platform::testing::ReadBytes(CASTELLAN_SAMPLES "/strings/strings.txt");
+  ASSERT_NE(bytes, "<missing>");
+  ResStringTable table;
+  ASSERT_TRUE(LoadBytes(table, bytes));
+  int line_count = 0;
+  int set_count = 0;
+  int first_lost = -1;
+  for (size_t start = 0; start < bytes.size(); ++line_count) {
+    size_t end = bytes.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos);
+    std::string line = bytes.substr(start, end - start);
+    start = end + 2;
+    std::string key = line.substr(0, line.find('\t'));
+    std::string value = line.substr(key.size() + 1);
+    if (!value.empty()) {
+      ++set_count;
+      EXPECT_STREQ(table.GetA(key.c_str()), value.c_str()) << key;
+    }
+    bool found = table.IndexOf(std::u16string(key.begin(), key.end()).c_str()) >= 0;
+    if (!found && first_lost < 0) first_lost = line_count;
+    // Once a line is lost, every later one is too, and none of them holds a value.
+    if (first_lost >= 0) {
+      EXPECT_TRUE(!found && value.empty() && key.starts_with("DEL_FILE_NAME_")) << key;
+    }
+  }
+  EXPECT_EQ(PoolFill(), kPoolUnits);
+  ASSERT_GT(first_lost, 0);
+  std::printf("sample: %d lines, %d set, pool %d of %d units, lines from %d on are lost\n",
+              line_count, set_count, PoolFill(), kPoolUnits, first_lost);
+}
+
 }  // namespace
 }  // namespace strtable
