@@ -15,6 +15,7 @@
 
 namespace {
 
+std::filesystem::path g_root;
 std::filesystem::path g_file;
 
 bool InPool(const char16_t* text) {
@@ -26,11 +27,15 @@ bool InPool(const char16_t* text) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The table takes Windows-form paths, so the file lives at C:\strings.txt of a fake root.
-  std::filesystem::path root = std::filesystem::temp_directory_path() /
-                               ("castellan-fuzz-strtable-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(root / "drive_c");
-  ::setenv("CASTELLAN_ROOT", root.c_str(), 1);
-  g_file = root / "drive_c" / "strings.txt";
+  g_root = std::filesystem::temp_directory_path() /
+           ("castellan-fuzz-strtable-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(g_root / "drive_c");
+  std::atexit([] {
+    std::error_code error;
+    std::filesystem::remove_all(g_root, error);
+  });
+  ::setenv("CASTELLAN_ROOT", g_root.c_str(), 1);
+  g_file = g_root / "drive_c" / "strings.txt";
   return 0;
 }
 
