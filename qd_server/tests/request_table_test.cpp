@@ -1,0 +1,218 @@
+#include "qd_server/request_table.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <initializer_list>
+#include <string>
+
+#include "outside/ravelin2_host/ravelin2_host.h"
+#include "platform/clock.h"
+#include "platform/testing.h"
+
+namespace qd_server {
+namespace {
+
+using messaging::CommandList;
+using messaging::REQUEST_READY;
+using platform::testing::WriteBytes;
+
+// A command as the browser sends it: its own arguments, then the GID and the access key, each
+// of those two with its NUL counted.
+struct Sent {
+  const char* name;
+  std::initializer_list<const char*> arguments;
+};
+
+std::string Request(std::initializer_list<Sent> commands, const char* gid = "25") {
+  CommandList list;
+  for (const Sent& command : commands) {
+    list.AddCommand(command.name);
+    for (const char* argument : command.arguments)
+      list.AddArgument(argument, static_cast<int>(std::strlen(argument)));
+    list.AddArgument(gid, static_cast<int>(std::strlen(gid)) + 1);
+    list.AddArgument("key", 4);
+  }
+  std::string bytes(static_cast<size_t>(list.WriteBinary(nullptr, 0)), '\0');
+  list.WriteBinary(bytes.data(), static_cast<int>(bytes.size()));
+  return bytes;
+}
+
+std::string U16(int value) {
+  return {static_cast<char>(value & 0xFF), static_cast<char>(value >> 8)};
+}
+std::string U32(int value) {
+  return U16(value & 0xFFFF) + U16(value >> 16);
+}
+std::string Arg(const std::string& bytes) {
+  return U32(static_cast<int>(bytes.size())) + bytes;
+}
+
+const std::string kEmptyList("\0\0", 2);
+
+class RequestTableTest : public ::testing::Test {
+ protected:
+  void SetUp() override { blocks_before_ = ravelin2_host::LiveBlocks(); }
+  void TearDown() override {
+    table_.CloseAll();
+    EXPECT_EQ(ravelin2_host::LiveBlocks(), blocks_before_);
+    EXPECT_EQ(ravelin2_host::OpenFiles(), 0);
+  }
+
+  unsigned long Send(const std::string& bytes) {
+    return table_.SendRequest(bytes.data(), static_cast<int>(bytes.size()));
+  }
+  // The answer's bytes, or "<not ready>".
+  std::string Answer(unsigned long id) {
+    char* data = nullptr;
+    int length = -1;
+    if (table_.GetRequestResult(id, &data, &length) != REQUEST_READY) return "<not ready>";
+    return std::string(data, static_cast<size_t>(length));
+  }
+
+  platform::testing::TempDir root_;
+  platform::testing::ScopedCurrentDir cwd_{(WriteBytes(root_ / "game/.keep", ""), root_ / "game")};
+  long blocks_before_ = 0;
+  RequestTable table_;
+};
+
+TEST_F(RequestTableTest, OpenAnswersLwShowWithTheFileAndTheGid) {
+  WriteBytes(root_ / "game/page.zep", std::string("#p\0\n", 4));
+  unsigned long id = Send(Request({{"open", {"page.zep"}}}));
+  EXPECT_EQ(Answer(id), U16(1) +
+                            "\x07"
+                            "LW_show" +
+                            U16(2) + Arg(std::string("#p\0\n", 4)) + Arg("25"));
+  EXPECT_EQ(Answer(Send(Request({{"open", {"missing.zep"}}}))), kEmptyList);
+}
+
+TEST_F(RequestTableTest, GetAndDnfileAnswerThePairsThatOpenAndTheGid) {
+  WriteBytes(root_ / "game/Internet/Res/a.bmp", "AAA");
+  WriteBytes(root_ / "game/Internet/Res/sub/b.txt", "B");
+  for (const char* command : {"get", "dnfile"}) {
+    unsigned long id = Send(Request({{command, {"a.bmp", "x.bmp", "gone.bmp", "y.bmp"}}}));
+    EXPECT_EQ(Answer(id), U16(1) +
+                              "\x08"
+                              "LW_cfile" +
+                              U16(3) + Arg("AAA") + Arg("x.bmp") + Arg("25"))
+        << command;
+  }
+  // The browser's six-argument download request: two pairs, "SUB\B.TXT" found whatever its case.
+  unsigned long id = Send(Request({{"dnfile", {"SUB\\B.TXT", "b", "a.bmp", "a"}}}, "71"));
+  EXPECT_EQ(Answer(id), U16(1) +
+                            "\x08"
+                            "LW_cfile" +
+                            U16(5) + Arg("B") + Arg("b") + Arg("AAA") + Arg("a") + Arg("71"));
+}
+
+TEST_F(RequestTableTest, CommandsWithoutEnoughArgumentsOrUnknownAreSkipped) {
+  WriteBytes(root_ / "game/page.zep", "p");
+  CommandList list;
+  list.AddCommand("open");
+  list.AddArgument("page.zep", 8);  // no GID: not answered
+  list.AddCommand("frobnicate");
+  list.AddArgument("x", 1);
+  list.AddArgument("y", 1);
+  std::string bytes(static_cast<size_t>(list.WriteBinary(nullptr, 0)), '\0');
+  list.WriteBinary(bytes.data(), static_cast<int>(bytes.size()));
+  unsigned long id = Send(bytes);
+  table_.Process();
+  EXPECT_EQ(Answer(id), kEmptyList);
+}
+
+TEST_F(RequestTableTest, EachPassRunsOneCommandOfEveryRequest) {
+  WriteBytes(root_ / "game/page.zep", "p");
+  std::string three =
+      Request({{"open", {"page.zep"}}, {"open", {"page.zep"}}, {"open", {"page.zep"}}});
+  unsigned long first = Send(three);
+  EXPECT_EQ(Answer(first), "<not ready>");
+  table_.Process();
+  EXPECT_EQ(Answer(first), "<not ready>");
+  unsigned long second = Send(three);  // its pass runs the first request's last command too
+  std::string show =
+      "\x07"
+      "LW_show" +
+      U16(2) + Arg("p") + Arg("25");
+  EXPECT_EQ(Answer(first), U16(3) + show + show + show);
+  EXPECT_EQ(Answer(second), "<not ready>");
+  table_.Process();
+  table_.Process();
+  EXPECT_EQ(Answer(second), U16(3) + show + show + show);
+}
+
+TEST_F(RequestTableTest, EmptyRequestIsDoneAtOnceAndAnswersAnEmptyList) {
+  EXPECT_EQ(Answer(Send(kEmptyList)), kEmptyList);
+  EXPECT_EQ(Answer(table_.SendRequest(nullptr, 0)), kEmptyList);
+}
+
+TEST_F(RequestTableTest, ResultIsKeptUntilClosedAndUnknownIdsChangeNothing) {
+  WriteBytes(root_ / "game/page.zep", "p");
+  unsigned long id = Send(Request({{"open", {"page.zep"}}}));
+  char* first = nullptr;
+  char* again = nullptr;
+  int length = 0;
+  ASSERT_EQ(table_.GetRequestResult(id, &first, &length), REQUEST_READY);
+  ASSERT_EQ(table_.GetRequestResult(id, &again, &length), REQUEST_READY);
+  EXPECT_EQ(first, again);  // the same block, made once
+
+  char* untouched = reinterpret_cast<char*>(0x1);
+  int untouched_length = 77;
+  EXPECT_EQ(table_.GetRequestResult(id + 1000, &untouched, &untouched_length), 0u);
+  EXPECT_EQ(untouched, reinterpret_cast<char*>(0x1));
+  EXPECT_EQ(untouched_length, 77);
+  table_.CloseRequest(id + 1000);
+  EXPECT_EQ(Answer(id).size(), static_cast<size_t>(length));
+  table_.CloseRequest(id);
+  EXPECT_EQ(Answer(id), "<not ready>");
+}
+
+TEST_F(RequestTableTest, ClosedSlotIsReusedByTheNextRequestWithANewId) {
+  unsigned long a = Send(kEmptyList);
+  unsigned long b = Send(kEmptyList);
+  EXPECT_EQ(b, a + 1);
+  EXPECT_EQ(table_.slotCount(), 2);
+  table_.CloseRequest(a);
+  unsigned long c = Send(kEmptyList);
+  EXPECT_EQ(c, b + 1);
+  EXPECT_EQ(table_.slotCount(), 2);
+  Send(kEmptyList);
+  EXPECT_EQ(table_.slotCount(), 3);
+}
+
+TEST(RequestTableIds, StartFromTheTickCounter) {
+  platform::clock::FakeTicks ticks(0x12345);
+  RequestTable table;
+  EXPECT_EQ(table.SendRequest(kEmptyList.data(), 2), (0x12345u & 0x7FFF) + 1);
+  ticks.Set(0xFFFFFFFF);
+  RequestTable top;
+  EXPECT_EQ(top.SendRequest(kEmptyList.data(), 2), 0x8000u);
+  top.CloseAll();
+  table.CloseAll();
+}
+
+TEST_F(RequestTableTest, NamesThatLeadOutOfTheirFolderAreNotOpened) {
+  // Files that each traversal name would reach if it were followed.
+  WriteBytes(root_ / "secret.txt", "S");
+  WriteBytes(root_ / "game/Internet/secret.txt", "S");
+  WriteBytes(root_ / "game/Internet/Res/ok.txt", "K");
+  std::string absolute = (root_ / "secret.txt").string();
+  for (const char* name : {"..\\secret.txt", "../secret.txt", "Internet\\..\\..\\secret.txt",
+                           "\\secret.txt", "C:secret.txt", "c:\\secret.txt", absolute.c_str()}) {
+    EXPECT_EQ(Answer(Send(Request({{"open", {name}}}))), kEmptyList) << name;
+  }
+  for (const char* name : {"..\\secret.txt", "..\\..\\..\\secret.txt", "a\\..\\..\\secret.txt",
+                           "/secret.txt", "\\secret.txt", "C:secret.txt", absolute.c_str()}) {
+    for (const char* command : {"get", "dnfile"}) {
+      EXPECT_EQ(Answer(Send(Request({{command, {name, "n", "ok.txt", "k"}}}))),
+                U16(1) +
+                    "\x08"
+                    "LW_cfile" +
+                    U16(3) + Arg("K") + Arg("k") + Arg("25"))
+          << command << " " << name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qd_server
