@@ -43,7 +43,14 @@ TEST(Lock, ALockOfAnotherProcessIsSeenAndDroppedWhenItIsKilled) {
   ASSERT_TRUE(held);
   ::kill(holder->pid(), SIGKILL);
   holder->Wait();
-  EXPECT_TRUE(FileLock::Acquire(dir / "l", Wait::TryOnce).ok());
+  // The short-lived `flock` helper may still hold the same open file for a moment after the
+  // holder is gone; the lock must come free within a bounded wait.
+  bool freed = false;
+  for (int i = 0; i < 200 && !freed; ++i) {
+    freed = FileLock::Acquire(dir / "l", Wait::TryOnce).ok();
+    if (!freed) ::usleep(10000);
+  }
+  EXPECT_TRUE(freed);
 }
 
 }  // namespace
