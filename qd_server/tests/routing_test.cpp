@@ -21,6 +21,7 @@ TEST(QdRouting, OpenThroughTheRouterComesBackAsLwShow) {
 
   platform::dynlib::SystemLoader loader(platform::process::OwnFolder());
   messaging::DebugLog log;
+  long blocks_before = ravelin2_host::LiveBlocks();
   {
     messaging::RequestRouter router(loader, log);
     router.BindServer("QD", "QD_Server.DLL");
@@ -48,7 +49,11 @@ TEST(QdRouting, OpenThroughTheRouterComesBackAsLwShow) {
     EXPECT_EQ(page, "#text(hello)\n");
     EXPECT_EQ(gid, "25");
     EXPECT_TRUE(router.pending().empty());
+
+    // Left open: unloading the library frees it with everything else the server holds.
+    EXPECT_EQ(router.RouteRequest(nullptr, "QD|open&page.zep", true), 2);
   }
+  EXPECT_EQ(ravelin2_host::LiveBlocks(), blocks_before);
   EXPECT_EQ(ravelin2_host::OpenFiles(), 0);
 }
 
