@@ -1,0 +1,118 @@
+// The stand-in host's own behaviour that the screens rely on: clicks reach the topmost usable
+// widget and run its callback, boxes edit their buffers within bounds, loops end when asked.
+#include "outside/qelt_host/qelt_host.h"
+#include "platform/testing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "host/qelt.h"
+
+namespace {
+
+using Kind = qelt_host::Event::Kind;
+
+class QeltHost : public ::testing::Test {
+ protected:
+  void SetUp() override { qelt_host::Reset(); }
+  void TearDown() override { qelt_host::Reset(); }
+
+  // One pass of the host's loop over `set` with `events`.
+  static void Pass(DialogsSystem& set, std::initializer_list<qelt_host::Event> events) {
+    for (const auto& event : events) qelt_host::QueueEvent(event);
+    ProcessMessages();
+    set.ProcessDialogs();
+    set.RefreshView();
+  }
+};
+
+TEST_F(QeltHost, AClickRunsTheCallbackOfTheTopmostUsableWidget) {
+  LocalGP package("Interface\\Main_Menu");
+  DialogsSystem set(0, 0);
+  GP_Button* below = set.addGP_Button(nullptr, 10, 10, package.GPID, 0, 1);
+  GP_Button* above = set.addGP_Button(nullptr, 20, 20, package.GPID, 2, 3);
+  for (GP_Button* button : {below, above}) button->on_click = &MMItemChoose;
+  below->code = 1;
+  above->code = 2;
+
+  struct Case {
+    std::uint8_t above_flags;
+    int expected;
+  };
+  for (const Case& c :
+       {Case{qelt::kVisible | qelt::kEnabled, 2}, Case{qelt::kVisible, -1}, Case{0, 1}}) {
+    above->flags = c.above_flags;
+    ItemChoose = -1;
+    Pass(set, {{Kind::Click, 30, 30}});
+    EXPECT_EQ(ItemChoose, c.expected) << int(c.above_flags);
+  }
+  ItemChoose = -1;
+  Pass(set, {{Kind::Click, 5, 5}});  // nothing there
+  EXPECT_EQ(ItemChoose, -1);
+}
+
+TEST_F(QeltHost, InputBoxesStayWithinTheirLengthAndTheNameBoxTakesKeysUnclicked) {
+  DialogsSystem set(0, 0);
+  char buffer[8] = "ab";
+  InputBox* box = set.addInputBox(nullptr, 0, 0, buffer, 4, 100, 20, &WhiteFont, &YellowFont);
+  Pass(set, {{Kind::Text, 0, 0, "cdefg"}});
+  EXPECT_STREQ(buffer, "ab");  // not clicked, not the name box
+  box->flags |= qelt::kNameEntry;
+  Pass(set, {{Kind::Text, 0, 0, "cdefg"}});
+  EXPECT_STREQ(buffer, "abcd");
+  Pass(set, {{Kind::Key, 0, 0, "Backspace"}, {Kind::Text, 0, 0, "\tz"}});
+  EXPECT_STREQ(buffer, "abcz");
+  EXPECT_TRUE(KeyPressed);
+  StdKeys();
+  EXPECT_FALSE(KeyPressed);
+}
+
+TEST_F(QeltHost, DropDownsAndSlidersFollowClicks) {
+  LocalGP package("Interface\\Options");
+  DialogsSystem set(0, 0);
+  ComboBox* box = set.addGP_ComboBox(nullptr, 100, 100, package.GPID, 0, 9, 0, &WhiteFont,
+                                     &YellowFont, nullptr);
+  box->AddLine("one");
+  box->AddLine("two");
+  GP_ScrollBar* slider =
+      set.addGP_ScrollBarL(nullptr, 100, 300, 100, 50, package.GPID, 12, 260, 12, 0, 0);
+
+  Pass(set, {{Kind::Click, 110, 110}});
+  EXPECT_TRUE(box->open);
+  int line_height = WhiteFont.pixel_size + 6;
+  Pass(set, {{Kind::Click, 110, 100 + box->height + line_height + 2}});
+  EXPECT_FALSE(box->open);
+  EXPECT_EQ(box->current_line, 1);
+
+  Pass(set, {{Kind::Click, 100, 305}});
+  EXPECT_EQ(slider->position, 0);
+  Pass(set, {{Kind::Click, 359, 305}});
+  EXPECT_EQ(slider->position, 100);
+}
+
+TEST_F(QeltHost, AQuittingHostEndsEveryMenuLoop) {
+  DialogsSystem set(0, 0);
+  qelt_host::RequestQuit();
+  EXPECT_EQ(processMainMenu_InternalLoop(&set), 255);
+  EXPECT_EQ(MM_ProcessSinglePlayer_InternalLoop(&set), 5);
+  EXPECT_EQ(MM_ProcessMultiPlayer_InternalLoop(&set), 5);
+  EXPECT_TRUE(TOTALEXIT);
+  EXPECT_EQ(CurProtocol, 100);
+  EXPECT_EQ(qelt_host::Frame(), 3);
+}
+
+TEST_F(QeltHost, GopenReadsBytesAndFailsOnMissingFiles) {
+  platform::testing::TempDir folder;
+  platform::testing::ScopedCurrentDir in_folder(folder.path());
+  EXPECT_EQ(Gopen("players.txt", "r"), nullptr);
+  platform::testing::WriteBytes(folder / "Players.TXT", "a\xFF");
+  GFILE* file = Gopen("players.txt", "r");
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(Ggetch(file), 'a');
+  EXPECT_EQ(Ggetch(file), 0xFF);
+  EXPECT_EQ(Ggetch(file), -1);
+  Gclose(file);
+}
+
+}  // namespace
