@@ -1,0 +1,194 @@
+#include "installer/removal/removal.h"
+
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "platform/paths.h"
+#include "platform/shell.h"
+
+namespace installer {
+namespace {
+
+namespace fs = std::filesystem;
+namespace paths = platform::paths;
+namespace shell = platform::shell;
+
+constexpr int kPasses = 64;
+
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
+
+// "C:/x\\y\\" -> "C:\x\y": one separator kind, none repeated or trailing.
+std::string Normalize(const std::string& path) {
+  std::string out;
+  for (char c : path) {
+    if (IsSeparator(c)) {
+      if (!out.empty() && out.back() != '\\') out += '\\';
+    } else {
+      out += c;
+    }
+  }
+  while (out.size() > 3 && out.back() == '\\') out.pop_back();
+  return out;
+}
+
+bool HasDotDot(const std::string& path) {
+  size_t start = 0;
+  for (size_t i = 0; i <= path.size(); ++i) {
+    if (i == path.size() || IsSeparator(path[i])) {
+      if (path.compare(start, i - start, "..") == 0 && i - start == 2) return true;
+      start = i + 1;
+    }
+  }
+  return false;
+}
+
+// True when `path` is `folder` or lies below it (Windows paths compare without case).
+bool IsAtOrBelow(const std::string& path, const std::string& folder) {
+  if (folder.empty() || path.size() < folder.size()) return false;
+  if (strncasecmp(path.c_str(), folder.c_str(), folder.size()) != 0) return false;
+  return path.size() == folder.size() || path[folder.size()] == '\\';
+}
+
+bool IsStrictlyBelow(const std::string& path, const std::string& folder) {
+  return path.size() > folder.size() && IsAtOrBelow(path, folder);
+}
+
+bool EndsWithLnk(const std::string& path) {
+  return path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".lnk") == 0;
+}
+
+std::string SpecialFolder(shell::SpecialFolder which) {
+  auto path = shell::SpecialFolderPath(which);
+  return path ? Normalize(*path) : std::string();
+}
+
+// No link among the components between the allowed root and the path's folder may lead out of
+// that root: the real location of the containing folder must still lie below the root.
+bool ParentStaysInside(const std::string& windows_path, const std::string& root) {
+  if (strcasecmp(windows_path.c_str(), root.c_str()) == 0) return true;
+  fs::path host = paths::ToHostPath(windows_path);
+  std::error_code ec;
+  fs::path real_root = fs::weakly_canonical(paths::ToHostPath(root), ec);
+  if (ec) return false;
+  fs::path real_parent = fs::weakly_canonical(host.parent_path(), ec);
+  if (ec) return false;
+  // Names compare without case, as on Windows, for the parts that do not exist yet.
+  auto [root_end, unused] = std::mismatch(
+      real_root.begin(), real_root.end(), real_parent.begin(), real_parent.end(),
+      [](const fs::path& a, const fs::path& b) { return strcasecmp(a.c_str(), b.c_str()) == 0; });
+  return root_end == real_root.end();
+}
+
+enum class Kind { Missing, Folder, Other };
+
+Kind KindOf(const fs::path& host) {
+  struct stat info {};
+  if (::lstat(host.c_str(), &info) != 0) return Kind::Missing;
+  return S_ISDIR(info.st_mode) ? Kind::Folder : Kind::Other;
+}
+
+// Removes a folder tree without following links; directories are made writable first so
+// read-only content goes too.
+bool RemoveTree(const fs::path& host) {
+  if (KindOf(host) != Kind::Folder) return ::unlink(host.c_str()) == 0;
+  ::chmod(host.c_str(), 0700);
+  std::error_code ec;
+  std::vector<fs::path> children;
+  for (fs::directory_iterator it(host, ec), end; !ec && it != end; it.increment(ec))
+    children.push_back(it->path());
+  bool ok = !ec;
+  for (const fs::path& child : children) ok = RemoveTree(child) && ok;
+  return ::rmdir(host.c_str()) == 0 && ok;
+}
+
+}  // namespace
+
+RemovalScope::RemovalScope(std::string install_folder)
+    : install_folder_(Normalize(install_folder)),
+      valid_(install_folder_.size() > 3 && paths::HasDrive(install_folder_) &&
+             !HasDotDot(install_folder_)) {}
+
+std::string RemovalScope::Resolve(const std::string& entry) const {
+  if (entry.size() > 3 && entry[1] == ':') return entry;
+  return install_folder_ + "\\" + entry;
+}
+
+bool RemovalScope::Allows(const std::string& windows_path) const {
+  if (!valid_ || HasDotDot(windows_path)) return false;
+  std::string path = Normalize(windows_path);
+  if (IsAtOrBelow(path, install_folder_)) return ParentStaysInside(path, install_folder_);
+  std::string programs = SpecialFolder(shell::SpecialFolder::Programs);
+  std::string desktop = SpecialFolder(shell::SpecialFolder::Desktop);
+  if (IsStrictlyBelow(path, programs)) return ParentStaysInside(path, programs);
+  // Only shortcuts lie directly on the desktop.
+  bool on_desktop =
+      IsStrictlyBelow(path, desktop) && path.find('\\', desktop.size() + 1) == std::string::npos;
+  return on_desktop && EndsWithLnk(path) && ParentStaysInside(path, desktop);
+}
+
+RemovalReport RemoveListedPaths(const RemovalScope& scope, const std::vector<std::string>& entries,
+                                const std::set<std::string>& kept) {
+  RemovalReport report;
+  std::vector<std::string> targets;  // allowed, resolved, in list order
+  for (const std::string& entry : entries) {
+    std::string path = Normalize(scope.Resolve(entry));
+    if (scope.Allows(path)) {
+      targets.push_back(path);
+    } else {
+      report.refused.push_back(entry);
+    }
+  }
+  auto is_kept = [&](const std::string& path) {
+    return std::any_of(kept.begin(), kept.end(), [&](const std::string& k) {
+      return strcasecmp(Normalize(k).c_str(), path.c_str()) == 0;
+    });
+  };
+  for (int pass = 0; pass < kPasses; ++pass) {
+    bool removed_any = false;
+    for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
+      const std::string& path = *it;
+      fs::path host = paths::ToHostPath(path);
+      if (!is_kept(path) && KindOf(host) == Kind::Other && ::unlink(host.c_str()) == 0)
+        removed_any = true;
+      // Containing folders, innermost first, while they are themselves removable.
+      for (std::string folder = path.substr(0, path.rfind('\\'));
+           folder.size() > 2 && scope.Allows(folder);
+           folder = folder.substr(0, folder.rfind('\\'))) {
+        if (::rmdir(paths::ToHostPath(folder).c_str()) == 0) removed_any = true;
+        if (folder.find('\\') == std::string::npos) break;
+      }
+      if (KindOf(host) == Kind::Folder && ::rmdir(host.c_str()) == 0) removed_any = true;
+    }
+    if (!removed_any) break;
+  }
+  // Folders may rightly stay (they still hold files that the list does not name, such as
+  // install.log or the player's saves); a listed file that is still there did fail.
+  for (const std::string& path : targets)
+    if (!is_kept(path) && KindOf(paths::ToHostPath(path)) == Kind::Other &&
+        std::find(report.remaining.begin(), report.remaining.end(), path) == report.remaining.end())
+      report.remaining.push_back(path);
+  return report;
+}
+
+bool DeleteFileOrTree(const RemovalScope& scope, const std::string& windows_path) {
+  std::string path = Normalize(windows_path);
+  if (!scope.Allows(path)) return false;
+  fs::path host = paths::ToHostPath(path);
+  switch (KindOf(host)) {
+    case Kind::Missing:
+      return true;
+    case Kind::Other:
+      return ::unlink(host.c_str()) == 0;
+    case Kind::Folder:
+      return RemoveTree(host);
+  }
+  return false;
+}
+
+}  // namespace installer

@@ -1,0 +1,60 @@
+// Removal of installed paths: the passes that the uninstaller runs over install.log and that the
+// installer's rollback runs over its installed-files list. One implementation, so both carry
+// the same checks.
+//
+// The lists come from files that any user could edit (install.log lies in the game folder), so
+// every path is checked before anything is deleted:
+//   - a path acts only inside the install folder (the folder itself included), or on a
+//     shortcut (".lnk") on the desktop or in the start menu's programs, or on a program-group
+//     folder below the programs folder;
+//   - ".." parts are refused, and no link is followed: a link is removed as a link, and a path
+//     that would pass through a link leading elsewhere is refused;
+//   - removing containing folders climbs only while the folder is itself removable, so it stops
+//     at the install folder's parent and at the programs folder.
+//
+// Paths are Windows-form. An entry is absolute when it is longer than three characters and its
+// second character is ":", else relative to the install folder. Not thread-safe.
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+namespace installer {
+
+class RemovalScope {
+ public:
+  // `install_folder` is Windows-form ("C:\Games\Castellan"); a drive root or an empty folder
+  // name allows nothing.
+  explicit RemovalScope(std::string install_folder);
+
+  // The entry's full Windows-form path by the absolute-or-relative rule.
+  std::string Resolve(const std::string& entry) const;
+  // True when `windows_path` may be deleted (see above).
+  bool Allows(const std::string& windows_path) const;
+
+  const std::string& install_folder() const { return install_folder_; }
+
+ private:
+  std::string install_folder_;
+  bool valid_;
+};
+
+struct RemovalReport {
+  std::vector<std::string> refused;    // entries that break the rules; nothing was done to them
+  std::vector<std::string> remaining;  // allowed files and links still there after the passes
+};
+
+// The removal passes: up to 64 passes over `entries` from the last to the first; each deletes
+// the entry's file, tries to remove each containing folder innermost first, and removes the
+// entry itself when it is an empty folder. Passes stop early once one removes nothing.
+// Paths in `kept` (files held open by the caller) are left alone and not reported.
+RemovalReport RemoveListedPaths(const RemovalScope& scope, const std::vector<std::string>& entries,
+                                const std::set<std::string>& kept = {});
+
+// Deletes `windows_path` when it is an allowed file or link; otherwise, when it is an allowed
+// folder, the folder with everything in it (read-only entries included), never following a
+// link. False when something allowed could not be removed or the path is not allowed.
+bool DeleteFileOrTree(const RemovalScope& scope, const std::string& windows_path);
+
+}  // namespace installer
