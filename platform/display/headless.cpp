@@ -1,0 +1,22 @@
+// The headless backend: no window and no input of its own; events come only from Inject.
+#include "platform/display/backends.h"
+
+namespace platform::display::internal {
+namespace {
+
+class HeadlessWindow final : public Window {
+ public:
+  void Present(const Framebuffer& frame) override { last_presented_ = frame; }
+  std::string_view backend() const override { return "headless"; }
+
+ protected:
+  void ReadInput(std::deque<Event>&) override {}
+};
+
+}  // namespace
+
+std::unique_ptr<Window> MakeHeadlessWindow(const WindowOptions&) {
+  return std::make_unique<HeadlessWindow>();
+}
+
+}  // namespace platform::display::internal

@@ -1,0 +1,106 @@
+// The command-line options shared by every program with a window, and the frame loop that
+// applies them.
+#include <charconv>
+#include <cstdio>
+#include <system_error>
+
+#include "platform/display.h"
+
+namespace platform::display {
+namespace {
+
+constexpr std::string_view kOptionNames[] = {"--frames", "--screenshot", "--screenshots",
+                                             "--events"};
+
+Status Apply(RunOptions& options, std::string_view name, const std::string& value) {
+  if (name == "--frames") {
+    int frames = 0;
+    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), frames);
+    if (error != std::errc() || end != value.data() + value.size() || frames < 0) {
+      return Error{"--frames needs a whole number of frames, not \"" + value + "\""};
+    }
+    options.frames = frames;
+  } else if (name == "--screenshot") {
+    options.screenshot = value;
+  } else if (name == "--screenshots") {
+    options.screenshots = value;
+  } else {
+    auto events = LoadEventScript(value);
+    if (!events) return Error{"--events: " + events.error()};
+    options.events = std::move(*events);
+  }
+  return Ok();
+}
+
+// Keeps letters, digits, '-' and '_' so a page name is safe as part of a file name.
+std::string FileNamePart(std::string_view page) {
+  std::string part;
+  for (char c : page) {
+    bool keep = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                c == '-' || c == '_';
+    part += keep ? c : '_';
+  }
+  return part;
+}
+
+}  // namespace
+
+Result<RunOptions> TakeRunOptions(std::vector<std::string>& args) {
+  RunOptions options;
+  std::vector<std::string> rest;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    bool taken = false;
+    for (std::string_view name : kOptionNames) {
+      std::string value;
+      if (arg == name) {
+        if (i + 1 >= args.size()) return Error{std::string(name) + " needs a value"};
+        value = args[++i];
+      } else if (arg.size() > name.size() && arg.starts_with(name) && arg[name.size()] == '=') {
+        value = arg.substr(name.size() + 1);
+      } else {
+        continue;
+      }
+      if (auto applied = Apply(options, name, value); !applied) return Error{applied.error()};
+      taken = true;
+      break;
+    }
+    if (!taken) rest.push_back(arg);
+  }
+  args = std::move(rest);
+  return options;
+}
+
+FrameLoop::FrameLoop(RunOptions options) : options_(std::move(options)) {}
+
+void FrameLoop::BeginFrame(Window& window) {
+  const auto& script = options_.events;
+  // Events of frames already passed (a script that starts late) are dropped, not replayed.
+  while (next_event_ < script.size() && script[next_event_].frame < frame_) ++next_event_;
+  while (next_event_ < script.size() && script[next_event_].frame == frame_) {
+    for (const Event& event : script[next_event_].events) window.Inject(event);
+    ++next_event_;
+  }
+}
+
+Status FrameLoop::EndFrame(const Framebuffer& shown, std::string_view page) {
+  Status saved = Ok();
+  if (!options_.screenshots.empty() && (!last_page_ || *last_page_ != page)) {
+    std::error_code error;
+    fs::create_directories(options_.screenshots, error);
+    char number[16];
+    std::snprintf(number, sizeof number, "%05d", frame_);
+    std::string name = std::string(number) + (page.empty() ? "" : "-" + FileNamePart(page));
+    saved = SavePng(shown, options_.screenshots / (name + ".png"));
+    last_page_ = std::string(page);
+  }
+  ++frame_;
+  return saved;
+}
+
+Status FrameLoop::Finish(const Framebuffer& last) {
+  if (options_.screenshot.empty()) return Ok();
+  return SavePng(last, options_.screenshot);
+}
+
+}  // namespace platform::display
