@@ -49,9 +49,15 @@ using Pixel = std::uint32_t;
 constexpr Pixel Rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
   return (Pixel{r} << 16) | (Pixel{g} << 8) | Pixel{b};
 }
-constexpr std::uint8_t Red(Pixel p) { return static_cast<std::uint8_t>(p >> 16); }
-constexpr std::uint8_t Green(Pixel p) { return static_cast<std::uint8_t>(p >> 8); }
-constexpr std::uint8_t Blue(Pixel p) { return static_cast<std::uint8_t>(p); }
+constexpr std::uint8_t Red(Pixel p) {
+  return static_cast<std::uint8_t>(p >> 16);
+}
+constexpr std::uint8_t Green(Pixel p) {
+  return static_cast<std::uint8_t>(p >> 8);
+}
+constexpr std::uint8_t Blue(Pixel p) {
+  return static_cast<std::uint8_t>(p);
+}
 
 // A width × height picture, rows top to bottom without padding.
 class Framebuffer {
@@ -215,7 +221,8 @@ struct ScriptedEvent {
   std::vector<Event> events;  // a click is a move, a press and a release
 };
 
-// The script's events sorted by frame (lines of one frame in line order); an error names the first bad line ("line 3: ...").
+// The script's events sorted by frame (lines of one frame in line order); an error names the first
+// bad line ("line 3: ...").
 Result<std::vector<ScriptedEvent>> ParseEventScript(std::string_view text);
 Result<std::vector<ScriptedEvent>> LoadEventScript(const fs::path& path);
 
@@ -224,10 +231,10 @@ Result<std::vector<ScriptedEvent>> LoadEventScript(const fs::path& path);
 // ---------------------------------------------------------------------------------------------
 
 struct RunOptions {
-  std::optional<int> frames;           // --frames N: end after N frames
-  fs::path screenshot;                 // --screenshot FILE: the last frame as PNG
-  fs::path screenshots;                // --screenshots DIR: a PNG each time the page changes
-  std::vector<ScriptedEvent> events;   // --events FILE
+  std::optional<int> frames;          // --frames N: end after N frames
+  fs::path screenshot;                // --screenshot FILE: the last frame as PNG
+  fs::path screenshots;               // --screenshots DIR: a PNG each time the page changes
+  std::vector<ScriptedEvent> events;  // --events FILE
 };
 
 // Removes the four options (and their values) from `args`, leaving every other argument in

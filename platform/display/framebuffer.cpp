@@ -9,7 +9,9 @@ Framebuffer::Framebuffer(int width, int height, Pixel fill)
       height_(std::max(height, 0)),
       pixels_(static_cast<size_t>(width_) * height_, fill) {}
 
-void Framebuffer::Fill(Pixel p) { std::fill(pixels_.begin(), pixels_.end(), p); }
+void Framebuffer::Fill(Pixel p) {
+  std::fill(pixels_.begin(), pixels_.end(), p);
+}
 
 void Framebuffer::FillRect(int x, int y, int width, int height, Pixel p) {
   // 64-bit ends: x + width may overflow int for rectangles that come from outside data.

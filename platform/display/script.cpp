@@ -18,13 +18,13 @@ bool EqualsNoCase(std::string_view a, std::string_view b) {
 }
 
 constexpr std::array<std::pair<std::string_view, int>, 23> kKeyNames{{
-    {"Backspace", Key::kBackspace}, {"Tab", Key::kTab},         {"Return", Key::kReturn},
-    {"Enter", Key::kReturn},        {"Shift", Key::kShift},     {"Control", Key::kControl},
-    {"Ctrl", Key::kControl},        {"Alt", Key::kAlt},         {"Pause", Key::kPause},
-    {"Escape", Key::kEscape},       {"Esc", Key::kEscape},      {"Space", Key::kSpace},
+    {"Backspace", Key::kBackspace}, {"Tab", Key::kTab},           {"Return", Key::kReturn},
+    {"Enter", Key::kReturn},        {"Shift", Key::kShift},       {"Control", Key::kControl},
+    {"Ctrl", Key::kControl},        {"Alt", Key::kAlt},           {"Pause", Key::kPause},
+    {"Escape", Key::kEscape},       {"Esc", Key::kEscape},        {"Space", Key::kSpace},
     {"PageUp", Key::kPageUp},       {"PageDown", Key::kPageDown}, {"End", Key::kEnd},
-    {"Home", Key::kHome},           {"Left", Key::kLeft},       {"Up", Key::kUp},
-    {"Right", Key::kRight},         {"Down", Key::kDown},       {"Insert", Key::kInsert},
+    {"Home", Key::kHome},           {"Left", Key::kLeft},         {"Up", Key::kUp},
+    {"Right", Key::kRight},         {"Down", Key::kDown},         {"Insert", Key::kInsert},
     {"Delete", Key::kDelete},       {"Del", Key::kDelete},
 }};
 

@@ -14,39 +14,63 @@ int VirtualKey(SDL_Keycode code) {
   if (code >= SDLK_0 && code <= SDLK_9) return '0' + (code - SDLK_0);
   if (code >= SDLK_F1 && code <= SDLK_F12) return Key::kF1 + (code - SDLK_F1);
   switch (code) {
-    case SDLK_BACKSPACE: return Key::kBackspace;
-    case SDLK_TAB: return Key::kTab;
+    case SDLK_BACKSPACE:
+      return Key::kBackspace;
+    case SDLK_TAB:
+      return Key::kTab;
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return Key::kReturn;
+    case SDLK_KP_ENTER:
+      return Key::kReturn;
     case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return Key::kShift;
+    case SDLK_RSHIFT:
+      return Key::kShift;
     case SDLK_LCTRL:
-    case SDLK_RCTRL: return Key::kControl;
+    case SDLK_RCTRL:
+      return Key::kControl;
     case SDLK_LALT:
-    case SDLK_RALT: return Key::kAlt;
-    case SDLK_PAUSE: return Key::kPause;
-    case SDLK_ESCAPE: return Key::kEscape;
-    case SDLK_SPACE: return Key::kSpace;
-    case SDLK_PAGEUP: return Key::kPageUp;
-    case SDLK_PAGEDOWN: return Key::kPageDown;
-    case SDLK_END: return Key::kEnd;
-    case SDLK_HOME: return Key::kHome;
-    case SDLK_LEFT: return Key::kLeft;
-    case SDLK_UP: return Key::kUp;
-    case SDLK_RIGHT: return Key::kRight;
-    case SDLK_DOWN: return Key::kDown;
-    case SDLK_INSERT: return Key::kInsert;
-    case SDLK_DELETE: return Key::kDelete;
-    default: return Key::kNone;
+    case SDLK_RALT:
+      return Key::kAlt;
+    case SDLK_PAUSE:
+      return Key::kPause;
+    case SDLK_ESCAPE:
+      return Key::kEscape;
+    case SDLK_SPACE:
+      return Key::kSpace;
+    case SDLK_PAGEUP:
+      return Key::kPageUp;
+    case SDLK_PAGEDOWN:
+      return Key::kPageDown;
+    case SDLK_END:
+      return Key::kEnd;
+    case SDLK_HOME:
+      return Key::kHome;
+    case SDLK_LEFT:
+      return Key::kLeft;
+    case SDLK_UP:
+      return Key::kUp;
+    case SDLK_RIGHT:
+      return Key::kRight;
+    case SDLK_DOWN:
+      return Key::kDown;
+    case SDLK_INSERT:
+      return Key::kInsert;
+    case SDLK_DELETE:
+      return Key::kDelete;
+    default:
+      return Key::kNone;
   }
 }
 
 std::optional<MouseButton> Button(Uint8 button) {
   switch (button) {
-    case SDL_BUTTON_LEFT: return MouseButton::Left;
-    case SDL_BUTTON_RIGHT: return MouseButton::Right;
-    case SDL_BUTTON_MIDDLE: return MouseButton::Middle;
-    default: return std::nullopt;
+    case SDL_BUTTON_LEFT:
+      return MouseButton::Left;
+    case SDL_BUTTON_RIGHT:
+      return MouseButton::Right;
+    case SDL_BUTTON_MIDDLE:
+      return MouseButton::Middle;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -62,9 +86,9 @@ class Sdl2Window final : public Window {
   Status Open(const WindowOptions& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Failure("cannot start SDL video");
     video_started_ = true;
-    window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED,
-                               SDL_WINDOWPOS_CENTERED, options.width, options.height,
-                               SDL_WINDOW_RESIZABLE);
+    window_ =
+        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                         options.width, options.height, SDL_WINDOW_RESIZABLE);
     if (!window_) return Failure("cannot open a window");
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) return Failure("cannot create a renderer");

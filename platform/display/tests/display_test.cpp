@@ -15,9 +15,14 @@ TEST(Framebuffer, FillRectClipsToThePicture) {
     int x, y, w, h;
     int filled;  // pixels of the 4×3 picture that end up filled
   } cases[] = {
-      {1, 1, 2, 1, 2},   {-5, -5, 100, 100, 12}, {3, 2, 5, 5, 1},
-      {4, 0, 1, 1, 0},   {0, 3, 1, 1, 0},        {2, 1, -3, 1, 0},
-      {2147483600, 0, 2147483600, 1, 0},         {-2147483600, 0, 2147483647, 3, 12},
+      {1, 1, 2, 1, 2},
+      {-5, -5, 100, 100, 12},
+      {3, 2, 5, 5, 1},
+      {4, 0, 1, 1, 0},
+      {0, 3, 1, 1, 0},
+      {2, 1, -3, 1, 0},
+      {2147483600, 0, 2147483600, 1, 0},
+      {-2147483600, 0, 2147483647, 3, 12},
   };
   for (const auto& c : cases) {
     Framebuffer frame(4, 3);
@@ -171,9 +176,15 @@ TEST(EventScript, NamesTheBadLine) {
 TEST(RunOptions, TakesItsOptionsAndLeavesTheRest) {
   TempDir dir;
   platform::testing::WriteBytes(dir / "ev.txt", "1 click 5 6\n");
-  std::vector<std::string> args{"--open",      "x",         "--frames", "3",
+  std::vector<std::string> args{"--open",
+                                "x",
+                                "--frames",
+                                "3",
                                 "--screenshot=" + (dir / "s.png").string(),
-                                "--events",    (dir / "ev.txt").string(), "--click", "1,2@0"};
+                                "--events",
+                                (dir / "ev.txt").string(),
+                                "--click",
+                                "1,2@0"};
   auto options = TakeRunOptions(args);
   ASSERT_TRUE(options) << options.error();
   EXPECT_EQ(options->frames, 3);
@@ -183,10 +194,10 @@ TEST(RunOptions, TakesItsOptionsAndLeavesTheRest) {
 }
 
 TEST(RunOptions, RejectsBadValues) {
-  for (std::vector<std::string> args : {std::vector<std::string>{"--frames"},
-                                        std::vector<std::string>{"--frames", "two"},
-                                        std::vector<std::string>{"--frames=-1"},
-                                        std::vector<std::string>{"--events", "/nonexistent/e"}}) {
+  for (std::vector<std::string> args :
+       {std::vector<std::string>{"--frames"}, std::vector<std::string>{"--frames", "two"},
+        std::vector<std::string>{"--frames=-1"},
+        std::vector<std::string>{"--events", "/nonexistent/e"}}) {
     EXPECT_FALSE(TakeRunOptions(args)) << args[0];
   }
 }
@@ -232,7 +243,12 @@ namespace {
 
 // SDL's offscreen video driver runs the sdl2 backend's whole path without a screen.
 TEST(Window, Sdl2BackendPresentsOffscreen) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "SDL's run-time loaded system libraries leak, out of reach of the leak checker";
+#endif
   platform::testing::ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+  // The software renderer needs no GL driver on the machine.
+  platform::testing::ScopedEnv renderer("SDL_RENDER_DRIVER", "software");
   auto window = OpenWindowOn("sdl2", {"offscreen test", 32, 24});
   if (!window) GTEST_SKIP() << "SDL cannot open an offscreen window here: " << window.error();
   EXPECT_EQ((*window)->backend(), "sdl2");
