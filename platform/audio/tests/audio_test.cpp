@@ -307,20 +307,19 @@ TEST(AudioDevice, OwnThreadKeepsPaceWithTheClock) {
   auto range = (*buffer)->Lock(0, 400);
   std::memset(range->first.data(), 0x11, 400);
   ASSERT_TRUE((*buffer)->Unlock());
+  auto frames_written = [&] { return (std::filesystem::file_size(dir / "t.wav") - 44) / 4; };
+  // The thread has been writing silence since the device opened.
+  const std::size_t before = frames_written();
   ASSERT_TRUE((*buffer)->Play(true));
   EXPECT_FALSE((*device)->Render(10));  // the thread mixes; nobody else may
-  // Bounded poll: the thread must have written 50 ms of sound within a few seconds.
+  // Bounded poll: the thread must have written 50 ms more within a few seconds.
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  std::size_t frames = 0;
-  while (std::chrono::steady_clock::now() < deadline) {
-    frames = (std::filesystem::file_size(dir / "t.wav") - 44) / 4;
-    if (frames >= 2205) break;
+  while (frames_written() < before + 2205 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  ASSERT_GE(frames, 2205u);
+  ASSERT_GE(frames_written(), before + 2205);
   device->reset();
   std::vector<std::int16_t> out = ReadSinkFile(dir / "t.wav");
-  EXPECT_EQ(out[0], 0x1111);
   EXPECT_EQ(out.back(), 0x1111);
   EXPECT_EQ((*buffer)->GetStatus(), kStatusPlaying | kStatusLooping);  // outlives the device
 }
