@@ -25,6 +25,7 @@ fs::path OwnFolder();
 struct StartOptions {
   fs::path working_folder;   // empty: the caller's current folder
   bool new_session = false;  // detach from the caller's session (it outlives the caller's terminal)
+  std::string argv0;         // the program's own name in its argument vector; empty: the path
 };
 
 // A started program. Dropping the object neither waits for nor stops the program.
@@ -45,7 +46,8 @@ class Child {
   std::optional<int> exit_code_;
 };
 
-// Starts `program` with `arguments` (argv[1..]); argv[0] is the program path as given.
+// Starts `program` with `arguments` (argv[1..]); argv[0] is `options.argv0`, else the program
+// path as given.
 Result<Child> Start(const fs::path& program, const std::vector<std::string>& arguments,
                     const StartOptions& options = {});
 

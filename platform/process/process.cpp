@@ -50,7 +50,7 @@ Result<Child> Start(const fs::path& program, const std::vector<std::string>& arg
                     const StartOptions& options) {
   std::vector<std::string> storage;
   storage.reserve(arguments.size() + 1);
-  storage.push_back(program.string());
+  storage.push_back(options.argv0.empty() ? program.string() : options.argv0);
   storage.insert(storage.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& argument : storage) argv.push_back(argument.data());

@@ -20,6 +20,15 @@ TEST(Process, ArgumentsArriveUnsplitAndUnexpanded) {
   EXPECT_EQ(ReadBytes(dir / "out.txt"), "a b|\"q\"|$HOME||");
 }
 
+TEST(Process, OwnNameCanDifferFromThePath) {
+  TempDir dir;
+  auto child = Start("/bin/sh", {"-c", "tr '\\000' '|' < /proc/$$/cmdline > out.txt"},
+                     {.working_folder = dir.path(), .argv0 = "MsgBox.exe"});
+  ASSERT_TRUE(child.ok()) << child.error();
+  EXPECT_EQ(child->Wait(), 0);
+  EXPECT_EQ(ReadBytes(dir / "out.txt").substr(0, 14), "MsgBox.exe|-c|");
+}
+
 TEST(Process, ExitCodesAndSignals) {
   auto code = Start("/bin/sh", {"-c", "exit 7"});
   ASSERT_TRUE(code.ok());
