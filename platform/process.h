@@ -25,7 +25,7 @@ fs::path OwnFolder();
 struct StartOptions {
   fs::path working_folder;   // empty: the caller's current folder
   bool new_session = false;  // detach from the caller's session (it outlives the caller's terminal)
-  std::string argv0;         // the program's own name in its argument vector; empty: the path
+  std::string argv0 = {};    // the program's own name in its argument vector; empty: the path
 };
 
 // A started program. Dropping the object neither waits for nor stops the program.

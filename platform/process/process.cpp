@@ -26,7 +26,9 @@ fs::path OwnProgramPath() {
   return ec ? fs::path() : self;
 }
 
-fs::path OwnFolder() { return OwnProgramPath().parent_path(); }
+fs::path OwnFolder() {
+  return OwnProgramPath().parent_path();
+}
 
 int Child::Wait() {
   if (exit_code_) return *exit_code_;

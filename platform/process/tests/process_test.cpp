@@ -13,8 +13,9 @@ using platform::testing::WriteBytes;
 
 TEST(Process, ArgumentsArriveUnsplitAndUnexpanded) {
   TempDir dir;
-  auto child = Start("/bin/sh", {"-c", "printf '%s|' \"$@\" > out.txt", "sh", "a b", "\"q\"", "$HOME", ""},
-                     {.working_folder = dir.path()});
+  auto child =
+      Start("/bin/sh", {"-c", "printf '%s|' \"$@\" > out.txt", "sh", "a b", "\"q\"", "$HOME", ""},
+            {.working_folder = dir.path()});
   ASSERT_TRUE(child.ok()) << child.error();
   EXPECT_EQ(child->Wait(), 0);
   EXPECT_EQ(ReadBytes(dir / "out.txt"), "a b|\"q\"|$HOME||");
