@@ -13,6 +13,8 @@ template <class... F>
 struct Visit : F... {
   using F::operator()...;
 };
+template <class... F>
+Visit(F...) -> Visit<F...>;
 
 std::u16string Number(std::int64_t number, bool hex) {
   char digits[24];
