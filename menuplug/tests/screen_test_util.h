@@ -13,16 +13,16 @@ namespace menuplug::testing {
 // Clicks the middle of `widget` in the current pass.
 inline void ClickOn(const SimpleDialog& widget) {
   qelt_host::QueueEvent(
-      {qelt_host::Event::Kind::Click, widget.x + widget.width / 2, widget.y + widget.height / 2});
+      qelt_host::ClickAt(widget.x + widget.width / 2, widget.y + widget.height / 2));
 }
 
 inline void Type(const std::string& text) {
-  qelt_host::QueueEvent({qelt_host::Event::Kind::Text, 0, 0, text});
+  qelt_host::QueueEvent(qelt_host::Typed(text));
 }
 
 inline void Backspaces(int count) {
   for (int i = 0; i < count; ++i)
-    qelt_host::QueueEvent({qelt_host::Event::Kind::Key, 0, 0, "Backspace"});
+    qelt_host::QueueEvent(qelt_host::KeyPress(platform::display::Key::kBackspace));
 }
 
 // Runs `act(frame, set)` at the start of every pass of the screen that is shown; a screen

@@ -9,7 +9,7 @@ namespace {
 std::uint32_t Blend(std::uint32_t under, std::uint32_t over) {
   std::uint32_t alpha = over >> 24;
   if (alpha == 0xFF) return over;
-  std::uint32_t result = 0xFF000000;
+  std::uint32_t result = std::max(under >> 24, alpha) << 24;
   for (int shift = 0; shift < 24; shift += 8) {
     std::uint32_t a = (under >> shift) & 0xFF;
     std::uint32_t b = (over >> shift) & 0xFF;
@@ -18,7 +18,8 @@ std::uint32_t Blend(std::uint32_t under, std::uint32_t over) {
   return result;
 }
 
-// Calls `paint(pixel)` for every pixel of the rectangle inside the clip window.
+// Calls `paint(pixel, column, row)` for every pixel of the rectangle inside the clip window,
+// with the pixel's position inside the rectangle.
 template <class Paint>
 void ForEachPixel(Canvas& canvas, int x, int y, int width, int height, Paint paint) {
   int left = std::max(x, canvas.clip_left);
@@ -26,19 +27,28 @@ void ForEachPixel(Canvas& canvas, int x, int y, int width, int height, Paint pai
   int right = std::min(x + width, canvas.clip_right);
   int bottom = std::min(y + height, canvas.clip_bottom);
   for (int row = top; row < bottom; ++row)
-    for (int column = left; column < right; ++column)
-      paint(canvas.pixels[row * canvas.width + column], column - x, row - y);
+    for (int column = left; column < right; ++column) {
+      std::uint32_t& pixel = canvas.pixels[row * canvas.width + column];
+      pixel = paint(pixel, column - x, row - y) & canvas.stored_mask;
+    }
 }
 
 }  // namespace
 
-std::vector<std::uint32_t>& Pixels() {
-  static auto* pixels = new std::vector<std::uint32_t>(kScreenWidth * kScreenHeight, 0xFF000000);
-  return *pixels;
+platform::display::Framebuffer& ScreenFrame() {
+  static auto* frame = new platform::display::Framebuffer(kScreenWidth, kScreenHeight);
+  return *frame;
 }
 
 Canvas& ScreenCanvas() {
-  static Canvas canvas{Pixels().data(), kScreenWidth, kScreenHeight};
+  static Canvas canvas{ScreenFrame().pixels().data(),
+                       kScreenWidth,
+                       kScreenHeight,
+                       0,
+                       0,
+                       kScreenWidth,
+                       kScreenHeight,
+                       0x00FFFFFF};
   return canvas;
 }
 
@@ -51,13 +61,13 @@ void SetClip(int x, int y, int width, int height) {
 }
 
 void ResetScreen() {
-  std::fill(Pixels().begin(), Pixels().end(), 0xFF000000);
+  ScreenFrame().Fill(0);
   SetClip(0, 0, kScreenWidth, kScreenHeight);
 }
 
 void Fill(Canvas& canvas, int x, int y, int width, int height, std::uint32_t colour) {
   ForEachPixel(canvas, x, y, width, height,
-               [colour](std::uint32_t& pixel, int, int) { pixel = Blend(pixel, colour); });
+               [colour](std::uint32_t pixel, int, int) { return Blend(pixel, colour); });
 }
 
 void Outline(Canvas& canvas, int x, int y, int width, int height, std::uint32_t colour) {
@@ -76,16 +86,15 @@ void Outline(int x, int y, int width, int height, std::uint32_t colour) {
 }
 
 void Dim(int x, int y, int width, int height) {
-  ForEachPixel(ScreenCanvas(), x, y, width, height, [](std::uint32_t& pixel, int, int) {
-    pixel = 0xFF000000 | ((pixel >> 1) & 0x7F7F7F);
-  });
+  ForEachPixel(ScreenCanvas(), x, y, width, height,
+               [](std::uint32_t pixel, int, int) { return (pixel >> 1) & 0x7F7F7F; });
 }
 
 void Blit(const std::uint32_t* pixels, int width, int height, int x, int y) {
   ForEachPixel(ScreenCanvas(), x, y, width, height,
-               [pixels, width](std::uint32_t& pixel, int column, int row) {
+               [pixels, width](std::uint32_t pixel, int column, int row) {
                  std::uint32_t source = pixels[row * width + column];
-                 if (source >> 24) pixel = Blend(pixel, source);
+                 return source >> 24 ? Blend(pixel, source) : pixel;
                });
 }
 

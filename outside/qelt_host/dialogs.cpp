@@ -4,7 +4,8 @@
 #include "outside/qelt_host/internal.h"
 
 using namespace qelt_host::internal;
-using Kind = qelt_host::Event::Kind;
+using platform::display::EventKind;
+using platform::display::MouseButton;
 
 DialogsSystem::DialogsSystem(int x, int y) : x(x), y(y) {
   Log("DialogsSystem " + std::to_string(x) + " " + std::to_string(y));
@@ -136,22 +137,23 @@ void DialogsSystem::ProcessDialogs() {
   events.swap(state.pass_events);
   for (const auto& event : events) {
     switch (event.kind) {
-      case Kind::Move:
-      case Kind::RightClick:
+      case EventKind::MouseMove:
         state.mouse_x = event.x;
         state.mouse_y = event.y;
         break;
-      case Kind::Click:
+      case EventKind::MouseDown:
         state.mouse_x = event.x;
         state.mouse_y = event.y;
-        Click(*this, event.x, event.y);
+        if (event.button == MouseButton::Left) Click(*this, event.x, event.y);
         break;
-      case Kind::Key:
-        if (event.text == "Backspace")
+      case EventKind::KeyDown:
+        if (event.key == platform::display::Key::kBackspace)
           if (InputBox* box = KeyboardBox(*this)) box->Backspace();
         break;
-      case Kind::Text:
+      case EventKind::Text:
         if (InputBox* box = KeyboardBox(*this)) box->Type(event.text);
+        break;
+      default:  // releases, wheel and quit need nothing here
         break;
     }
   }
@@ -172,5 +174,5 @@ void DialogsSystem::RefreshView() {
   if (hot && hot->hint && hint_font && hint_mode != -1)
     DrawText(*hint_font, hint_x, hint_y, hot->hint);
   ++state.frame;
-  if (state.frame_sink) state.frame_sink(Pixels());
+  if (state.frame_sink) state.frame_sink(ScreenFrame());
 }

@@ -25,14 +25,15 @@ struct State {
   std::vector<Event> pass_events;  // this pass's input, handed over by ProcessMessages
   int mouse_x = -1;
   int mouse_y = -1;
-  std::function<void(const std::vector<std::uint32_t>&)> frame_sink;
+  std::function<void(const platform::display::Framebuffer&)> frame_sink;
 };
 
 State& GetState();
 void Log(std::string line);
 
-// ---- drawing: the screen (kScreenWidth x kScreenHeight, 0xAARRGGBB, clipped to the RLC
-// window) or any other pixel buffer. Colours with alpha below 0xFF are blended.
+// ---- drawing: the screen (kScreenWidth x kScreenHeight, clipped to the RLC window) or a
+// picture. Colours are 0xAARRGGBB: alpha below 0xFF blends; what is stored is 0x00RRGGBB on the
+// screen and keeps the alpha it was drawn with in a picture.
 
 struct Canvas {
   std::uint32_t* pixels;
@@ -42,10 +43,11 @@ struct Canvas {
   int clip_top = 0;
   int clip_right = width;
   int clip_bottom = height;
+  std::uint32_t stored_mask = 0xFFFFFFFF;  // the screen drops the alpha byte
 };
 
 Canvas& ScreenCanvas();
-std::vector<std::uint32_t>& Pixels();
+platform::display::Framebuffer& ScreenFrame();
 void SetClip(int x, int y, int width, int height);
 void ResetScreen();  // black, clip over the whole screen
 

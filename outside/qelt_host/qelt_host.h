@@ -5,10 +5,11 @@
 // host's one thread.
 #pragma once
 
-#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/display.h"
 
 class DialogsSystem;
 
@@ -20,20 +21,13 @@ inline constexpr int kScreenHeight = 768;
 // The code a host loop ends with when the host is quitting and nothing was chosen.
 inline constexpr int kQuitChoice = 255;
 
-// One input event, delivered to the dialog set by the next ProcessMessages.
-struct Event {
-  enum class Kind {
-    Click,       // left button pressed and released at (x, y)
-    RightClick,  // right button at (x, y); this host ignores it beyond moving the mouse
-    Move,        // mouse moved to (x, y)
-    Key,         // a named key: "Backspace", "Return", "Escape", ...
-    Text,        // typed text
-  };
-  Kind kind;
-  int x = 0;
-  int y = 0;
-  std::string text = {};
-};
+// Input events are the display's: a mouse move, a left press (a click: this host acts on the
+// press), a right press (moves the mouse only), a key press (Backspace edits the box that has
+// the keyboard), typed text, and Quit (the window was closed: RequestQuit).
+using Event = platform::display::Event;
+Event ClickAt(int x, int y);
+Event Typed(std::string text);
+Event KeyPress(int key);  // platform::display::Key
 
 // Globals, settings, logs, hooks and input back to the state of a freshly started host.
 void Reset();
@@ -61,9 +55,9 @@ void SetPassHook(std::function<void(int frame)> hook);
 void QueueEvent(const Event& event);
 void SetEventSource(std::function<std::vector<Event>()> source);
 
-// Called by RefreshView with the finished frame (kScreenWidth x kScreenHeight, 0xAARRGGBB).
-void SetFrameSink(std::function<void(const std::vector<std::uint32_t>& pixels)> sink);
-const std::vector<std::uint32_t>& Screen();
+// Called by RefreshView with the finished frame (kScreenWidth x kScreenHeight).
+void SetFrameSink(std::function<void(const platform::display::Framebuffer& frame)> sink);
+const platform::display::Framebuffer& Screen();
 
 // From the next ProcessMessages on, every loop ends: TOTALEXIT is set, CurProtocol becomes 100
 // (the host's "session over" mark that the connection screen looks for) and an unset

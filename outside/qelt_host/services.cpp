@@ -148,9 +148,10 @@ void ProcessMessages() {
     for (const auto& event : state.event_source()) state.pass_events.push_back(event);
   for (; !state.queued.empty(); state.queued.pop_front())
     state.pass_events.push_back(state.queued.front());
-  for (const auto& event : state.pass_events)
-    if (event.kind == qelt_host::Event::Kind::Key || event.kind == qelt_host::Event::Kind::Text)
-      KeyPressed = true;
+  for (const auto& event : state.pass_events) {
+    if (event.kind == platform::display::EventKind::KeyDown) KeyPressed = true;
+    if (event.kind == platform::display::EventKind::Quit) state.quitting = true;
+  }
   if (state.quitting) {
     TOTALEXIT = true;
     CurProtocol = 100;

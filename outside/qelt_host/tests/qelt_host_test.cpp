@@ -1,17 +1,19 @@
 // The stand-in host's own behaviour that the screens rely on: clicks reach the topmost usable
 // widget and run its callback, boxes edit their buffers within bounds, loops end when asked.
 #include "outside/qelt_host/qelt_host.h"
-#include "platform/testing.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
 #include "host/qelt.h"
+#include "platform/testing.h"
 
 namespace {
 
-using Kind = qelt_host::Event::Kind;
+using qelt_host::ClickAt;
+using qelt_host::KeyPress;
+using qelt_host::Typed;
 
 class QeltHost : public ::testing::Test {
  protected:
@@ -44,11 +46,11 @@ TEST_F(QeltHost, AClickRunsTheCallbackOfTheTopmostUsableWidget) {
        {Case{qelt::kVisible | qelt::kEnabled, 2}, Case{qelt::kVisible, -1}, Case{0, 1}}) {
     above->flags = c.above_flags;
     ItemChoose = -1;
-    Pass(set, {{Kind::Click, 30, 30}});
+    Pass(set, {ClickAt(30, 30)});
     EXPECT_EQ(ItemChoose, c.expected) << int(c.above_flags);
   }
   ItemChoose = -1;
-  Pass(set, {{Kind::Click, 5, 5}});  // nothing there
+  Pass(set, {ClickAt(5, 5)});  // nothing there
   EXPECT_EQ(ItemChoose, -1);
 }
 
@@ -56,12 +58,12 @@ TEST_F(QeltHost, InputBoxesStayWithinTheirLengthAndTheNameBoxTakesKeysUnclicked)
   DialogsSystem set(0, 0);
   char buffer[8] = "ab";
   InputBox* box = set.addInputBox(nullptr, 0, 0, buffer, 4, 100, 20, &WhiteFont, &YellowFont);
-  Pass(set, {{Kind::Text, 0, 0, "cdefg"}});
+  Pass(set, {Typed("cdefg")});
   EXPECT_STREQ(buffer, "ab");  // not clicked, not the name box
   box->flags |= qelt::kNameEntry;
-  Pass(set, {{Kind::Text, 0, 0, "cdefg"}});
+  Pass(set, {Typed("cdefg")});
   EXPECT_STREQ(buffer, "abcd");
-  Pass(set, {{Kind::Key, 0, 0, "Backspace"}, {Kind::Text, 0, 0, "\tz"}});
+  Pass(set, {KeyPress(platform::display::Key::kBackspace), Typed("\tz")});
   EXPECT_STREQ(buffer, "abcz");
   EXPECT_TRUE(KeyPressed);
   StdKeys();
@@ -78,16 +80,16 @@ TEST_F(QeltHost, DropDownsAndSlidersFollowClicks) {
   GP_ScrollBar* slider =
       set.addGP_ScrollBarL(nullptr, 100, 300, 100, 50, package.GPID, 12, 260, 12, 0, 0);
 
-  Pass(set, {{Kind::Click, 110, 110}});
+  Pass(set, {ClickAt(110, 110)});
   EXPECT_TRUE(box->open);
   int line_height = WhiteFont.pixel_size + 6;
-  Pass(set, {{Kind::Click, 110, 100 + box->height + line_height + 2}});
+  Pass(set, {ClickAt(110, 100 + box->height + line_height + 2)});
   EXPECT_FALSE(box->open);
   EXPECT_EQ(box->current_line, 1);
 
-  Pass(set, {{Kind::Click, 100, 305}});
+  Pass(set, {ClickAt(100, 305)});
   EXPECT_EQ(slider->position, 0);
-  Pass(set, {{Kind::Click, 359, 305}});
+  Pass(set, {ClickAt(359, 305)});
   EXPECT_EQ(slider->position, 100);
 }
 
