@@ -161,6 +161,7 @@ void DialogsSystem::ProcessDialogs() {
 
 void DialogsSystem::RefreshView() {
   auto& state = GetState();
+  keyboard = KeyboardBox(*this);  // drawn with its cursor
   SimpleDialog* hot = WidgetAt(*this, state.mouse_x, state.mouse_y);
   if (ComboBox* open = OpenComboBox(*this)) hot = open;
   ComboBox* open_box = nullptr;

@@ -74,11 +74,31 @@ void QueueEvent(const Event& event) {
 void SetEventSource(std::function<std::vector<Event>()> source) {
   GetState().event_source = std::move(source);
 }
-void SetFrameSink(std::function<void(const std::vector<std::uint32_t>&)> sink) {
+void SetFrameSink(std::function<void(const platform::display::Framebuffer&)> sink) {
   GetState().frame_sink = std::move(sink);
 }
-const std::vector<std::uint32_t>& Screen() {
-  return internal::Pixels();
+const platform::display::Framebuffer& Screen() {
+  return internal::ScreenFrame();
+}
+
+Event ClickAt(int x, int y) {
+  Event event;
+  event.kind = platform::display::EventKind::MouseDown;
+  event.x = x;
+  event.y = y;
+  return event;
+}
+Event Typed(std::string text) {
+  Event event;
+  event.kind = platform::display::EventKind::Text;
+  event.text = std::move(text);
+  return event;
+}
+Event KeyPress(int key) {
+  Event event;
+  event.kind = platform::display::EventKind::KeyDown;
+  event.key = key;
+  return event;
 }
 
 void RequestQuit() {

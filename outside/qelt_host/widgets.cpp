@@ -215,6 +215,8 @@ void InputBox::Draw(bool) const {
   if (framed) {
     Fill(x, y, width, height, kBoxFill);
     Outline(x, y, width, height, kBoxOutline);
+  } else {
+    Fill(x, y + height - 1, width, 1, kBoxOutline);  // a line to write on
   }
   const RLCFont& shown = has_keyboard ? *active_font : *font;
   int text_y = y + (height - shown.pixel_size) / 2;
