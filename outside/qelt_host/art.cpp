@@ -1,11 +1,14 @@
-// The host's sprite packages and pictures. The stand-in ships no artwork: every frame and
-// picture is drawn from a small table of sizes, colours and labels, so each screen is
-// recognisable on a screenshot and every widget has the size its clicks are tested against.
+// The host's sprite packages and pictures. The stand-in ships no artwork: every frame is drawn
+// from a small table of sizes, colours and labels, so each screen is recognisable on a
+// screenshot and every widget has the size its clicks are tested against. A picture comes from
+// its .bmp file when there is one, else it is drawn the same way.
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 
 #include "outside/qelt_host/internal.h"
+#include "platform/files.h"
+#include "platform/paths.h"
 
 namespace qelt_host::internal {
 namespace {
@@ -210,6 +213,9 @@ void FontStyle(int package, int& pixel_size, std::uint32_t& colour) {
 }
 
 void LoadPicture(SQPicture& picture) {
+  auto bytes = platform::files::ReadFile(platform::paths::ToHostPath(picture.path));
+  if (bytes && ReadBmp(*bytes, picture)) return;
+
   // "Interface\Background_Main_Menu.bmp" -> "Main Menu"
   std::string title = picture.path.substr(picture.path.find_last_of("\\/") + 1);
   if (title.size() > 4) title.resize(title.size() - 4);

@@ -79,6 +79,8 @@ void DrawSprite(int package, int frame, int x, int y);
 void FontStyle(int package, int& pixel_size, std::uint32_t& colour);
 // Fills a picture for `path`: the .bmp file when it exists and reads, else the host's own art.
 void LoadPicture(SQPicture& picture);
+// An uncompressed 24- or 32-bit .bmp; false (picture untouched) for anything else.
+bool ReadBmp(std::string_view bytes, SQPicture& picture);
 
 std::string Hex(unsigned value);
 

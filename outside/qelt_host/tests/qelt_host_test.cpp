@@ -117,4 +117,44 @@ TEST_F(QeltHost, GopenReadsBytesAndFailsOnMissingFiles) {
   Gclose(file);
 }
 
+// A .bmp file: `bits` per pixel, `height` negative for top-down rows, `rows` as stored.
+std::string Bmp(int width, int height, int bits, const std::string& rows, int compression = 0) {
+  auto u32 = [](std::uint32_t v) {
+    return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)};
+  };
+  std::string info = u32(40) + u32(width) + u32(static_cast<std::uint32_t>(height)) +
+                     std::string{1, 0, char(bits), 0} + u32(compression) + std::string(20, 0);
+  return "BM" + u32(54 + rows.size()) + u32(0) + u32(54) + info + rows;
+}
+
+TEST_F(QeltHost, PicturesComeFromTheirBmpFilesWhenTheyRead) {
+  platform::testing::TempDir folder;
+  platform::testing::ScopedCurrentDir in_folder(folder.path());
+  // Rows of 2 pixels: 24-bit rows are padded to 8 bytes.
+  const std::string bottom_up_24 = std::string("\x01\x02\x03\x04\x05\x06\0\0", 8) +
+                                   std::string("\x10\x20\x30\x40\x50\x60\0\0", 8);
+  const std::string top_down_32 = "\x10\x20\x30\xAA\x40\x50\x60\xAA";
+  struct Case {
+    const char* name;
+    std::string file;
+    int width;
+    std::uint32_t top_left;
+  };
+  const Case cases[] = {
+      {"24-bit, bottom up", Bmp(2, 2, 24, bottom_up_24), 2, 0xFF302010},
+      {"32-bit, top down", Bmp(2, -1, 32, top_down_32), 2, 0xFF302010},
+      {"rows missing", Bmp(2, 3, 24, bottom_up_24), qelt_host::kScreenWidth, 0},
+      {"compressed", Bmp(2, 2, 24, bottom_up_24, 1), qelt_host::kScreenWidth, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::testing::WriteBytes(folder / "Interface" / "Back.bmp", c.file);
+    SQPicture picture("Interface\\back.bmp");
+    EXPECT_EQ(picture.width, c.width);
+    if (c.top_left) {
+      EXPECT_EQ(picture.pixels[0], c.top_left);
+    }
+  }
+}
+
 }  // namespace
