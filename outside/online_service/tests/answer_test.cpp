@@ -31,11 +31,14 @@ std::string Describe(const std::string& answer) {
   list.ReadBinary(answer.data(), static_cast<int>(answer.size()));
   std::string text;
   for (int i = 0; i < list.count; ++i) {
-    text += std::string(i ? " " : "") + list.commands[i].name + "(";
-    for (int a = 0; a < list.commands[i].argc; ++a)
-      text += (a ? "," : "") + std::string(list.commands[i].args[a],
-                                           static_cast<size_t>(list.commands[i].arglens[a]));
-    text += ")";
+    if (i) text += ' ';
+    text += list.commands[i].name;
+    text += '(';
+    for (int a = 0; a < list.commands[i].argc; ++a) {
+      if (a) text += ',';
+      text.append(list.commands[i].args[a], static_cast<size_t>(list.commands[i].arglens[a]));
+    }
+    text += ')';
   }
   return text;
 }
