@@ -1,0 +1,50 @@
+#include "installer/toolkit/font_charset.h"
+
+#include <string>
+
+#include "platform/codepage.h"
+
+namespace installer::toolkit {
+
+int CharsetCodePage(std::uint32_t charset) {
+  switch (charset) {
+    case 161:  // Greek
+      return 1253;
+    case 162:  // Turkish
+      return 1254;
+    case 163:  // Vietnamese
+      return 1258;
+    case 177:  // Hebrew
+      return 1255;
+    case 178:  // Arabic
+      return 1256;
+    case 186:  // Baltic
+      return 1257;
+    case 204:  // Russian
+      return 1251;
+    case 222:  // Thai
+      return 874;
+    case 238:  // East European
+      return 1250;
+    default:  // 0 (ANSI), 1 (default) and the rest
+      return 1252;
+  }
+}
+
+std::array<char32_t, 256> CharsetCharacters(std::uint32_t charset) {
+  std::string bytes(256, '\0');
+  for (int i = 0; i < 256; ++i) bytes[i] = static_cast<char>(i);
+  auto page = platform::codepage::CodePage::Find(CharsetCodePage(charset));
+  if (!page) page = platform::codepage::CodePage::Find(platform::codepage::kDefaultAnsi);
+  std::array<char32_t, 256> characters{};
+  if (!page) {
+    // Without iconv's tables the bytes stand for themselves (Latin-1).
+    for (int i = 0; i < 256; ++i) characters[i] = static_cast<char32_t>(i);
+    return characters;
+  }
+  const std::u16string units = page->ToUtf16(bytes);
+  for (int i = 0; i < 256; ++i) characters[i] = units[i];
+  return characters;
+}
+
+}  // namespace installer::toolkit
