@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -223,7 +224,14 @@ platform::Result<std::string> EncodeTga(const TgaImage& image) {
 platform::Status WriteTga(const TgaImage& image, std::string_view path) {
   auto bytes = EncodeTga(image);
   if (!bytes) return platform::Error{bytes.error()};
-  return platform::files::WriteFileAtomic(platform::paths::ToHostPath(path), *bytes);
+  const std::filesystem::path host_path = platform::paths::ToHostPath(path);
+  std::error_code error;
+  if (host_path.has_parent_path())
+    std::filesystem::create_directories(host_path.parent_path(), error);
+  if (error)
+    return platform::Error{"cannot create the folder of " + host_path.string() + ": " +
+                           error.message()};
+  return platform::files::WriteFileAtomic(host_path, *bytes);
 }
 
 }  // namespace installer::toolkit

@@ -109,7 +109,7 @@ class TgaImage {
 // `image` as it is stored: 24 or 32 bits per pixel, bottom row first, rows unpadded. Fails for
 // an empty image. Used to make artwork and test pictures.
 platform::Result<std::string> EncodeTga(const TgaImage& image);
-// EncodeTga written to a Windows-form path (temporary file + rename).
+// EncodeTga written to a Windows-form path (temporary file + rename), its folders created.
 platform::Status WriteTga(const TgaImage& image, std::string_view path);
 
 }  // namespace installer::toolkit

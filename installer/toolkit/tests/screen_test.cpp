@@ -22,9 +22,9 @@ TEST(BackBufferScreen, LogosSitOnTheBottomEdge) {
   EXPECT_EQ(S::LogoPlace(S::kLogoRight, 40, 24, 1024, 768), (UiRect{984, 744, 40, 24}));
 }
 
-class Screen : public ScreenTest {};
+class ScreenDrawing : public ScreenTest {};
 
-TEST_F(Screen, ViewportSizesAndClearsTheBackBuffer) {
+TEST_F(ScreenDrawing, ViewportSizesAndClearsTheBackBuffer) {
   TgaImage& back = g_MainScreen.back_buffer();
   EXPECT_EQ(back.format(), kFormatBgr);
   EXPECT_EQ(back.stride(), 1652u);
@@ -42,7 +42,7 @@ TEST_F(Screen, ViewportSizesAndClearsTheBackBuffer) {
   EXPECT_EQ(g_MainScreen.clip(), (UiRect{0, 0, 300, 200}));
 }
 
-TEST_F(Screen, DrawingAtAlphaZeroDoesNothing) {
+TEST_F(ScreenDrawing, DrawingAtAlphaZeroDoesNothing) {
   TgaImage picture = Solid(4, 4, kFormatBgr, {5, 5, 5});
   g_MainScreen.DrawImage(picture, 0, 0, 0.0f);
   g_MainScreen.DrawImagePart(picture, 0, 0, UiRect{0, 0, 4, 4}, 0.0f);
@@ -52,7 +52,7 @@ TEST_F(Screen, DrawingAtAlphaZeroDoesNothing) {
 }
 
 // A page of generated pictures presented on a headless 1024 x 768 window and saved as PNG.
-TEST_F(Screen, ScreenshotOfAPage) {
+TEST_F(ScreenDrawing, ScreenshotOfAPage) {
   WritePicture("MainMedia\\logoL.tga", Solid(64, 16, kFormatBgr, {0, 0, 200}));
   WritePicture("MainMedia\\logoM.tga", Solid(301, 20, kFormatBgr, {0, 200, 0}));
   WritePicture("MainMedia\\logoR.tga", Solid(40, 24, kFormatBgr, {200, 0, 0}));

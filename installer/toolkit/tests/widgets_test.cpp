@@ -434,7 +434,8 @@ TEST_F(EditBox, DrawsTextAndCaret) {
   box->alignment = UiEditBox::kAlignCentre;
   box->Draw();
   EXPECT_EQ(Screen(298, 60), ink);
-  EXPECT_EQ(Screen(299, 60), (Bgr{0, 254, 0})) << "the caret after the last character";
+  EXPECT_EQ(Screen(299, 55), (Bgr{0, 254, 0})) << "the caret after the last character";
+  EXPECT_EQ(Screen(299, 60), kBlack);
   EXPECT_EQ(Screen(300, 60), kBlack);
   EXPECT_EQ(Screen(102, 60), ink);
 
@@ -495,8 +496,12 @@ TEST_F(Widgets, ProgressBarIsRevealedInStepsOfEight) {
     bar->SetProgress(fraction);
     EXPECT_FALSE(bar->Draw());
     const int shown = static_cast<int>(100 * fraction) / 8 * 8;
-    if (shown > 0) EXPECT_EQ(Screen(40 + shown - 1, 205), (Bgr{9, 9, 9})) << fraction;
-    if (shown < 100) EXPECT_EQ(Screen(40 + shown, 205), kBlack) << fraction;
+    if (shown > 0) {
+      EXPECT_EQ(Screen(40 + shown - 1, 205), (Bgr{9, 9, 9})) << fraction;
+    }
+    if (shown < 100) {
+      EXPECT_EQ(Screen(40 + shown, 205), kBlack) << fraction;
+    }
   }
   EXPECT_EQ(g_MainScreen.clip(), (UiRect{0, 0, 550, 440}));
 }
