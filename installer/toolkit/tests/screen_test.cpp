@@ -129,6 +129,7 @@ TEST_F(ScreenDrawing, ScreenshotOfAPage) {
   g_MainScreen.frame().FillRect(0, 0, 100, 100, Rgb(1, 2, 3));
   g_MainScreen.Present();
   EXPECT_EQ((*window)->last_presented().Get(50, 50), Rgb(1, 2, 3));
+  g_MainScreen.Init(UiWindow{});  // the window goes away with this test
 }
 
 }  // namespace
