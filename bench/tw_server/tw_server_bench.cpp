@@ -121,9 +121,10 @@ void BM_ZlibAlone(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * state.range(0));
 }
 
-// 1 KiB, 64 KiB and 1 MiB, each measured side by side.
-BENCHMARK(BM_ZlibAlone)->Arg(1 << 10)->Arg(64 << 10)->Arg(1 << 20);
-BENCHMARK(BM_RequestRoundTrip)->Arg(1 << 10)->Arg(64 << 10)->Arg(1 << 20);
-BENCHMARK(BM_AnswerRoundTrip)->Arg(1 << 10)->Arg(64 << 10)->Arg(1 << 20);
+// 1 KiB, 64 KiB and 1 MiB, each measured side by side. Wall time: the service's share of a
+// round trip runs on its own thread.
+BENCHMARK(BM_ZlibAlone)->Arg(1 << 10)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
+BENCHMARK(BM_RequestRoundTrip)->Arg(1 << 10)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
+BENCHMARK(BM_AnswerRoundTrip)->Arg(1 << 10)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
 
 }  // namespace
