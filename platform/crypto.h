@@ -1,0 +1,35 @@
+// Per-user data protection: secrets that a program must keep on disk (a saved upload account
+// with its password) are sealed with a key that only the current user can read, so that they
+// never lie there in the clear.
+//
+// Sealed form: the 8-byte header kProtectedHeader, a 24-byte random nonce, then the secret-box
+// (XSalsa20-Poly1305) of the data. The key is 32 random bytes in the file "protect.key" of the
+// fake root, created on first use with mode 0600; a key file of any other size or one that
+// others can read is refused.
+//
+// Thread-safe.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/result.h"
+
+namespace platform::crypto {
+
+inline constexpr std::string_view kProtectedHeader{
+    "\xFF"
+    "CSTPRT1",
+    8};
+
+// True when `data` starts with the sealed form's header, which tells it from plain data.
+bool IsProtected(std::string_view data);
+
+// Seals `plain` with the user's key (made when missing).
+Result<std::string> Protect(std::string_view plain);
+
+// Opens a sealed form; an error when it is not one, was not sealed with this user's key or
+// was changed.
+Result<std::string> Unprotect(std::string_view sealed);
+
+}  // namespace platform::crypto
