@@ -355,8 +355,9 @@ bool MMChooseName(SimpleDialog* widget);  // NameChoose = widget->code
 // Player files and globals
 
 struct GFILE;
-GFILE* Gopen(const char* name, const char* mode);  // null when the file cannot be opened
-int Ggetch(GFILE* file);                           // the next byte, -1 at the end
+// Reads a file of the current folder (modes "r" and "rb"); null when it cannot be opened.
+GFILE* Gopen(const char* name, const char* mode);
+int Ggetch(GFILE* file);  // the next byte, -1 at the end
 void Gclose(GFILE* file);
 
 int GetCDVolume();

@@ -30,6 +30,8 @@ struct State {
 
 State& GetState();
 void Log(std::string line);
+// The menu globals and the host's own options back to their start values.
+void SetDefaultGlobals();
 
 // ---- drawing: the screen (kScreenWidth x kScreenHeight, clipped to the RLC window) or a
 // picture. Colours are 0xAARRGGBB: alpha below 0xFF blends; what is stored is 0x00RRGGBB on the

@@ -66,8 +66,9 @@ void SetDefaultGlobals() {
 }
 
 namespace {
+// The globals hold their start values from the moment the library is loaded.
 [[maybe_unused]] const bool defaults_set = (SetDefaultGlobals(), true);
-}
+}  // namespace
 
 }  // namespace qelt_host::internal
 

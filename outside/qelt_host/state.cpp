@@ -21,8 +21,6 @@ std::string Hex(unsigned value) {
   return text;
 }
 
-void SetDefaultGlobals();  // services.cpp
-
 }  // namespace internal
 
 using internal::GetState;
