@@ -1,0 +1,87 @@
+// The table of the 34 element kinds. Kinds sharing a create function differ only in their
+// alignment text: #txt/#ctxt/#rtxt, #pix/#cpix, #label/#clabel.
+#include "sxpbrowser/elements/element_registry.h"
+
+#include <cstring>
+
+#include "host/heap.h"
+#include "sxpbrowser/elements/element_placeholder.h"
+
+namespace sxpbrowser {
+
+ElementType* g_ElementTypes = nullptr;
+int g_ElementTypeCount = 0;
+
+namespace {
+
+constexpr std::uint8_t kAll = NameGroup | PlaceGroup | CommandGroup | StringGroup;
+
+struct Entry {
+  const char* tag;
+  std::uint8_t groups;
+  const char* align;
+  ElementCreateFn create;
+};
+
+const Entry kEntries[] = {
+    {"#txt", kAll, "l", CreateNothing},
+    {"#ctxt", kAll, "c", CreateNothing},
+    {"#rtxt", kAll, "r", CreateNothing},
+    {"#edit", kAll, "", CreateNothing},
+    {"#cbb", kAll, "", CreateNothing},
+    {"#poly", NameGroup | PlaceGroup | StringGroup, "", CreateNothing},
+    {"#btn", kAll, "", CreateNothing},
+    {"#chk", kAll, "", CreateNothing},
+    {"#rad", kAll, "", CreateNothing},
+    {"#pan", NameGroup | PlaceGroup | StringGroup, "", CreateNothing},
+    {"#sort", kAll, "", CreateNothing},
+    {"#stbl", kAll, "", CreateNothing},
+    {"#sbtn", kAll, "", CreateNothing},
+    {"#DBTBL", kAll, "", CreateNothing},
+    {"#pix", kAll, "", CreateNothing},
+    {"#ubtn", kAll, "", CreateNothing},
+    {"#cbb2", kAll, "", CreateNothing},
+    {"#gpbtn", kAll, "", CreateNothing},
+    {"#def_gp_btn", StringGroup, "", CreateNothing},
+    {"#cpix", kAll, "1", CreateNothing},
+    {"#apan", kAll, "", CreateNothing},
+    {"#hint", StringGroup, "", CreateNothing},
+    {"#hintparam", PlaceGroup | StringGroup, "", CreateNothing},
+    {"#time", StringGroup, "", CreateNothing},
+    {"#map", NameGroup | PlaceGroup | CommandGroup, "", CreateNothing},
+    {"#getf", StringGroup, "", CreateNothing},
+    {"#ftxt", NameGroup | PlaceGroup | StringGroup, "", CreateNothing},
+    {"#murl", StringGroup, "", CreateNothing},
+    {"#uurl", StringGroup, "", CreateNothing},
+    {"#fbrowse", CommandGroup | StringGroup, "", CreateNothing},
+    {"#ping", NameGroup | PlaceGroup | StringGroup, "", CreateNothing},
+    {"#nfont", StringGroup, "", CreateNothing},
+    {"#label", PlaceGroup | CommandGroup | StringGroup, "", CreateNothing},
+    {"#clabel", PlaceGroup | CommandGroup | StringGroup, "c", CreateNothing},
+};
+
+}  // namespace
+
+void BuildElementRegistry() {
+  if (g_ElementTypes != nullptr) return;
+  constexpr int kCount = sizeof kEntries / sizeof kEntries[0];
+  auto* types = static_cast<ElementType*>(_ExMalloc(kCount * sizeof(ElementType)));
+  std::memset(types, 0, kCount * sizeof(ElementType));
+  for (int i = 0; i < kCount; ++i) {
+    std::strcpy(types[i].tag, kEntries[i].tag);
+    types[i].groups = kEntries[i].groups;
+    std::strcpy(types[i].align, kEntries[i].align);
+    types[i].create = kEntries[i].create;
+  }
+  g_ElementTypes = types;
+  g_ElementTypeCount = kCount;
+}
+
+const ElementType* FindElementType(const char* tag) {
+  for (int i = 0; i < g_ElementTypeCount; ++i) {
+    if (std::strcmp(g_ElementTypes[i].tag, tag) == 0) return &g_ElementTypes[i];
+  }
+  return nullptr;
+}
+
+}  // namespace sxpbrowser

@@ -1,0 +1,54 @@
+// Cache files and the error log.
+#include "sxpbrowser/pages/cache_files.h"
+
+#include <filesystem>
+
+#include "messaging/debug_log.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+
+namespace sxpbrowser {
+namespace {
+
+constexpr const char* kCacheFolder = "Internet\\Cash";
+constexpr const char* kErrorLog = "Internet\\error.log";
+constexpr std::string_view kErrorMarker = "[!!!ERROR!!!]";
+
+std::optional<std::filesystem::path> CachePath(std::string_view name) {
+  auto path = platform::paths::ResolveInside(platform::paths::ToHostPath(kCacheFolder), name);
+  if (!path) {
+    messaging::WriteLog("refused cache file name outside the cache: %.*s\n",
+                        static_cast<int>(name.size()), name.data());
+  }
+  return path;
+}
+
+}  // namespace
+
+std::optional<std::string> ReadCacheFile(std::string_view name) {
+  auto path = CachePath(name);
+  if (!path) return std::nullopt;
+  auto bytes = platform::files::ReadFile(*path);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
+}
+
+bool WriteCacheFile(std::string_view name, std::string_view bytes) {
+  auto path = CachePath(name);
+  return path && platform::files::WriteFileAtomic(*path, bytes).ok();
+}
+
+bool WriteErrorLog(std::string_view source, int offset) {
+  std::string text;
+  if (offset >= 0 && static_cast<std::size_t>(offset) <= source.size()) {
+    text.reserve(source.size() + kErrorMarker.size());
+    text.append(source.substr(0, offset));
+    text.append(kErrorMarker);
+    text.append(source.substr(offset));
+  } else {
+    text.assign(source);
+  }
+  return platform::files::WriteFileAtomic(platform::paths::ToHostPath(kErrorLog), text).ok();
+}
+
+}  // namespace sxpbrowser

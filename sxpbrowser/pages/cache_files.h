@@ -1,0 +1,26 @@
+// Files of the page code in the browser's cache folder "Internet\Cash" and its error log.
+//
+// Names come from pages and answers: a name that would leave the cache folder (a drive, a
+// leading separator, a ".." component, a link leading out) is refused, and the caller treats
+// it like a file that is not there. Writers replace a file whole (temporary file + rename).
+// Host thread only.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sxpbrowser {
+
+// The whole contents of cache file `name`; nullopt when it is missing, unreadable or refused.
+std::optional<std::string> ReadCacheFile(std::string_view name);
+
+// Creates or replaces cache file `name` with `bytes`; false when refused or failing.
+bool WriteCacheFile(std::string_view name, std::string_view bytes);
+
+// Replaces "Internet\error.log" with the source of a page that failed to parse: the source up
+// to `offset`, "[!!!ERROR!!!]" and the rest; the whole source without the marker when the
+// offset lies beyond its end. False when the file cannot be written.
+bool WriteErrorLog(std::string_view source, int offset);
+
+}  // namespace sxpbrowser

@@ -1,0 +1,221 @@
+// The per-frame poll of a page (timers, frame handlers, fragments, parsing) and fragment
+// substitution.
+//
+// Callbacks (a timer's click command, a frame handler, the parser's #exec) may route requests
+// whose LW commands replace or clear this very page. Nothing here keeps a pointer into the
+// page's arrays across a callback: counts and blocks are read again after each one.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "messaging/command_list.h"
+#include "messaging/debug_log.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
+#include "platform/shell.h"
+#include "sxpbrowser/pages/cache_files.h"
+#include "sxpbrowser/pages/neighbours.h"
+#include "sxpbrowser/pages/zep_page.h"
+
+namespace sxpbrowser {
+namespace {
+
+constexpr int kTimerCount = 8;
+constexpr int kMaxFragmentName = 128;
+constexpr int kMaxRequestText = 511;  // a timer's LW_file request, text form
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+// "open:": only web addresses go to the desktop's opener; a page or an answer must never be
+// able to start a program or open a local file this way.
+void OpenAddress(std::string_view target) {
+  if (!StartsWithNoCase(target, "http://") && !StartsWithNoCase(target, "https://")) {
+    messaging::WriteLog("timer open refused, not a web address: %.*s\n",
+                        static_cast<int>(target.size()), target.data());
+    return;
+  }
+  if (!platform::shell::Open(target).ok()) {
+    messaging::WriteLog("timer open failed: %.*s\n", static_cast<int>(target.size()),
+                        target.data());
+  }
+}
+
+// Any other action names a cache file that LW_file loads into the browser as a new page.
+void LoadCacheFile(Browser* browser, const char* name) {
+  if (!platform::paths::IsContainedName(name)) {
+    messaging::WriteLog("timer file refused, outside the cache: %s\n", name);
+    return;
+  }
+  std::string path = std::string("Internet\\Cash\\") + name;
+  messaging::CommandList list;
+  std::strcpy(list.server, "QD");
+  list.AddCommand("LW_file");
+  list.AddArgument(path.c_str(), static_cast<int>(path.size()) + 1);
+  char text[kMaxRequestText + 1];
+  if (list.WriteText(text, sizeof text) > kMaxRequestText) return;
+  RouteRequest(browser, text, true);
+}
+
+void RunTimerAction(Browser* browser, const char* action) {
+  if (StartsWith(action, "com:")) {
+    RunCommand(browser, action + 4);
+  } else if (StartsWith(action, "open:")) {
+    OpenAddress(action + 5);
+  } else {
+    LoadCacheFile(browser, action);
+  }
+}
+
+// A fragment token at `source[at]` ("~"): its length with both marks, or 0 when no closing "~"
+// follows within the name's limit.
+std::size_t TokenLength(std::string_view source, std::size_t at) {
+  std::size_t end = at + 1;
+  while (end < source.size() && source[end] != '~' && end - at - 1 < kMaxFragmentName) ++end;
+  if (end >= source.size() || source[end] != '~') return 0;
+  return end - at + 1;
+}
+
+enum class Missing {
+  Request,    // ask the page's server for it
+  Keep,       // leave the token in the source
+  MakeEmpty,  // no server can ever deliver it: the token becomes empty text
+};
+
+// One substitution pass over the source. Tokens found in the cache are replaced in place;
+// what happens to the others is `missing`. Returns the tokens to request; `*changed` tells
+// whether the source changed.
+std::vector<std::string> SubstituteFragments(ZepPage* page, Missing missing, bool* changed) {
+  std::vector<std::string> wanted;
+  *changed = false;
+  std::size_t pos = 0;
+  while (page->source != nullptr) {
+    std::string_view source(page->source);
+    pos = source.find('~', pos);
+    if (pos == std::string_view::npos) break;
+    std::size_t length = TokenLength(source, pos);
+    if (length == 0) {
+      ++pos;
+      continue;
+    }
+    std::string token(source.substr(pos, length));
+    std::string bare = token.substr(1, length - 2);
+    std::size_t inserted = 0;
+    if (auto contents = ReadCacheFile(token + ".txt")) {
+      ReplaceAll(&page->source, token.c_str(), contents->c_str(), &page->sourceCapacity);
+      inserted = std::strlen(contents->c_str());
+    } else if (ReadCacheFile(token.substr(0, length - 1))) {
+      ReplaceAll(&page->source, token.c_str(), bare.c_str(), &page->sourceCapacity);
+      inserted = bare.size();
+    } else if (missing == Missing::MakeEmpty) {
+      ReplaceAll(&page->source, token.c_str(), "", &page->sourceCapacity);
+    } else {
+      if (missing == Missing::Request) wanted.push_back(token);
+      pos += length;
+      continue;
+    }
+    // ReplaceAll stops short of the page size cap, so a token may survive its replacement.
+    if (std::strlen(page->source) != source.size() ||
+        std::strncmp(page->source + pos, token.c_str(), length) != 0) {
+      *changed = true;
+      pos += inserted;
+    } else {
+      pos += length;
+    }
+  }
+  return wanted;
+}
+
+bool CanRequestFragments(const ZepPage* page) {
+  return page->requestText != nullptr && std::strchr(page->requestText, '|') != nullptr;
+}
+
+}  // namespace
+
+void ZepPage::ResolveFragments() {
+  Missing missing = CanRequestFragments(this) ? Missing::Request : Missing::MakeEmpty;
+  bool changed = false;
+  std::vector<std::string> wanted = SubstituteFragments(this, missing, &changed);
+  if (wanted.empty()) {
+    // Inserted texts may hold tokens of their own: the next poll runs another pass. A pass
+    // that neither changed nor requested anything has done all it can, and the page is loaded
+    // on the next poll rather than polled for ever.
+    if (!changed) state |= kPageFragmentsRequested;
+    return;
+  }
+  state |= kPageFragmentsRequested;
+
+  // The server prefix of the request that opened the page, asked for every missing token.
+  std::string prefix(requestText, std::strchr(requestText, '|'));
+  messaging::CommandList list;
+  list.ParseText((prefix + "|get").c_str());
+  for (const std::string& token : wanted) {
+    std::string file = token + ".txt";
+    list.AddArgument(token.data(), static_cast<int>(token.size()));
+    list.AddArgument(file.data(), static_cast<int>(file.size()));
+  }
+  int size = list.WriteText(nullptr, 0);
+  if (size < 0) return;
+  std::string text(static_cast<std::size_t>(size) + 1, '\0');
+  list.WriteText(text.data(), size + 1);
+  fragmentRequest = RouteRequest(browser, text.c_str(), false);
+}
+
+void ZepPage::Process() {
+  const std::uint32_t now = platform::clock::GetTickCount();
+  for (int i = 0; i < kTimerCount; ++i) {
+    if (timerDue[i] == 0) continue;
+    auto late = static_cast<std::int32_t>(now - static_cast<std::uint32_t>(timerDue[i]));
+    if (late <= 0) continue;
+    timerDue[i] = 0;
+    char action[sizeof timerAction[i]];
+    std::memcpy(action, timerAction[i], sizeof action);
+    action[sizeof action - 1] = '\0';
+    RunTimerAction(browser, action);
+  }
+
+  for (int i = 0; i < frameHandlerCount; ++i) {
+    FrameHandler handler = frameHandlers[i];
+    if (handler.process != nullptr) handler.process(browser, handler.data, handler.size);
+  }
+
+  if (!(state & kPageLoaded)) {
+    if (source == nullptr || fragmentRequest != 0) return;
+    if (state & kPageFragmentsRequested) {
+      // What the fragment answer delivered is filled in now rather than on a later reload.
+      bool changed = false;
+      if (std::strchr(source, '~') != nullptr) SubstituteFragments(this, Missing::Keep, &changed);
+      state |= kPageLoaded;
+    } else if (std::strchr(source, '~') == nullptr) {
+      state |= kPageLoaded;
+    } else {
+      ResolveFragments();
+    }
+    return;
+  }
+
+  if (!(state & kPageParsed)) {
+    const char* parsed_source = source;
+    int offset = Parse();
+    LoadCookies();
+    // A command of the page may have replaced its source meanwhile: that source starts over.
+    if (source != parsed_source || !(state & kPageLoaded)) return;
+    if (source != nullptr && offset != -1) WriteErrorLog(source, offset);
+    state |= kPageParsed;
+  }
+}
+
+}  // namespace sxpbrowser
