@@ -1,0 +1,104 @@
+// A browser with one page on the recording engine stand-in, in a temporary current folder
+// with "Internet\Cash", for the page, element and font tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/heap.h"
+#include "platform/testing.h"
+#include "sxpbrowser/elements/element_registry.h"
+#include "sxpbrowser/pages/engine_recorder.h"
+#include "sxpbrowser/pages/neighbour_recorder.h"
+#include "sxpbrowser/pages/page_box.h"
+#include "sxpbrowser/pages/zep_page.h"
+
+namespace sxpbrowser::testing {
+
+// What a recording create function saw for one element line.
+struct CreatedElement {
+  std::string box;  // the box's name, empty without a box
+  int x0, y0, x1, y1;
+  std::vector<std::string> commands;
+  std::vector<std::string> strings;
+  std::string align;
+};
+
+inline std::vector<CreatedElement>& Created() {
+  static std::vector<CreatedElement> created;
+  return created;
+}
+
+// Records the line and adds one widget to the box, so widget ranges can be checked.
+inline bool RecordElement(Browser*, PageBox* box, int* x0, int* y0, int* x1, int* y1,
+                          int commandCount, char** commands, int stringCount, char** strings,
+                          const char* align) {
+  CreatedElement element{box ? box->name : "", *x0, *y0, *x1, *y1, {}, {}, align};
+  for (int i = 0; i < commandCount; ++i) element.commands.emplace_back(commands[i]);
+  for (int i = 0; i < stringCount; ++i) element.strings.emplace_back(strings[i]);
+  Created().push_back(element);
+  if (box != nullptr) engine::AddClipper(box->dialogs, 0, 0, 0, 0);
+  return true;
+}
+
+class PageTest : public ::testing::Test {
+ protected:
+  PageTest() : cwd_(dir_.path()) {
+    std::filesystem::create_directories(dir_ / "Internet" / "Cash");
+    engine::ResetRecorder();
+    RecordedNeighbourCalls() = {};
+    Created().clear();
+    BuildElementRegistry();
+    for (int i = 0; i < g_ElementTypeCount; ++i) g_ElementTypes[i].create = RecordElement;
+    std::memset(&browser_, 0, sizeof browser_);
+    browser_.rect = {0, 0, 639, 479};
+    page_ = static_cast<ZepPage*>(_ExMalloc(sizeof(ZepPage)));
+    std::memset(page_, 0, sizeof(ZepPage));
+    page_->browser = &browser_;
+    page_->ApplyStyleDefaults();
+    pages_[0] = page_;
+    browser_.pages = pages_;
+    browser_.pageCount = 1;
+    browser_.pageCapacity = 1;
+  }
+
+  ~PageTest() override {
+    for (int i = 0; i < page_->boxCount; ++i) FreePageBox(page_->boxes[i]);
+    _ExFree(page_->boxes);
+    _ExFree(page_->source);
+    _ExFree(page_->requestText);
+    _ExFree(page_->resizeCommand);
+    _ExFree(page_);
+  }
+
+  void SetSource(const std::string& text) {
+    _ExFree(page_->source);
+    page_->sourceCapacity = static_cast<int>(text.size()) + 1;
+    page_->source = static_cast<char*>(_ExMalloc(page_->sourceCapacity));
+    std::memcpy(page_->source, text.c_str(), text.size() + 1);
+  }
+
+  int Parse(const std::string& text) {
+    SetSource(text);
+    return page_->Parse();
+  }
+
+  void WriteCache(const std::string& name, const std::string& bytes) {
+    platform::testing::WriteBytes(dir_ / "Internet" / "Cash" / name, bytes);
+  }
+  std::string ReadCache(const std::string& name) {
+    return platform::testing::ReadBytes(dir_ / "Internet" / "Cash" / name);
+  }
+
+  platform::testing::TempDir dir_;
+  platform::testing::ScopedCurrentDir cwd_;
+  Browser browser_;
+  ZepPage* page_;
+  ZepPage* pages_[1];
+};
+
+}  // namespace sxpbrowser::testing

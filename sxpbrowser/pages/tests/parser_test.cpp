@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "sxpbrowser/pages/chat_window.h"
+#include "sxpbrowser/pages/tests/page_fixture.h"
+
+namespace sxpbrowser {
+namespace {
+
+using testing::Created;
+using testing::PageTest;
+using Texts = std::vector<std::string>;
+
+class ParserTest : public PageTest {};
+
+TEST_F(ParserTest, TextAndCommentsBuildNothing) {
+  EXPECT_EQ(Parse("plain text // a comment #box[%x]\r\nmore text\n// #ebox[\n"), -1);
+  EXPECT_EQ(Parse(""), -1);
+  EXPECT_EQ(page_->boxCount, 0);
+  EXPECT_TRUE(Created().empty());
+}
+
+TEST_F(ParserTest, CommentEndsAfterOneLineBreak) {
+  // "\n\r" counts as one break, so the tag right behind it is read.
+  EXPECT_EQ(Parse("//c\n\r#large\n"), -1);
+  EXPECT_EQ(ChatWState(1), 1);
+  EXPECT_EQ(Parse("//c\r\r#small"), -1);
+  EXPECT_EQ(ChatWState(0), 1);
+  EXPECT_EQ(Parse("//"), -1);
+}
+
+TEST_F(ParserTest, ChatWindowStates) {
+  EXPECT_EQ(Parse("#large\n#lockresize\r"), -1);
+  EXPECT_EQ(ChatWState(0), 0);
+  EXPECT_EQ(ChatWState(1), 1);
+  EXPECT_EQ(ChatWState(2), 1);
+  // Every parse starts by setting the three windows back; "#large " is another tag.
+  EXPECT_EQ(Parse("#large \n"), -1);
+  EXPECT_EQ(ChatWState(1), 0);
+  EXPECT_EQ(ChatWState(2), 0);
+}
+
+TEST_F(ParserTest, UnknownTagIsSkippedAsText) {
+  EXPECT_EQ(Parse("#nosuch(1,2) #txtx(%b[x:0]) #Txt(%b[x:0],{},x)"), -1);
+  EXPECT_TRUE(Created().empty());
+}
+
+TEST_F(ParserTest, StyleDirectives) {
+  ASSERT_EQ(Parse("#def_panel(3,pan,1,2,3,4,5,6,7,8,9,100000)"
+                  "#def_panel(16,other,1,2,3,4,5,6,7,8,9,10)"
+                  "#def_btn(b.gp,1,2,3,4,5,6)#def_sbtn[x,7,8,9,10,11,12)"
+                  "#btn_style(258)#def_box(bx,1,2,3,4,5,6,7,8,9,10,11,12)"
+                  "#def_tbl(1,2,3,4,5,6,7,8,9,10,11,12,13,14)"),
+            -1);
+  EXPECT_STREQ(page_->panelStyles[3].picture, "pan");
+  EXPECT_EQ(page_->panelStyles[3].numbers[9], 100000);  // panel numbers keep 32 bits
+  for (int i = 0; i < 16; ++i) {
+    if (i != 3) EXPECT_EQ(page_->panelStyles[i].picture[0], '\0') << i;
+  }
+  EXPECT_STREQ(page_->buttonStyle.picture, "b.gp");
+  EXPECT_EQ(page_->buttonStyle.numbers[5], 6);
+  EXPECT_STREQ(page_->sbuttonStyle.picture, "x");  // the character behind the tag is skipped
+  EXPECT_EQ(page_->sbuttonStyle.numbers[0], 7);
+  EXPECT_EQ(page_->buttonMode, 2);  // low 8 bits
+  EXPECT_STREQ(page_->boxStyle.picture, "bx");
+  EXPECT_EQ(page_->boxStyle.numbers[11], 12);
+  EXPECT_EQ(page_->tableStyle[13], 14);
+}
+
+TEST_F(ParserTest, BlanksAreEmptyNumbersAndPartialStylesKeepTheRest) {
+  ASSERT_EQ(Parse("#def_scroll(pic, 3, 4)"), -1);
+  EXPECT_STREQ(page_->scrollStyle.picture, "pic");
+  EXPECT_EQ(page_->scrollStyle.numbers[0], 0);
+  EXPECT_EQ(page_->scrollStyle.numbers[1], 3);
+  ASSERT_EQ(Parse("#def_combo2(pic2,1,2,3,4,5)#def_combo(pic,7,8)"), -1);
+  EXPECT_STREQ(page_->comboStyle.picture, "pic");
+  const short expected[5] = {7, 8, 3, 4, 5};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(page_->comboStyle.numbers[i], expected[i]) << i;
+}
+
+TEST_F(ParserTest, ExecFontAndResize) {
+  ASSERT_EQ(Parse("#exec(TW|open&a.zep)#font(YF,SWF,XXRF)#resize(TW|open&b,c.zep)"), -1);
+  EXPECT_EQ(RecordedNeighbourCalls().commands, Texts{"TW|open&a.zep"});
+  EXPECT_STREQ(browser_.font1, "YF");
+  EXPECT_STREQ(browser_.font2, "SWF");
+  EXPECT_STREQ(browser_.font3, "XXRF");
+  EXPECT_STREQ(page_->resizeCommand, "TW|open&b,c.zep");
+}
+
+TEST_F(ParserTest, BlockFileHoldsTheTextUpToItsMarkerUnparsed) {
+  ASSERT_EQ(Parse("#block(a.txt,x)line #large\r\n#end(x)#small"), -1);
+  EXPECT_EQ(ReadCache("a.txt"), "line #large\r\n");
+  EXPECT_EQ(ChatWState(1), 0);
+  EXPECT_EQ(ChatWState(0), 1);
+  // Without its marker the block is parsed as page text and nothing is written.
+  ASSERT_EQ(Parse("#block(b.txt,y)#large"), -1);
+  EXPECT_EQ(ChatWState(1), 1);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "Internet" / "Cash" / "b.txt"));
+}
+
+TEST_F(ParserTest, HexBlockDecodesCapitalDigitPairs) {
+  ASSERT_EQ(Parse("#hblock(b.bin,y)41 42 43\n#end(y)"), -1);
+  EXPECT_EQ(ReadCache("b.bin"), "ABC");
+  ASSERT_EQ(Parse("#hblock(c.bin,y)4-1ff0Aa\nF#end(y)"), -1);
+  EXPECT_EQ(ReadCache("c.bin"), std::string("\x41\x0a", 2));  // "ff", "a" skipped; "F" dropped
+}
+
+TEST_F(ParserTest, SaveWritesTheSectionBetweenItsMarkersAndParsesIt) {
+  ASSERT_EQ(Parse("#save(c.txt,z) head <z>#large\n</z> <z> tail"), -1);
+  EXPECT_EQ(ReadCache("c.txt"), "<z>#large\n</z> <z>");
+  EXPECT_EQ(ChatWState(1), 1);
+}
+
+TEST_F(ParserTest, FileNamesLeavingTheCacheAreRefused) {
+  for (const char* name : {"..\\evil.dll", "../evil.dll", "\\evil.dll", "C:\\evil.dll",
+                           "sub\\..\\..\\evil.dll"}) {
+    std::string source = std::string("#hblock(") + name + ",t)4142#end(t)#small";
+    EXPECT_EQ(Parse(source), -1) << name;
+    EXPECT_EQ(ChatWState(0), 1) << name;  // the block is still skipped
+    source = std::string("#save(") + name + ",t)<t><t>";
+    EXPECT_EQ(Parse(source), -1) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "Internet" / "evil.dll"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "evil.dll"));
+}
+
+TEST_F(ParserTest, DirectiveErrorOffsets) {
+  struct Case {
+    std::string text;
+    int offset;
+  } cases[] = {
+      {"ab #" + std::string(32, 'x'), 3},  // a tag of 33 characters
+      {"#" + std::string(31, 'x') + "(", -1},
+      {"#def_box\nx", 8},
+      {"#def_tbl", 8},
+      {"#exec[", 5},
+      {"#def_box(" + std::string(121, 'p') + ",1)", 9},
+      {"#def_box(" + std::string(120, 'p') + ",1)", -1},
+      {"#exec(" + std::string(511, 'c') + ")", 6},
+      {"#block(a.txt)", 12},
+      {"#block(" + std::string(65, 'f') + ",t)", 7},
+      {"#block(a,12345678901234567)", 9},
+      {"#font(a)", 7},
+      {"#font(a,b,c,d)", 11},
+      {"#font(YF,1234567890123,c)", 9},
+      {"#resize\n", 7},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Parse(c.text), c.offset) << c.text;
+}
+
+TEST_F(ParserTest, CutOffDirectivesStopAtTheEnd) {
+  for (const char* text : {"#def_panel", "#def_panel(", "#def_panel(1", "#def_panel(1,p,", "#def_sbtn",
+                           "#btn_style", "#def_tbl(1,", "#def_box(", "#block(a,", "#block(a,t",
+                           "#hblock(a,t)4", "#save(a,", "#font(", "#font(a,b,", "#resize(",
+                           "#exec(", "#ebox[%a](x:", "#", "/"}) {
+    Parse(text);  // must not read past the end (checked under the address sanitizer)
+  }
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace sxpbrowser

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "sxpbrowser/pages/cache_files.h"
+#include "sxpbrowser/pages/chat_window.h"
+#include "sxpbrowser/pages/tests/page_fixture.h"
+
+namespace sxpbrowser {
+namespace {
+
+using testing::PageTest;
+using Texts = std::vector<std::string>;
+
+class ProcessTest : public PageTest {
+ protected:
+  void SetRequest(const char* text) {
+    page_->requestText = static_cast<char*>(_ExMalloc(static_cast<int>(std::strlen(text)) + 1));
+    std::strcpy(page_->requestText, text);
+  }
+  Texts& Requests() { return RecordedNeighbourCalls().requests; }
+};
+
+TEST_F(ProcessTest, PageWithoutFragmentsIsLoadedThenParsed) {
+  page_->Process();  // no source yet: the page waits
+  EXPECT_EQ(page_->state, 0);
+  SetSource("#large\n");
+  page_->Process();
+  EXPECT_EQ(page_->state, kPageLoaded);
+  EXPECT_EQ(ChatWState(1), 0);
+  page_->Process();
+  EXPECT_EQ(page_->state, kPageLoaded | kPageParsed);
+  EXPECT_EQ(ChatWState(1), 1);
+  EXPECT_EQ(RecordedNeighbourCalls().cookieLoads, 1);
+  page_->Process();
+  EXPECT_EQ(RecordedNeighbourCalls().cookieLoads, 1);
+}
+
+TEST_F(ProcessTest, FragmentsFromTheCacheAreFilledIn) {
+  SetRequest("TW|open&p.zep");
+  WriteCache("~a~.txt", "xyz");
+  WriteCache("~b~.txt", "B");
+  WriteCache("~c", "");
+  SetSource("1~a~2~a~3~a~~b~|~c~|~");
+  page_->Process();
+  EXPECT_STREQ(page_->source, "1xyz2xyz3xyzB|c|~");
+  EXPECT_TRUE(Requests().empty());
+  page_->Process();
+  EXPECT_EQ(page_->state, kPageLoaded);
+}
+
+TEST_F(ProcessTest, MissingFragmentIsRequestedOnceAndFilledInWhenItArrives) {
+  SetRequest("TW|open&p.zep&x");
+  SetSource("<~a~>");
+  page_->Process();
+  EXPECT_EQ(Requests(), Texts{"TW|get&~a~&~a~.txt"});
+  EXPECT_EQ(page_->fragmentRequest, 1);
+  EXPECT_EQ(page_->state, kPageFragmentsRequested);
+  page_->Process();  // the answer is outstanding
+  EXPECT_EQ(page_->state, kPageFragmentsRequested);
+  WriteCache("~a~.txt", "A");
+  page_->fragmentRequest = 0;  // what the answer's LW_cfile does
+  page_->Process();
+  EXPECT_EQ(page_->state, kPageFragmentsRequested | kPageLoaded);
+  EXPECT_STREQ(page_->source, "<A>");
+  EXPECT_EQ(Requests().size(), 1u);
+}
+
+TEST_F(ProcessTest, FragmentNamesAreEscapedAndRepeatedTokensRequestedTwice) {
+  SetRequest("QD|open&p.zep");
+  SetSource("~a|b&c~ ~a|b&c~");
+  page_->Process();
+  EXPECT_EQ(Requests(), Texts{"QD|get&~a\\7Cb\\26c~&~a\\7Cb\\26c~.txt&~a\\7Cb\\26c~&~a\\7Cb\\26c~.txt"});
+}
+
+TEST_F(ProcessTest, FragmentsThatCannotBeRequestedAreLeftEmpty) {
+  // Without a request to ask, the page would be polled for ever; it is shown without them.
+  platform::testing::WriteBytes(dir_ / "Internet" / "x~.txt", "secret");
+  SetSource("a~b~c~d\\..\\..\\x~e");
+  page_->Process();
+  EXPECT_STREQ(page_->source, "ace");
+  page_->Process();
+  EXPECT_EQ(page_->state, kPageLoaded);
+}
+
+TEST_F(ProcessTest, TimersFireOnceWhenDue) {
+  platform::clock::FakeTicks ticks(1000);
+  page_->timerDue[0] = 900;
+  std::strcpy(page_->timerAction[0], "com:TW|x");
+  page_->timerDue[1] = 2000;
+  std::strcpy(page_->timerAction[1], "com:");
+  std::strcpy(page_->timerAction[2], "com:never");
+  page_->Process();
+  page_->Process();
+  EXPECT_EQ(RecordedNeighbourCalls().commands, Texts{"TW|x"});
+  EXPECT_EQ(page_->timerDue[0], 0);
+  ticks.Set(2000);  // not later than due
+  page_->Process();
+  ticks.Set(2001);
+  page_->Process();
+  EXPECT_EQ(RecordedNeighbourCalls().commands, (Texts{"TW|x", ""}));
+  // Due values compare as a signed difference, across the counter's wrap.
+  page_->timerDue[3] = static_cast<int>(0xFFFFFFF0u);
+  std::strcpy(page_->timerAction[3], "com:wrapped");
+  ticks.Set(5);
+  page_->Process();
+  EXPECT_EQ(RecordedNeighbourCalls().commands.back(), "wrapped");
+}
+
+TEST_F(ProcessTest, TimerFileActionLoadsACacheFileAsANewPage) {
+  platform::clock::FakeTicks ticks(10);
+  page_->timerDue[0] = 1;
+  std::strcpy(page_->timerAction[0], "page.zep");
+  page_->timerDue[1] = 1;
+  std::strcpy(page_->timerAction[1], "..\\..\\secret.txt");
+  page_->Process();
+  EXPECT_EQ(Requests(), Texts{"+QD|LW_file&Internet\\5CCash\\5Cpage.zep\\00"});
+}
+
+TEST_F(ProcessTest, TimerOpensOnlyWebAddresses) {
+  platform::testing::ScopedEnv log("CASTELLAN_SHELL_LOG", (dir_ / "shell.log").string());
+  platform::clock::FakeTicks ticks(10);
+  const char* actions[] = {"open:https://example.org/a", "open:C:\\Games\\x.exe", "open:x.bat",
+                           "open:file:///etc/passwd", "open:HTTP://example.org/b"};
+  for (int i = 0; i < 5; ++i) {
+    page_->timerDue[i] = 1;
+    std::strcpy(page_->timerAction[i], actions[i]);
+  }
+  page_->Process();
+  EXPECT_EQ(platform::testing::ReadBytes(dir_ / "shell.log"),
+            "https://example.org/a\nHTTP://example.org/b\n");
+}
+
+TEST_F(ProcessTest, FailedParseIsLoggedWithItsMarkerAndStillParsed) {
+  SetSource("ab#box(x");
+  page_->Process();
+  page_->Process();
+  EXPECT_EQ(page_->state, kPageLoaded | kPageParsed);
+  EXPECT_EQ(platform::testing::ReadBytes(dir_ / "Internet" / "error.log"),
+            "ab#box[!!!ERROR!!!](x");
+}
+
+TEST_F(ProcessTest, ErrorLogBytes) {
+  struct Case {
+    int offset;
+    const char* log;
+  } cases[] = {{0, "[!!!ERROR!!!]abc"}, {1, "a[!!!ERROR!!!]bc"}, {3, "abc[!!!ERROR!!!]"},
+               {4, "abc"}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(WriteErrorLog("abc", c.offset));
+    EXPECT_EQ(platform::testing::ReadBytes(dir_ / "Internet" / "error.log"), c.log);
+  }
+}
+
+}  // namespace
+}  // namespace sxpbrowser
