@@ -43,8 +43,8 @@ struct NamedFont {
 
 template <int N>
 struct PictureStyle {
-  char picture[128];     // sprite package name, resolved with Browser::LoadPicture
-  short numbers[N];      // in the order of the directive's arguments, counted from 1
+  char picture[128];  // sprite package name, resolved with Browser::LoadPicture
+  short numbers[N];   // in the order of the directive's arguments, counted from 1
 };
 
 struct ZepPage {
@@ -59,7 +59,7 @@ struct ZepPage {
   NamedFont* namedFonts;
   int namedFontCount;
 
-  int timerDue[8];            // tick at which each timer fires; 0: idle
+  int timerDue[8];  // tick at which each timer fires; 0: idle
   char timerAction[8][160];
 
   char backFile[64];    // cache file holding the page's previous source

@@ -16,7 +16,9 @@ using Texts = std::vector<std::string>;
 class ElementLineTest : public PageTest {
  protected:
   // A page with the box %b at (0, 0)-(99, 99) ahead of `lines`.
-  int ParseInBox(const std::string& lines) { return Parse("#ebox[%b](x:0,y:0,x1:99,y1:99)" + lines); }
+  int ParseInBox(const std::string& lines) {
+    return Parse("#ebox[%b](x:0,y:0,x1:99,y1:99)" + lines);
+  }
   static constexpr int kBoxLength = 30;  // of the #ebox line above
   PageBox& Box() { return *page_->boxes[0]; }
 };
@@ -30,10 +32,10 @@ TEST(ElementRegistry, HoldsThe34KindsInTableOrder) {
     int groups;
     const char* align;
   } expected[] = {
-      {0, "#txt", 15, "l"},      {1, "#ctxt", 15, "c"},      {2, "#rtxt", 15, "r"},
-      {5, "#poly", 11, ""},      {13, "#DBTBL", 15, ""},     {18, "#def_gp_btn", 8, ""},
-      {19, "#cpix", 15, "1"},    {22, "#hintparam", 10, ""}, {24, "#map", 7, ""},
-      {29, "#fbrowse", 12, ""},  {32, "#label", 14, ""},     {33, "#clabel", 14, "c"},
+      {0, "#txt", 15, "l"},     {1, "#ctxt", 15, "c"},      {2, "#rtxt", 15, "r"},
+      {5, "#poly", 11, ""},     {13, "#DBTBL", 15, ""},     {18, "#def_gp_btn", 8, ""},
+      {19, "#cpix", 15, "1"},   {22, "#hintparam", 10, ""}, {24, "#map", 7, ""},
+      {29, "#fbrowse", 12, ""}, {32, "#label", 14, ""},     {33, "#clabel", 14, "c"},
   };
   for (const Expected& e : expected) {
     const ElementType& type = g_ElementTypes[e.index];
@@ -100,16 +102,16 @@ TEST_F(ElementLineTest, ErrorOffsets) {
       {"#txt[%abcdefghijklm](%b[x:0],{},x)", -1},
       {"#txt[x](%b[x:0],{},x)", 4},
       {"#txt[%a", 7},
-      {"#txt[%a]x", 8},                      // no "("
-      {"#txt(b[x:0],{},x)", 5},              // no "%"
-      {"#txt(%nobox[x:0],{},x)", 11},        // no such box: at its "["
+      {"#txt[%a]x", 8},                // no "("
+      {"#txt(b[x:0],{},x)", 5},        // no "%"
+      {"#txt(%nobox[x:0],{},x)", 11},  // no such box: at its "["
       {"#txt(%b", 7},
       {"#txt(%abcdefghijklmn[x:0],{},x)", 5},
-      {"#txt(%b[x:0]{},x)", 12},             // no "," behind the placement
-      {"#txt(%b[x:0],{abc", 14},             // no "}": at the command's start
+      {"#txt(%b[x:0]{},x)", 12},  // no "," behind the placement
+      {"#txt(%b[x:0],{abc", 14},  // no "}": at the command's start
       {"#txt(%b[x:0],{a}x)", 16},
-      {"#txt(%b[x:0],{a},\"abc", 21},        // no closing quote: at the end of the text
-      {"#txt(%b[x:0],{a},abc", 17},          // a string cut off by the end
+      {"#txt(%b[x:0],{a},\"abc", 21},  // no closing quote: at the end of the text
+      {"#txt(%b[x:0],{a},abc", 17},    // a string cut off by the end
       {"#foo(1,2)", -1},
       {"#ebox[%late](x:0)", -1},
   };
@@ -117,7 +119,10 @@ TEST_F(ElementLineTest, ErrorOffsets) {
     int expected = c.offset == -1 ? -1 : kBoxLength + c.offset;
     EXPECT_EQ(ParseInBox(c.lines), expected) << c.lines;
   }
-  EXPECT_EQ(Parse("#txt(%late[x:0],{},x)#ebox[%late](x:0)"), 10);  // boxes must come first
+}
+
+TEST_F(ElementLineTest, BoxDefinedFurtherDownIsAnError) {
+  EXPECT_EQ(Parse("#txt(%late[x:0],{},x)#ebox[%late](x:0)"), 10);
 }
 
 TEST_F(ElementLineTest, ErrorInTheThirdElementKeepsTheFirstTwo) {

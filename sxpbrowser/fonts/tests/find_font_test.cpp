@@ -18,21 +18,35 @@ TEST_F(FindFontTest, CodesNameHostFonts) {
     const char* code;
     HostFont font;
   } cases[] = {
-      {"F10", HostFont::Fn10},           {"F8", HostFont::Fn8},
-      {"WF", HostFont::White},           {"YF", HostFont::Yellow},
-      {"RF", HostFont::Red},             {"BF", HostFont::Black},
-      {"SWF", HostFont::SmallWhite},     {"SYF", HostFont::SmallYellow},
-      {"SRF", HostFont::SmallRed},       {"SBF", HostFont::SmallBlack},
-      {"BWF", HostFont::BigWhite},       {"BYF", HostFont::BigYellow},
-      {"BRF", HostFont::BigRed},         {"BBF", HostFont::BigBlack},
-      {"SPWF", HostFont::BigWhite},      {"SPYF", HostFont::BigYellow},
-      {"SPRF", HostFont::BigRed},        {"SPBF", HostFont::BigBlack},
-      {"XXWF", HostFont::SpecialWhite},  {"XXYF", HostFont::SpecialYellow},
-      {"XXRF", HostFont::SpecialRed},    {"XXBF", HostFont::SpecialBlack},
-      {"", HostFont::Yellow},            {"yf", HostFont::Yellow},
-      {"XXWF ", HostFont::Yellow},       {"nope", HostFont::Yellow},
+      {"F10", HostFont::Fn10},
+      {"F8", HostFont::Fn8},
+      {"WF", HostFont::White},
+      {"YF", HostFont::Yellow},
+      {"RF", HostFont::Red},
+      {"BF", HostFont::Black},
+      {"SWF", HostFont::SmallWhite},
+      {"SYF", HostFont::SmallYellow},
+      {"SRF", HostFont::SmallRed},
+      {"SBF", HostFont::SmallBlack},
+      {"BWF", HostFont::BigWhite},
+      {"BYF", HostFont::BigYellow},
+      {"BRF", HostFont::BigRed},
+      {"BBF", HostFont::BigBlack},
+      {"SPWF", HostFont::BigWhite},
+      {"SPYF", HostFont::BigYellow},
+      {"SPRF", HostFont::BigRed},
+      {"SPBF", HostFont::BigBlack},
+      {"XXWF", HostFont::SpecialWhite},
+      {"XXYF", HostFont::SpecialYellow},
+      {"XXRF", HostFont::SpecialRed},
+      {"XXBF", HostFont::SpecialBlack},
+      {"", HostFont::Yellow},
+      {"yf", HostFont::Yellow},
+      {"XXWF ", HostFont::Yellow},
+      {"nope", HostFont::Yellow},
   };
-  for (const Case& c : cases) EXPECT_EQ(FindFont(&browser_, c.code), engine::Font(c.font)) << c.code;
+  for (const Case& c : cases)
+    EXPECT_EQ(FindFont(&browser_, c.code), engine::Font(c.font)) << c.code;
 }
 
 TEST_F(FindFontTest, NamedFontsOfTheCurrentPageComeFirst) {

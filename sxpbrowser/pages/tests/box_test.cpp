@@ -37,8 +37,8 @@ TEST_F(BoxTest, FramedBoxHasBorderAndClipRegion) {
   EXPECT_TRUE(Equal(Box(0).innerRect, 1, 1, 97, 97));
   EXPECT_EQ(Box(0).flags, kBoxFramed);
   EXPECT_EQ(Box(0).firstScrolled, 0);
-  EXPECT_EQ(engine::RecordedCalls(), (Calls{"border 0,0,99,99 pic 7 frames 0,1,2,3,7,6,5,4",
-                                            "clipper 1,1,97,97"}));
+  EXPECT_EQ(engine::RecordedCalls(),
+            (Calls{"border 0,0,99,99 pic 7 frames 0,1,2,3,7,6,5,4", "clipper 1,1,97,97"}));
 }
 
 TEST_F(BoxTest, FramedBoxWithoutPictureHasOnlyItsClipRegion) {
@@ -78,7 +78,7 @@ TEST_F(BoxTest, ErrorOffsets) {
       {"#ebox[%abcdefghijklmn](x:0)", 6},  // 15 characters with the "%"
       {"#ebox[%abcdefghijklm](x:0)", -1},  // 14 are fine
       {"#ebox[", 6},
-      {"#ebox[%a", -1},                    // cut off: nothing is read past the end
+      {"#ebox[%a", -1},  // cut off: nothing is read past the end
       {"#ebox[%a]", -1},
   };
   for (const Case& c : cases) EXPECT_EQ(Parse(c.text), c.offset) << c.text;

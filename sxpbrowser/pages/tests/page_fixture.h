@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "host/heap.h"
+#include "messaging/command_list.h"
 #include "platform/testing.h"
 #include "sxpbrowser/elements/element_registry.h"
+#include "sxpbrowser/library.h"
 #include "sxpbrowser/pages/engine_recorder.h"
+#include "sxpbrowser/pages/engine_seam.h"
 #include "sxpbrowser/pages/neighbour_recorder.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
@@ -64,9 +67,17 @@ class PageTest : public ::testing::Test {
     browser_.pages = pages_;
     browser_.pageCount = 1;
     browser_.pageCapacity = 1;
+    // Requests are recorded as text, "+" in front when they open a new page; no server is
+    // bound, so none is sent.
+    Router().SetOutgoingHook([this](Browser*, messaging::CommandList& list, bool newPage) {
+      std::string text(static_cast<std::size_t>(list.WriteText(nullptr, 0)) + 1, '\0');
+      list.WriteText(text.data(), static_cast<int>(text.size()));
+      requests_.push_back((newPage ? "+" : "") + std::string(text.c_str()));
+    });
   }
 
   ~PageTest() override {
+    Router().SetOutgoingHook(nullptr);
     for (int i = 0; i < page_->boxCount; ++i) FreePageBox(page_->boxes[i]);
     _ExFree(page_->boxes);
     _ExFree(page_->source);
@@ -99,6 +110,7 @@ class PageTest : public ::testing::Test {
   Browser browser_;
   ZepPage* page_;
   ZepPage* pages_[1];
+  std::vector<std::string> requests_;
 };
 
 }  // namespace sxpbrowser::testing

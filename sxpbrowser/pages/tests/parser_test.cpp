@@ -58,7 +58,9 @@ TEST_F(ParserTest, StyleDirectives) {
   EXPECT_STREQ(page_->panelStyles[3].picture, "pan");
   EXPECT_EQ(page_->panelStyles[3].numbers[9], 100000);  // panel numbers keep 32 bits
   for (int i = 0; i < 16; ++i) {
-    if (i != 3) EXPECT_EQ(page_->panelStyles[i].picture[0], '\0') << i;
+    if (i != 3) {
+      EXPECT_EQ(page_->panelStyles[i].picture[0], '\0') << i;
+    }
   }
   EXPECT_STREQ(page_->buttonStyle.picture, "b.gp");
   EXPECT_EQ(page_->buttonStyle.numbers[5], 6);
@@ -115,8 +117,8 @@ TEST_F(ParserTest, SaveWritesTheSectionBetweenItsMarkersAndParsesIt) {
 }
 
 TEST_F(ParserTest, FileNamesLeavingTheCacheAreRefused) {
-  for (const char* name : {"..\\evil.dll", "../evil.dll", "\\evil.dll", "C:\\evil.dll",
-                           "sub\\..\\..\\evil.dll"}) {
+  for (const char* name :
+       {"..\\evil.dll", "../evil.dll", "\\evil.dll", "C:\\evil.dll", "sub\\..\\..\\evil.dll"}) {
     std::string source = std::string("#hblock(") + name + ",t)4142#end(t)#small";
     EXPECT_EQ(Parse(source), -1) << name;
     EXPECT_EQ(ChatWState(0), 1) << name;  // the block is still skipped
@@ -152,10 +154,10 @@ TEST_F(ParserTest, DirectiveErrorOffsets) {
 }
 
 TEST_F(ParserTest, CutOffDirectivesStopAtTheEnd) {
-  for (const char* text : {"#def_panel", "#def_panel(", "#def_panel(1", "#def_panel(1,p,", "#def_sbtn",
-                           "#btn_style", "#def_tbl(1,", "#def_box(", "#block(a,", "#block(a,t",
-                           "#hblock(a,t)4", "#save(a,", "#font(", "#font(a,b,", "#resize(",
-                           "#exec(", "#ebox[%a](x:", "#", "/"}) {
+  for (const char* text :
+       {"#def_panel", "#def_panel(", "#def_panel(1", "#def_panel(1,p,", "#def_sbtn", "#btn_style",
+        "#def_tbl(1,", "#def_box(", "#block(a,", "#block(a,t", "#hblock(a,t)4", "#save(a,",
+        "#font(", "#font(a,b,", "#resize(", "#exec(", "#ebox[%a](x:", "#", "/"}) {
     Parse(text);  // must not read past the end (checked under the address sanitizer)
   }
   SUCCEED();

@@ -18,9 +18,9 @@ TEST(ParseNumber, ReadsSignDigitsAndPercent) {
     int value;
     int used;
   } cases[] = {
-      {"12,", 0, 12, 2},      {"-7)", 0, -7, 2},    {"50%", 200, 100, 3}, {"-50%", 300, -150, 4},
-      {"33%x", 100, 33, 3},   {"5%", 0, 0, 2},      {"abc", 10, 0, 0},    {" 1", 0, 0, 0},
-      {"-", 0, 0, 1},         {"007", 0, 7, 3},     {"1%%", 10, 0, 2},    {"3%", -200, -6, 2},
+      {"12,", 0, 12, 2},    {"-7)", 0, -7, 2}, {"50%", 200, 100, 3}, {"-50%", 300, -150, 4},
+      {"33%x", 100, 33, 3}, {"5%", 0, 0, 2},   {"abc", 10, 0, 0},    {" 1", 0, 0, 0},
+      {"-", 0, 0, 1},       {"007", 0, 7, 3},  {"1%%", 10, 0, 2},    {"3%", -200, -6, 2},
   };
   for (const Case& c : cases) {
     int used = -1;
@@ -41,9 +41,9 @@ TEST(ParseHorizontal, ExpressionsBetweenTwoEdges) {
     int value;
     int stop;  // characters read
   } cases[] = {
-      {"20,", 120, 2},    {"50%)", 200, 3}, {"R-20]", 280, 4}, {"C", 200, 1},
-      {"-5", -5, 2},      {"L+10+5", 115, 6}, {"R-5-5", 290, 5}, {"x,", 0, 0},
-      {"10+y", 0, 0},     {"+3", 3, 2},     {"", 0, 0},
+      {"20,", 120, 2}, {"50%)", 200, 3},   {"R-20]", 280, 4}, {"C", 200, 1},
+      {"-5", -5, 2},   {"L+10+5", 115, 6}, {"R-5-5", 290, 5}, {"x,", 0, 0},
+      {"10+y", 0, 0},  {"+3", 3, 2},       {"", 0, 0},
   };
   for (const Case& c : cases) {
     const char* cursor = c.text;
@@ -98,7 +98,7 @@ TEST_F(PlacementTest, RulesCombineGivenValues) {
       {"y:U+5,yc:C]", {50, 25, 249, 113}},
       {"y1:D-1,yc:C]", {50, 20, 249, 118}},
       {"w:10,x:0,x1:5]", {50, 20, 60, 119}},  // later rules overwrite earlier ones
-      {"xc:C,w:-5]", {152, 20, 147, 119}},   // -5 halved toward minus infinity is -3
+      {"xc:C,w:-5]", {152, 20, 147, 119}},    // -5 halved toward minus infinity is -3
       {"junk x:1,w:2 ]", {51, 20, 51, 119}},  // "2 " cannot be read: w is 0
   };
   for (const Case& c : cases) EXPECT_EQ(Place(c.text, inner), c.result) << c.text;

@@ -20,7 +20,7 @@ class ProcessTest : public PageTest {
     page_->requestText = static_cast<char*>(_ExMalloc(static_cast<int>(std::strlen(text)) + 1));
     std::strcpy(page_->requestText, text);
   }
-  Texts& Requests() { return RecordedNeighbourCalls().requests; }
+  Texts& Requests() { return requests_; }
 };
 
 TEST_F(ProcessTest, PageWithoutFragmentsIsLoadedThenParsed) {
@@ -47,8 +47,13 @@ TEST_F(ProcessTest, FragmentsFromTheCacheAreFilledIn) {
   page_->Process();
   EXPECT_STREQ(page_->source, "1xyz2xyz3xyzB|c|~");
   EXPECT_TRUE(Requests().empty());
+  // The lone "~" can never be filled: the next pass finds nothing to do, and the page is
+  // loaded rather than polled for ever.
   page_->Process();
-  EXPECT_EQ(page_->state, kPageLoaded);
+  EXPECT_EQ(page_->state, kPageFragmentsRequested);
+  page_->Process();
+  EXPECT_EQ(page_->state, kPageFragmentsRequested | kPageLoaded);
+  EXPECT_TRUE(Requests().empty());
 }
 
 TEST_F(ProcessTest, MissingFragmentIsRequestedOnceAndFilledInWhenItArrives) {
@@ -56,9 +61,10 @@ TEST_F(ProcessTest, MissingFragmentIsRequestedOnceAndFilledInWhenItArrives) {
   SetSource("<~a~>");
   page_->Process();
   EXPECT_EQ(Requests(), Texts{"TW|get&~a~&~a~.txt"});
-  EXPECT_EQ(page_->fragmentRequest, 1);
+  EXPECT_EQ(page_->fragmentRequest, 0);  // no server took it here
   EXPECT_EQ(page_->state, kPageFragmentsRequested);
-  page_->Process();  // the answer is outstanding
+  page_->fragmentRequest = 5;  // as if a server had
+  page_->Process();            // the answer is outstanding
   EXPECT_EQ(page_->state, kPageFragmentsRequested);
   WriteCache("~a~.txt", "A");
   page_->fragmentRequest = 0;  // what the answer's LW_cfile does
@@ -72,7 +78,8 @@ TEST_F(ProcessTest, FragmentNamesAreEscapedAndRepeatedTokensRequestedTwice) {
   SetRequest("QD|open&p.zep");
   SetSource("~a|b&c~ ~a|b&c~");
   page_->Process();
-  EXPECT_EQ(Requests(), Texts{"QD|get&~a\\7Cb\\26c~&~a\\7Cb\\26c~.txt&~a\\7Cb\\26c~&~a\\7Cb\\26c~.txt"});
+  EXPECT_EQ(Requests(),
+            Texts{"QD|get&~a\\7Cb\\26c~&~a\\7Cb\\26c~.txt&~a\\7Cb\\26c~&~a\\7Cb\\26c~.txt"});
 }
 
 TEST_F(ProcessTest, FragmentsThatCannotBeRequestedAreLeftEmpty) {
@@ -138,16 +145,15 @@ TEST_F(ProcessTest, FailedParseIsLoggedWithItsMarkerAndStillParsed) {
   page_->Process();
   page_->Process();
   EXPECT_EQ(page_->state, kPageLoaded | kPageParsed);
-  EXPECT_EQ(platform::testing::ReadBytes(dir_ / "Internet" / "error.log"),
-            "ab#box[!!!ERROR!!!](x");
+  EXPECT_EQ(platform::testing::ReadBytes(dir_ / "Internet" / "error.log"), "ab#box[!!!ERROR!!!](x");
 }
 
 TEST_F(ProcessTest, ErrorLogBytes) {
   struct Case {
     int offset;
     const char* log;
-  } cases[] = {{0, "[!!!ERROR!!!]abc"}, {1, "a[!!!ERROR!!!]bc"}, {3, "abc[!!!ERROR!!!]"},
-               {4, "abc"}};
+  } cases[] = {
+      {0, "[!!!ERROR!!!]abc"}, {1, "a[!!!ERROR!!!]bc"}, {3, "abc[!!!ERROR!!!]"}, {4, "abc"}};
   for (const Case& c : cases) {
     ASSERT_TRUE(WriteErrorLog("abc", c.offset));
     EXPECT_EQ(platform::testing::ReadBytes(dir_ / "Internet" / "error.log"), c.log);

@@ -42,9 +42,9 @@ TEST(ReplaceAll, MatchesSearchingFromTheStartEachTime) {
     const char* find;
     const char* with;
   } cases[] = {
-      {"~a~ and ~a~", "~a~", "xyz"}, {"~a~~a~", "~a~", ""},      {"aaabb", "aab", "a"},
-      {"abab", "ab", "b"},           {"xaabby", "ab", "a"},      {"no match", "zz", "q"},
-      {"aaaa", "aa", "a"},           {"a", "a", "ba"},           {"abc", "abc", "abc"},
+      {"~a~ and ~a~", "~a~", "xyz"}, {"~a~~a~", "~a~", ""}, {"aaabb", "aab", "a"},
+      {"abab", "ab", "b"},           {"xaabby", "ab", "a"}, {"no match", "zz", "q"},
+      {"aaaa", "aa", "a"},           {"a", "a", "ba"},      {"abc", "abc", "abc"},
   };
   for (const Case& c : cases) {
     Block block(c.text);
@@ -95,7 +95,8 @@ TEST(ReplaceAll, PageDoesNotGrowBeyondItsCap) {
   big += "a";
   std::string result = block.Replace("a", big.c_str());
   EXPECT_LE(static_cast<long long>(result.size()), kMaxPageText);
-  EXPECT_GT(static_cast<long long>(result.size()), kMaxPageText - static_cast<long long>(big.size()));
+  EXPECT_GT(static_cast<long long>(result.size()),
+            kMaxPageText - static_cast<long long>(big.size()));
 }
 
 }  // namespace
