@@ -1,0 +1,166 @@
+// The host fonts: fixed-advance glyphs from DejaVu Sans Mono at a few sizes, in the font's
+// colour, with an optional shadow.
+#include <cstdio>
+#include <map>
+#include <memory>
+
+#include "outside/engine_host/internal.h"
+#include "platform/text.h"
+
+//                              gp  colour    size shadow gp dx dy
+ENGINE_HOST_API RLCFont fn10{-1, 0xE0E0E0, 10, 0, -1, 0, 0};
+ENGINE_HOST_API RLCFont fn8{-1, 0xE0E0E0, 8, 0, -1, 0, 0};
+ENGINE_HOST_API RLCFont WhiteFont{-1, 0xFFFFFF, 12, 1, -1, 0, 0};
+ENGINE_HOST_API RLCFont YellowFont{-1, 0xFFD040, 12, 1, -1, 0, 0};
+ENGINE_HOST_API RLCFont RedFont{-1, 0xE04030, 12, 1, -1, 0, 0};
+ENGINE_HOST_API RLCFont BlackFont{-1, 0x000000, 12, 0, -1, 0, 0};
+ENGINE_HOST_API RLCFont SmallWhiteFont{-1, 0xFFFFFF, 10, 0, -1, 0, 0};
+ENGINE_HOST_API RLCFont SmallYellowFont{-1, 0xFFD040, 10, 0, -1, 0, 0};
+ENGINE_HOST_API RLCFont SmallRedFont{-1, 0xE04030, 10, 0, -1, 0, 0};
+ENGINE_HOST_API RLCFont SmallBlackFont{-1, 0x000000, 10, 0, -1, 0, 0};
+ENGINE_HOST_API RLCFont BigWhiteFont{-1, 0xFFFFFF, 16, 1, -1, 0, 0};
+ENGINE_HOST_API RLCFont BigYellowFont{-1, 0xFFD040, 16, 1, -1, 0, 0};
+ENGINE_HOST_API RLCFont BigRedFont{-1, 0xE04030, 16, 1, -1, 0, 0};
+ENGINE_HOST_API RLCFont BigBlackFont{-1, 0x000000, 16, 0, -1, 0, 0};
+ENGINE_HOST_API RLCFont SpecialWhiteFont{-1, 0xFFFFFF, 14, 1, -1, 0, 0};
+ENGINE_HOST_API RLCFont SpecialYellowFont{-1, 0xFFD040, 14, 1, -1, 0, 0};
+ENGINE_HOST_API RLCFont SpecialRedFont{-1, 0xE04030, 14, 1, -1, 0, 0};
+ENGINE_HOST_API RLCFont SpecialBlackFont{-1, 0x000000, 14, 0, -1, 0, 0};
+
+void RLCFont::SetShadowGP(int package, int dx, int dy) {
+  shadow = package < 0 ? 0 : 2;
+  shadow_gp = package;
+  shadow_dx = dx;
+  shadow_dy = dy;
+}
+
+namespace engine_host::internal {
+namespace {
+
+constexpr int kDefaultSize = 12;
+
+int SizeOf(const RLCFont* font) {
+  if (!font || font->size <= 0) return kDefaultSize;
+  return std::min(font->size, 200);
+}
+
+// Faces by pixel size; null when the font files are missing (the host then measures by a
+// fixed ratio and draws nothing, after saying so once).
+platform::text::Font* Face(int size) {
+  static auto* faces = new std::map<int, std::unique_ptr<platform::text::Font>>;
+  auto found = faces->find(size);
+  if (found != faces->end()) return found->second.get();
+  auto opened = platform::text::Font::Open(platform::text::Face::Mono, size);
+  std::unique_ptr<platform::text::Font> face;
+  if (opened) {
+    face = std::make_unique<platform::text::Font>(std::move(*opened));
+  } else {
+    static bool told = false;
+    if (!told) std::fprintf(stderr, "engine: %s\n", opened.error().c_str());
+    told = true;
+  }
+  return faces->emplace(size, std::move(face)).first->second.get();
+}
+
+std::uint16_t ShadowColour(const RLCFont* font) {
+  if (font->shadow == 2) {
+    const Frame* frame = FindFrame(font->shadow_gp, 0);
+    if (frame && !frame->pixels.empty()) return frame->pixels[0];
+  }
+  return 0;
+}
+
+}  // namespace
+
+char32_t NextChar(const char* text, int* length) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  if (!bytes || !bytes[0]) {
+    *length = 0;
+    return 0;
+  }
+  const unsigned char lead = bytes[0];
+  const int size = lead < 0xC2 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 1;
+  char32_t c = size == 2 ? lead & 0x1F : size == 3 ? lead & 0x0F : lead & 0x07;
+  for (int k = 1; k < size; ++k) {
+    if ((bytes[k] & 0xC0) != 0x80) {
+      // Not UTF-8: the byte is a character of ISO 8859-1 on its own.
+      *length = 1;
+      return lead;
+    }
+    c = (c << 6) | (bytes[k] & 0x3F);
+  }
+  *length = size;
+  return size == 1 ? char32_t{lead} : c;
+}
+
+int CharWidth(RLCFont* font) {
+  const int size = SizeOf(font);
+  auto* face = Face(size);
+  return face ? face->GetGlyph('M').advance : (size * 6 + 5) / 10;
+}
+
+int FontHeight(RLCFont* font) {
+  const int size = SizeOf(font);
+  auto* face = Face(size);
+  return face ? face->ascent() + face->descent() : size + size / 4;
+}
+
+int TextWidth(RLCFont* font, std::string_view text) {
+  int count = 0;
+  std::string zero_ended(text);
+  for (const char* at = zero_ended.c_str(); *at;) {
+    int length = 0;
+    NextChar(at, &length);
+    at += length;
+    ++count;
+  }
+  return count * CharWidth(font);
+}
+
+int DrawText(RLCFont* font, int x, int y, std::string_view text) {
+  auto* face = Face(SizeOf(font));
+  std::string zero_ended(text);
+  std::u32string chars;
+  for (const char* at = zero_ended.c_str(); *at;) {
+    int length = 0;
+    chars.push_back(NextChar(at, &length));
+    at += length;
+  }
+  if (!face) return x + static_cast<int>(chars.size()) * CharWidth(font);
+  auto draw = [&](int px, int py, std::uint16_t colour) {
+    return face->Render(chars, px, py, [&](int gx, int gy, std::uint8_t coverage) {
+      BlendPixel(gx, gy, colour, coverage);
+    });
+  };
+  const std::uint32_t colour = font ? font->color : 0;
+  if (font && font->shadow == 1) draw(x + 1, y + 1, 0);
+  if (font && font->shadow == 2) draw(x + font->shadow_dx, y + font->shadow_dy, ShadowColour(font));
+  return draw(x, y, Rgb565(colour));
+}
+
+}  // namespace engine_host::internal
+
+using namespace engine_host::internal;
+
+ENGINE_HOST_API int GetRLCStrWidth(const char* text, RLCFont* font) {
+  return text ? TextWidth(font, text) : 0;
+}
+
+ENGINE_HOST_API int GetRLCHeight(RLCFont* font, int /*character*/) { return FontHeight(font); }
+
+ENGINE_HOST_API int GetRLCWidthUNICODE(RLCFont* font, const char* text, int* length) {
+  int bytes = 0;
+  NextChar(text, &bytes);
+  if (length) *length = bytes;
+  return bytes ? CharWidth(font) : 0;
+}
+
+ENGINE_HOST_API void ShowString(int x, int y, const char* text, RLCFont* font) {
+  if (text) DrawText(font, x, y, text);
+}
+
+ENGINE_HOST_API void ShowCharUNICODE(int x, int y, const char* text, RLCFont* font) {
+  int length = 0;
+  NextChar(text, &length);
+  if (length) DrawText(font, x, y, std::string_view(text, static_cast<size_t>(length)));
+}
