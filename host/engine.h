@@ -39,9 +39,9 @@
 namespace engine {
 
 // The widget flag byte (SimpleDialog::flags).
-inline constexpr std::uint8_t kVisible = 0x80;   // drawn, and hit by the mouse
-inline constexpr std::uint8_t kEnabled = 0x01;   // reacts to clicks and keys
-inline constexpr std::uint8_t kFocused = 0x02;   // holds the keyboard (input boxes)
+inline constexpr std::uint8_t kVisible = 0x80;  // drawn, and hit by the mouse
+inline constexpr std::uint8_t kEnabled = 0x01;  // reacts to clicks and keys
+inline constexpr std::uint8_t kFocused = 0x02;  // holds the keyboard (input boxes)
 // The second flag byte (SimpleDialog::flags2).
 inline constexpr std::uint8_t kShowHint = 0x01;  // `hint` is shown while the mouse is over it
 
@@ -71,13 +71,13 @@ class ENGINE_HOST_API RLCFont {
   // The glyph package a page names for its font; kept, the glyphs still come from the host.
   void SetGPIndex(int package) { gp_index = package; }
   void SetColor(std::uint32_t colour) { color = colour; }  // 0xAARRGGBB, alpha ignored
-  void SetStdShadow() { shadow = 1; }                       // a black copy one pixel down right
+  void SetStdShadow() { shadow = 1; }                      // a black copy one pixel down right
   // A shadow in the colour of frame 0 of `package` at (dx, dy); package -1 removes the shadow.
   void SetShadowGP(int package, int dx, int dy);
 
   int gp_index;
   std::uint32_t color;
-  int size;  // pixel size; 0 means 12
+  int size;    // pixel size; 0 means 12
   int shadow;  // 0 none, 1 standard, 2 from shadow_gp
   int shadow_gp;
   int shadow_dx;
@@ -130,8 +130,8 @@ class ENGINE_HOST_API GP_System {
   int PreLoadGPImage(const char* name);
   // Packages load whole in PreLoadGPImage; true for a valid index.
   bool LoadGP(int package);
-  int GPNFrames(int package);                 // 0 for an invalid index
-  int GetGPWidth(int package, int frame);     // 0 for an invalid package or frame
+  int GPNFrames(int package);              // 0 for an invalid index
+  int GetGPWidth(int package, int frame);  // 0 for an invalid package or frame
   int GetGPHeight(int package, int frame);
   // Draws the frame with its top-left corner at (x, y), inside the clip window; `nation` is
   // accepted and ignored.
@@ -163,7 +163,7 @@ class ENGINE_HOST_API SimpleDialog {
 
   // --- fields the browser sets directly
   std::uint8_t flags = engine::kVisible | engine::kEnabled;
-  std::uint8_t flags2 = 0;          // engine::kShowHint
+  std::uint8_t flags2 = 0;           // engine::kShowHint
   int x = 0, y = 0, x1 = 0, y1 = 0;  // corners, inclusive
   void* user_param = nullptr;        // the owner's own pointer
   char* text = nullptr;              // host heap; the owner's text (a command), never shown
@@ -243,8 +243,8 @@ class ENGINE_HOST_API GP_TextButton : public SimpleDialog {
 // A text button whose caption is cut to `limit` pixels; the browser lowers its text_dy by one.
 class ENGINE_HOST_API GP_TextButtonLimited : public GP_TextButton {
  public:
-  GP_TextButtonLimited(int x, int y, const char* caption, int package, int frame,
-                       int active_frame, int limit, RLCFont* passive, RLCFont* active);
+  GP_TextButtonLimited(int x, int y, const char* caption, int package, int frame, int active_frame,
+                       int limit, RLCFont* passive, RLCFont* active);
   void Draw(bool hot) override;
 
   int limit;
@@ -285,9 +285,9 @@ class ENGINE_HOST_API CheckBox : public SimpleDialog {
   RLCFont* active_font;
   int group;  // radio group; 0 for a lone box
   int package;
-  int frame_clear;  // frame for state 0
-  int frame_set;    // frame for state 1
-  int frame_third;  // frame for state 2
+  int frame_clear;           // frame for state 0
+  int frame_set;             // frame for state 1
+  int frame_third;           // frame for state 2
   std::uint8_t state;        // 0 clear, 1 set (2: third state)
   std::uint8_t three_state;  // 1: clicks cycle 0, 1, 2
   int further_frame = -1;    // set by pages; this host keeps it
@@ -397,9 +397,9 @@ class ENGINE_HOST_API ComplexBox : public SimpleDialog {
   LineDrawFn draw;
   int package;  // kept; this host draws no frame of its own
   int frame;
-  int line_count = 0;     // lines the owner has
-  int selected = -1;      // the selected line; -1 none
-  int first_line = 0;     // the top line shown
+  int line_count = 0;                // lines the owner has
+  int selected = -1;                 // the selected line; -1 none
+  int first_line = 0;                // the top line shown
   VScrollBar* scroll_bar = nullptr;  // when set, its position is the top line
 };
 
@@ -446,13 +446,13 @@ class ENGINE_HOST_API ParentFrame {
   ParentFrame(const ParentFrame&) = delete;
   ParentFrame& operator=(const ParentFrame&) = delete;
 
-  TextButton* addTextButton(SimpleDialog* parent, int x, int y, const char* text,
-                            RLCFont* passive, RLCFont* active, RLCFont* disabled, int alignment);
+  TextButton* addTextButton(SimpleDialog* parent, int x, int y, const char* text, RLCFont* passive,
+                            RLCFont* active, RLCFont* disabled, int alignment);
   GP_Button* addGP_Button(SimpleDialog* parent, int x, int y, int package, int frame,
                           int active_frame);
   GPPicture* addGPPicture(SimpleDialog* parent, int x, int y, int package, int frame);
-  GP_TextButton* addGP_TextButton(SimpleDialog* parent, int x, int y, const char* text,
-                                  int package, int frame, RLCFont* passive, RLCFont* active);
+  GP_TextButton* addGP_TextButton(SimpleDialog* parent, int x, int y, const char* text, int package,
+                                  int frame, RLCFont* passive, RLCFont* active);
   // A button of frame `frame` stretched to `width`.
   GP_TextButton* addStdGP_TextButton(int x, int y, int width, const char* text, int package,
                                      int frame, RLCFont* passive, RLCFont* active);
@@ -460,8 +460,8 @@ class ENGINE_HOST_API ParentFrame {
                                                 const char* text, int package, int frame,
                                                 int active_frame, int limit, RLCFont* passive,
                                                 RLCFont* active);
-  InputBox* addInputBox(SimpleDialog* parent, int x, int y, char* buffer, int max_length,
-                        int width, int height, RLCFont* font, RLCFont* active_font);
+  InputBox* addInputBox(SimpleDialog* parent, int x, int y, char* buffer, int max_length, int width,
+                        int height, RLCFont* font, RLCFont* active_font);
   CheckBox* addGP_CheckBox(SimpleDialog* parent, int x, int y, const char* label, RLCFont* font,
                            RLCFont* active_font, int group, bool state, int package,
                            int frame_clear, int frame_set, int frame_third);
@@ -469,8 +469,8 @@ class ENGINE_HOST_API ParentFrame {
   CheckBox* addGP_CheckBox2(SimpleDialog* parent, int x, int y, const char* label, RLCFont* font,
                             RLCFont* active_font, int group, bool state, int package,
                             int frame_clear, int frame_set, int frame_third);
-  ComboBox* addGP_ComboBoxDLX(SimpleDialog* parent, int x, int y, int width, int package,
-                              int frame, int visible_lines, int list_frame, RLCFont* font,
+  ComboBox* addGP_ComboBoxDLX(SimpleDialog* parent, int x, int y, int width, int package, int frame,
+                              int visible_lines, int list_frame, RLCFont* font,
                               RLCFont* active_font, const char* text);
   VScrollBar* addNewGP_VScrollBar(SimpleDialog* parent, int x, int y, int height, int max_value,
                                   int position, int package, int frame);
@@ -524,8 +524,8 @@ ENGINE_HOST_API void g_GetWindParam(int* x0, int* y0, int* x1, int* y1);
 ENGINE_HOST_API void g_SetWindParam(int x0, int y0, int x1, int y1);
 // Copies a width × height part at (source_x, source_y) of an RGB565 picture `source_width`
 // pixels wide to the screen at (x, y), inside the clip window.
-ENGINE_HOST_API void ShowRGBBuff(const std::uint16_t* pixels, int source_x, int source_y,
-                                 int width, int height, int source_width, int x, int y);
+ENGINE_HOST_API void ShowRGBBuff(const std::uint16_t* pixels, int source_x, int source_y, int width,
+                                 int height, int source_width, int x, int y);
 // Tiles frame `frame` of `package` over the rectangle (inclusive corners) inside the clip
 // window, then draws the eight corner and edge frames of `corners` (-1: none); `mode` is kept.
 ENGINE_HOST_API void DrawFilledRect3(int x0, int y0, int x1, int y1, const int* corners,

@@ -74,8 +74,7 @@ ENGINE_HOST_API bool CompressData(unsigned char** out, int* out_length, const un
   return true;
 }
 
-ENGINE_HOST_API bool DecompressData(unsigned char** out, int* out_length,
-                                    const unsigned char* in) {
+ENGINE_HOST_API bool DecompressData(unsigned char** out, int* out_length, const unsigned char* in) {
   return Unpack(out, out_length, in, -1);
 }
 

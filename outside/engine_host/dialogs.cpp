@@ -47,8 +47,8 @@ GP_TextButton* ParentFrame::addStdGP_TextButton(int x, int y, int width, const c
 }
 
 GP_TextButtonLimited* ParentFrame::addGP_TextButtonLimited(SimpleDialog*, int x, int y,
-                                                           const char* text, int package,
-                                                           int frame, int active_frame, int limit,
+                                                           const char* text, int package, int frame,
+                                                           int active_frame, int limit,
                                                            RLCFont* passive, RLCFont* active) {
   return Add(
       new GP_TextButtonLimited(x, y, text, package, frame, active_frame, limit, passive, active));
@@ -59,10 +59,9 @@ InputBox* ParentFrame::addInputBox(SimpleDialog*, int x, int y, char* buffer, in
   return Add(new InputBox(x, y, buffer, max_length, width, height, font, active_font));
 }
 
-CheckBox* ParentFrame::addGP_CheckBox(SimpleDialog*, int x, int y, const char* label,
-                                      RLCFont* font, RLCFont* active_font, int group, bool state,
-                                      int package, int frame_clear, int frame_set,
-                                      int frame_third) {
+CheckBox* ParentFrame::addGP_CheckBox(SimpleDialog*, int x, int y, const char* label, RLCFont* font,
+                                      RLCFont* active_font, int group, bool state, int package,
+                                      int frame_clear, int frame_set, int frame_third) {
   return Add(new CheckBox(x, y, label, font, active_font, group, state, package, frame_clear,
                           frame_set, frame_third, false));
 }
@@ -78,13 +77,12 @@ CheckBox* ParentFrame::addGP_CheckBox2(SimpleDialog*, int x, int y, const char* 
 ComboBox* ParentFrame::addGP_ComboBoxDLX(SimpleDialog*, int x, int y, int width, int package,
                                          int frame, int visible_lines, int list_frame,
                                          RLCFont* font, RLCFont* active_font, const char* text) {
-  return Add(new ComboBox(x, y, width, package, frame, visible_lines, list_frame, font,
-                          active_font, text));
+  return Add(new ComboBox(x, y, width, package, frame, visible_lines, list_frame, font, active_font,
+                          text));
 }
 
-VScrollBar* ParentFrame::addNewGP_VScrollBar(SimpleDialog*, int x, int y, int height,
-                                             int max_value, int position, int package,
-                                             int frame) {
+VScrollBar* ParentFrame::addNewGP_VScrollBar(SimpleDialog*, int x, int y, int height, int max_value,
+                                             int position, int package, int frame) {
   return Add(new VScrollBar(x, y, height, max_value, position, package, frame));
 }
 
@@ -116,7 +114,9 @@ Canvas* ParentFrame::AddCanvas(int x, int y, int width, int height) {
   return Add(new Canvas(x, y, width, height));
 }
 
-DialogsSystem::~DialogsSystem() { CloseDialogs(); }
+DialogsSystem::~DialogsSystem() {
+  CloseDialogs();
+}
 
 void DialogsSystem::CloseDialogs() {
   for (int i = 0; i < widgets.NValues; ++i) delete widgets[i];

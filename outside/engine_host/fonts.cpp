@@ -146,7 +146,9 @@ ENGINE_HOST_API int GetRLCStrWidth(const char* text, RLCFont* font) {
   return text ? TextWidth(font, text) : 0;
 }
 
-ENGINE_HOST_API int GetRLCHeight(RLCFont* font, int /*character*/) { return FontHeight(font); }
+ENGINE_HOST_API int GetRLCHeight(RLCFont* font, int /*character*/) {
+  return FontHeight(font);
+}
 
 ENGINE_HOST_API int GetRLCWidthUNICODE(RLCFont* font, const char* text, int* length) {
   int bytes = 0;

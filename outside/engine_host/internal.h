@@ -15,12 +15,12 @@ namespace engine_host::internal {
 struct Input {
   int mouse_x = 0;
   int mouse_y = 0;
-  bool click = false;        // a left press not yet taken by a widget
+  bool click = false;  // a left press not yet taken by a widget
   int click_x = 0;
   int click_y = 0;
-  int wheel = 0;             // wheel steps not yet taken
-  std::vector<int> keys;     // key presses not yet taken
-  std::string typed;         // typed text (UTF-8) not yet taken
+  int wheel = 0;          // wheel steps not yet taken
+  std::vector<int> keys;  // key presses not yet taken
+  std::string typed;      // typed text (UTF-8) not yet taken
   bool quit = false;
 };
 

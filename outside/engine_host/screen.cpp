@@ -88,7 +88,8 @@ void DrawLine(int xa, int ya, int xb, int yb, std::uint16_t colour) {
       !cut(dy, s.clip_y1 - ya)) {
     return;
   }
-  int x = static_cast<int>(std::lround(xa + t0 * dx)), y = static_cast<int>(std::lround(ya + t0 * dy));
+  int x = static_cast<int>(std::lround(xa + t0 * dx)),
+      y = static_cast<int>(std::lround(ya + t0 * dy));
   const int x_end = static_cast<int>(std::lround(xa + t1 * dx));
   const int y_end = static_cast<int>(std::lround(ya + t1 * dy));
   const int step_x = x < x_end ? 1 : -1, step_y = y < y_end ? 1 : -1;
@@ -166,8 +167,8 @@ ENGINE_HOST_API void g_SetWindParam(int x0, int y0, int x1, int y1) {
   s.clip_y1 = std::min(y1, RealLy - 1);
 }
 
-ENGINE_HOST_API void ShowRGBBuff(const std::uint16_t* pixels, int source_x, int source_y,
-                                 int width, int height, int source_width, int x, int y) {
+ENGINE_HOST_API void ShowRGBBuff(const std::uint16_t* pixels, int source_x, int source_y, int width,
+                                 int height, int source_width, int x, int y) {
   if (!pixels || width <= 0 || height <= 0 || source_width <= 0) return;
   for (int row = 0; row < height; ++row) {
     const long source_row = static_cast<long>(source_y) + row;

@@ -58,9 +58,13 @@ void Apply(const Event& event) {
 
 }  // namespace
 
-void AttachWindow(platform::display::Window* window) { internal::GetState().window = window; }
+void AttachWindow(platform::display::Window* window) {
+  internal::GetState().window = window;
+}
 
-void InjectEvent(const Event& event) { internal::GetState().injected.push_back(event); }
+void InjectEvent(const Event& event) {
+  internal::GetState().injected.push_back(event);
+}
 
 void InjectClick(int x, int y) {
   for (EventKind kind : {EventKind::MouseMove, EventKind::MouseDown, EventKind::MouseUp}) {
@@ -80,13 +84,25 @@ void EndFrame() {
   input.typed.clear();
 }
 
-bool QuitRequested() { return internal::GetState().input.quit; }
+bool QuitRequested() {
+  return internal::GetState().input.quit;
+}
 
-int Cursor() { return internal::GetState().cursor; }
-std::vector<std::string> PlayedRecfiles() { return internal::GetState().recfiles; }
-std::vector<std::string> ExComms() { return internal::GetState().ex_comms; }
-std::vector<std::string> PreloadRequests() { return internal::GetState().preloads; }
-std::vector<std::string> Assertions() { return host_heap::Assertions(); }
+int Cursor() {
+  return internal::GetState().cursor;
+}
+std::vector<std::string> PlayedRecfiles() {
+  return internal::GetState().recfiles;
+}
+std::vector<std::string> ExComms() {
+  return internal::GetState().ex_comms;
+}
+std::vector<std::string> PreloadRequests() {
+  return internal::GetState().preloads;
+}
+std::vector<std::string> Assertions() {
+  return host_heap::Assertions();
+}
 
 void ClearRecords() {
   auto& state = internal::GetState();
@@ -96,8 +112,12 @@ void ClearRecords() {
   host_heap::ClearAssertions();
 }
 
-long LiveBlocks() { return host_heap::LiveBlocks(); }
-long OpenFiles() { return host_rfiles::OpenFiles(); }
+long LiveBlocks() {
+  return host_heap::LiveBlocks();
+}
+long OpenFiles() {
+  return host_rfiles::OpenFiles();
+}
 
 }  // namespace engine_host
 
@@ -113,9 +133,13 @@ ENGINE_HOST_API bool ProcessWindowMessages() {
   return !state.input.quit;
 }
 
-ENGINE_HOST_API void UnPress() { engine_host::internal::GetState().input.click = false; }
+ENGINE_HOST_API void UnPress() {
+  engine_host::internal::GetState().input.click = false;
+}
 
-ENGINE_HOST_API void SetCurPtr(int shape) { engine_host::internal::GetState().cursor = shape; }
+ENGINE_HOST_API void SetCurPtr(int shape) {
+  engine_host::internal::GetState().cursor = shape;
+}
 
 ENGINE_HOST_API void PlayRecfile(char* name) {
   engine_host::internal::GetState().recfiles.push_back(name ? name : "");

@@ -65,7 +65,8 @@ void DrawFrameStretched(const Frame& frame, int x, int y, int width, int height)
   };
   // Only the part inside the clip window is walked, however large the size.
   const State& s = GetState();
-  const int row_end = static_cast<int>(std::min<long>(height, static_cast<long>(s.clip_y1) - y + 1));
+  const int row_end =
+      static_cast<int>(std::min<long>(height, static_cast<long>(s.clip_y1) - y + 1));
   const int column_end =
       static_cast<int>(std::min<long>(width, static_cast<long>(s.clip_x1) - x + 1));
   for (int row = std::max(0, s.clip_y0 - y); row < row_end; ++row) {
@@ -101,7 +102,9 @@ int GP_System::PreLoadGPImage(const char* name) {
   return static_cast<int>(packages.size() - 1);
 }
 
-bool GP_System::LoadGP(int package) { return engine_host::internal::Find(package) != nullptr; }
+bool GP_System::LoadGP(int package) {
+  return engine_host::internal::Find(package) != nullptr;
+}
 
 int GP_System::GPNFrames(int package) {
   const auto* found = engine_host::internal::Find(package);

@@ -84,7 +84,9 @@ TextButton::TextButton(int px, int py, const char* text_shown, RLCFont* passive,
   y1 = y + FontHeight(passive) - 1;
 }
 
-TextButton::~TextButton() { std::free(message); }
+TextButton::~TextButton() {
+  std::free(message);
+}
 
 void TextButton::Draw(bool hot) {
   RLCFont* font = !(flags & engine::kEnabled) ? disabled_font : hot ? active_font : passive_font;
@@ -100,7 +102,9 @@ GPPicture::GPPicture(int px, int py, int pkg, int frm) : package(pkg), frame(frm
   y1 = y + FrameHeight(package, frame, 0) - 1;
 }
 
-void GPPicture::Draw(bool) { GPS.ShowGP(x, y, package, frame, 0); }
+void GPPicture::Draw(bool) {
+  GPS.ShowGP(x, y, package, frame, 0);
+}
 
 GP_Button::GP_Button(int px, int py, int pkg, int frm, int active)
     : package(pkg), frame(frm), active_frame(active) {
@@ -110,7 +114,9 @@ GP_Button::GP_Button(int px, int py, int pkg, int frm, int active)
   y1 = y + FrameHeight(package, frame, 0) - 1;
 }
 
-void GP_Button::Draw(bool hot) { GPS.ShowGP(x, y, package, hot ? active_frame : frame, 0); }
+void GP_Button::Draw(bool hot) {
+  GPS.ShowGP(x, y, package, hot ? active_frame : frame, 0);
+}
 
 // ---- GP_TextButton, GP_TextButtonLimited
 
@@ -129,7 +135,9 @@ GP_TextButton::GP_TextButton(int px, int py, const char* text_shown, int pkg, in
   y1 = y + FrameHeight(package, frame, FontHeight(passive) + 6) - 1;
 }
 
-GP_TextButton::~GP_TextButton() { std::free(caption); }
+GP_TextButton::~GP_TextButton() {
+  std::free(caption);
+}
 
 void GP_TextButton::Draw(bool hot) {
   const int width = x1 - x + 1, height = y1 - y + 1;
@@ -140,9 +148,9 @@ void GP_TextButton::Draw(bool hot) {
   DrawText(font, text_x, text_y, caption);
 }
 
-GP_TextButtonLimited::GP_TextButtonLimited(int px, int py, const char* text_shown, int pkg,
-                                           int frm, int active, int limit_width,
-                                           RLCFont* passive, RLCFont* active_f)
+GP_TextButtonLimited::GP_TextButtonLimited(int px, int py, const char* text_shown, int pkg, int frm,
+                                           int active, int limit_width, RLCFont* passive,
+                                           RLCFont* active_f)
     : GP_TextButton(px, py, text_shown, pkg, frm, active, limit_width, passive, active_f),
       limit(limit_width) {
   // A caption wider than the limit loses characters from its end.
@@ -151,12 +159,14 @@ GP_TextButtonLimited::GP_TextButtonLimited(int px, int py, const char* text_show
   }
 }
 
-void GP_TextButtonLimited::Draw(bool hot) { GP_TextButton::Draw(hot); }
+void GP_TextButtonLimited::Draw(bool hot) {
+  GP_TextButton::Draw(hot);
+}
 
 // ---- InputBox
 
-InputBox::InputBox(int px, int py, char* text_buffer, int max, int width, int height,
-                   RLCFont* f, RLCFont* active)
+InputBox::InputBox(int px, int py, char* text_buffer, int max, int width, int height, RLCFont* f,
+                   RLCFont* active)
     : buffer(text_buffer), max_length(max), font(f), active_font(active) {
   x = px;
   y = py;
@@ -238,7 +248,9 @@ CheckBox::CheckBox(int px, int py, const char* text_label, RLCFont* f, RLCFont* 
   y1 = y + std::max(FrameHeight(package, frame_clear, 14), FontHeight(font)) - 1;
 }
 
-CheckBox::~CheckBox() { std::free(label); }
+CheckBox::~CheckBox() {
+  std::free(label);
+}
 
 void CheckBox::Draw(bool hot) {
   const int frame = state == 0 ? frame_clear : state == 1 ? frame_set : frame_third;
@@ -300,10 +312,10 @@ Thumb ThumbOf(const VScrollBar& bar) {
   }
   height = std::clamp(height, std::min(8, track_height), track_height);
   const int position = std::clamp(bar.position, 0, std::max(bar.max_value, 0));
-  const int top = bar.max_value > 0 ? track_top + static_cast<int>(static_cast<long long>(
-                                                       track_height - height) *
-                                                   position / bar.max_value)
-                                    : track_top;
+  const int top = bar.max_value > 0
+                      ? track_top + static_cast<int>(static_cast<long long>(track_height - height) *
+                                                     position / bar.max_value)
+                      : track_top;
   return {top, height, track_top, track_height};
 }
 
@@ -384,10 +396,10 @@ ListArea ListOf(const ComboBox& box) {
   const int row = std::max(box.line_height, 1);
   const int x0 = box.x + box.list_x;
   const int y0 = box.y1 + 1;
-  int first = box.scroll ? std::clamp(box.scroll->position, 0, std::max(box.line_count - shown, 0))
-                         : 0;
-  return {x0, y0, box.x1 + box.list_x, y0 + shown * row + std::max(box.drop_height, 0) - 1, first,
-          shown};
+  int first =
+      box.scroll ? std::clamp(box.scroll->position, 0, std::max(box.line_count - shown, 0)) : 0;
+  return {x0,    y0,   box.x1 + box.list_x, y0 + shown * row + std::max(box.drop_height, 0) - 1,
+          first, shown};
 }
 
 }  // namespace
@@ -473,7 +485,9 @@ Clipper::Clipper(int px0, int py0, int px1, int py1) {
   y1 = py1;
 }
 
-void Clipper::Draw(bool) { g_SetWindParam(x, y, x1, y1); }
+void Clipper::Draw(bool) {
+  g_SetWindParam(x, y, x1, y1);
+}
 
 CustomBox::CustomBox(int px, int py, int width, int height, CustomDrawFn draw_fn) : draw(draw_fn) {
   x = px;
@@ -488,8 +502,8 @@ void CustomBox::Draw(bool) {
 
 // ---- ComplexBox
 
-ComplexBox::ComplexBox(int px, int py, int lines_shown, int row_height, LineDrawFn draw_fn,
-                       int pkg, int frm)
+ComplexBox::ComplexBox(int px, int py, int lines_shown, int row_height, LineDrawFn draw_fn, int pkg,
+                       int frm)
     : visible_lines(std::max(lines_shown, 0)),
       line_height(std::max(row_height, 1)),
       draw(draw_fn),
@@ -591,7 +605,9 @@ TextViewer::TextViewer(int px, int py, int width, int height, const char* path, 
   y1 = y + std::min(height, line_count * line_height) - 1;
 }
 
-TextViewer::~TextViewer() { FreeLines(lines, line_count); }
+TextViewer::~TextViewer() {
+  FreeLines(lines, line_count);
+}
 
 void TextViewer::Draw(bool) {
   int cx0, cy0, cx1, cy1;
@@ -613,7 +629,9 @@ Canvas::Canvas(int px, int py, int width, int height) {
   y1 = y + height - 1;
 }
 
-Canvas::~Canvas() { std::free(line_list); }
+Canvas::~Canvas() {
+  std::free(line_list);
+}
 
 void Canvas::AddLine(int xa, int ya, int xb, int yb, std::uint8_t colour) {
   auto* grown = static_cast<Line*>(std::realloc(line_list, sizeof(Line) * (line_count + 1)));

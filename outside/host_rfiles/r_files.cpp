@@ -1,11 +1,10 @@
-#include "outside/host_rfiles/host_rfiles.h"
-
 #include <atomic>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "outside/host_rfiles/host_rfiles.h"
 #include "platform/paths.h"
 
 #define HOST_RFILES_API __attribute__((visibility("default")))
@@ -33,13 +32,19 @@ RFile Open(const char* path, const char* mode) {
 
 }  // namespace
 
-long OpenFiles() { return open_files.load(); }
+long OpenFiles() {
+  return open_files.load();
+}
 
 }  // namespace host_rfiles
 
-HOST_RFILES_API RFile RReset(const char* path) { return host_rfiles::Open(path, "rb"); }
+HOST_RFILES_API RFile RReset(const char* path) {
+  return host_rfiles::Open(path, "rb");
+}
 
-HOST_RFILES_API RFile RRewrite(const char* path) { return host_rfiles::Open(path, "wb"); }
+HOST_RFILES_API RFile RRewrite(const char* path) {
+  return host_rfiles::Open(path, "wb");
+}
 
 HOST_RFILES_API int RFileSize(RFile file) {
   std::FILE* stream = host_rfiles::AsFile(file);

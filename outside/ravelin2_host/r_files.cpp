@@ -5,7 +5,11 @@
 
 namespace ravelin2_host {
 
-long LiveBlocks() { return host_heap::LiveBlocks(); }
-long OpenFiles() { return host_rfiles::OpenFiles(); }
+long LiveBlocks() {
+  return host_heap::LiveBlocks();
+}
+long OpenFiles() {
+  return host_rfiles::OpenFiles();
+}
 
 }  // namespace ravelin2_host
