@@ -260,7 +260,8 @@ int HexDigit(char c) {
 }
 
 void Parser::WriteBlock(std::string_view file, std::string_view block_tag, bool hex) {
-  std::string marker = "#end(" + std::string(block_tag) + ")";
+  std::string marker("#end(");
+  marker.append(block_tag).push_back(')');
   const char* found = std::strstr(src_ + pos_, marker.c_str());
   if (found == nullptr) return;  // the block is parsed as page text
   std::string_view block(src_ + pos_, found - (src_ + pos_));
@@ -286,7 +287,8 @@ void Parser::WriteBlock(std::string_view file, std::string_view block_tag, bool 
 }
 
 void Parser::WriteSection(std::string_view file, std::string_view block_tag) {
-  std::string marker = "<" + std::string(block_tag) + ">";
+  std::string marker(1, '<');
+  marker.append(block_tag).push_back('>');
   const char* first = std::strstr(src_, marker.c_str());
   if (first == nullptr) return;
   const char* second = std::strstr(first + 1, marker.c_str());

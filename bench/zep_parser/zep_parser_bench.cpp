@@ -1,0 +1,125 @@
+// Page parsing and fragment substitution: a 1 MiB page with 5,000 element lines (MB/s, and
+// the growth from 0.25 to 1 to 4 MiB, which must stay linear), and a page with 10,000
+// fragment occurrences filled in from the cache.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "host/heap.h"
+#include "platform/testing.h"
+#include "sxpbrowser/elements/element_registry.h"
+#include "sxpbrowser/pages/page_box.h"
+#include "sxpbrowser/pages/zep_page.h"
+
+namespace {
+
+using namespace sxpbrowser;
+
+constexpr int kMiB = 1 << 20;
+
+// `lines` element lines, each placed below the one before it, with comments and text between
+// them up to `bytes` in all.
+std::string MakePage(int bytes, int lines) {
+  std::string page =
+      "#def_box(Internet\\pix\\i_bor0,0,1,2,3,7,6,5,4,1,1,2,2)\n"
+      "#box[%main](x:0,y:0,w:100%,h:100%)\n#font(YF,SWF,XXRF)\n";
+  const int filler = (bytes - 200) / lines;
+  for (int i = 0; i < lines; ++i) {
+    std::string line = "#txt[%e" + std::to_string(i) + "](%main[x:10,y:%e" + std::to_string(i - 1) +
+                       "+2,w:50%,h:20],{TW|open&p" + std::to_string(i) + ".zep},\"item " +
+                       std::to_string(i) + "\",x)\n";
+    page += line;
+    int rest = filler - static_cast<int>(line.size());
+    if (rest > 3) page += "// " + std::string(rest - 3, 'c');
+    page += '\n';
+  }
+  return page;
+}
+
+struct Page {
+  Page() {
+    std::memset(&browser, 0, sizeof browser);
+    browser.rect = {0, 0, 1023, 767};
+    page = static_cast<ZepPage*>(_ExMalloc(sizeof(ZepPage)));
+    std::memset(page, 0, sizeof(ZepPage));
+    page->browser = &browser;
+    page->ApplyStyleDefaults();
+  }
+  ~Page() {
+    CloseBoxes();
+    _ExFree(page->source);
+    _ExFree(page);
+  }
+  void SetSource(const std::string& text) {
+    _ExFree(page->source);
+    page->sourceCapacity = static_cast<int>(text.size()) + 1;
+    page->source = static_cast<char*>(_ExMalloc(page->sourceCapacity));
+    std::memcpy(page->source, text.c_str(), text.size() + 1);
+  }
+  void CloseBoxes() {
+    for (int i = 0; i < page->boxCount; ++i) FreePageBox(page->boxes[i]);
+    _ExFree(page->boxes);
+    page->boxes = nullptr;
+    page->boxCount = page->boxCapacity = 0;
+  }
+  Browser browser;
+  ZepPage* page;
+};
+
+void BM_ParsePage(benchmark::State& state) {
+  BuildElementRegistry();
+  const int bytes = static_cast<int>(state.range(0));
+  const std::string text = MakePage(bytes, static_cast<int>(5000LL * bytes / kMiB));
+  Page page;
+  page.SetSource(text);
+  for (auto _ : state) {
+    if (page.page->Parse() != -1) state.SkipWithError("the page did not parse");
+    page.CloseBoxes();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ParsePage)->Arg(kMiB / 4)->Arg(kMiB)->Arg(4 * kMiB)->Unit(benchmark::kMillisecond);
+
+// 100 fragments, each written 100 times, in a 1 MiB page; every one is in the cache.
+void BM_ResolveFragments(benchmark::State& state) {
+  platform::testing::TempDir dir;
+  platform::testing::ScopedCurrentDir cwd(dir.path());
+  std::string text;
+  for (int i = 0; i < 10000; ++i) {
+    text += "#txt(%main[x:0],{},\"~f" + std::to_string(i % 100) + "~\")";
+    text += std::string(kMiB / 10000 - 40, ' ');
+    text += '\n';
+  }
+  for (int i = 0; i < 100; ++i) {
+    platform::testing::WriteBytes(dir / "Internet" / "Cash" / ("~f" + std::to_string(i) + "~.txt"),
+                                  "fragment text " + std::to_string(i));
+  }
+  Page page;
+  for (auto _ : state) {
+    page.SetSource(text);
+    page.page->state = 0;
+    page.page->Process();
+    if (std::strchr(page.page->source, '~') != nullptr) state.SkipWithError("not filled in");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ResolveFragments)->Unit(benchmark::kMillisecond);
+
+// One token written 10,000 times in a 1 MiB text, replaced by a longer text.
+void BM_ReplaceAll(benchmark::State& state) {
+  std::string text;
+  for (int i = 0; i < 10000; ++i) text += "~name~" + std::string(kMiB / 10000 - 6, 'x');
+  for (auto _ : state) {
+    int capacity = static_cast<int>(text.size()) + 1;
+    char* block = static_cast<char*>(_ExMalloc(capacity));
+    std::memcpy(block, text.c_str(), text.size() + 1);
+    ReplaceAll(&block, "~name~", "the fragment's text", &capacity);
+    _ExFree(block);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_ReplaceAll)->Unit(benchmark::kMillisecond);
+
+}  // namespace
