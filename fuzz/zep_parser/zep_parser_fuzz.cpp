@@ -8,10 +8,12 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/heap.h"
+#include "outside/engine_host/gp_format.h"
+#include "platform/files.h"
 #include "sxpbrowser/elements/element_registry.h"
-#include "sxpbrowser/pages/engine_recorder.h"
 #include "sxpbrowser/pages/neighbour_recorder.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
@@ -43,8 +45,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     std::filesystem::current_path(std::filesystem::temp_directory_path(), error);
     std::filesystem::remove_all(g_root, error);
   });
-  engine::SetPicture("Internet\\pix\\i_bor0", 1);
-  engine::SetPicture("Interface\\_Slider", 2);
+  // Border and scroll bar pictures, so that boxes make every widget they can.
+  std::vector<engine_host::gp::Frame> frames(16, {1, 1, {0}});
+  std::filesystem::create_directories(g_root / "Internet" / "pix");
+  std::filesystem::create_directories(g_root / "Interface");
+  for (const char* name : {"Internet/pix/i_bor0.gp", "Interface/_Slider.gp"}) {
+    if (!platform::files::WriteFileAtomic(g_root / name, engine_host::gp::Encode(frames)).ok()) {
+      std::abort();
+    }
+  }
   BuildElementRegistry();
   return 0;
 }
@@ -64,7 +73,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   for (int poll = 0; poll < 4 && !(page->state & kPageParsed); ++poll) page->Process();
 
   FreePage(page);
-  engine::RecordedCalls().clear();
   RecordedNeighbourCalls().commands.clear();
   return 0;
 }

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "host/heap.h"
+#include "host/engine.h"
 #include "messaging/command_list.h"
+#include "outside/engine_host/gp_format.h"
 #include "platform/testing.h"
 #include "sxpbrowser/elements/element_registry.h"
 #include "sxpbrowser/library.h"
-#include "sxpbrowser/pages/engine_recorder.h"
 #include "sxpbrowser/pages/engine_seam.h"
 #include "sxpbrowser/pages/neighbour_recorder.h"
 #include "sxpbrowser/pages/page_box.h"
@@ -52,7 +52,6 @@ class PageTest : public ::testing::Test {
  protected:
   PageTest() : cwd_(dir_.path()) {
     std::filesystem::create_directories(dir_ / "Internet" / "Cash");
-    engine::ResetRecorder();
     RecordedNeighbourCalls() = {};
     Created().clear();
     BuildElementRegistry();
@@ -96,6 +95,15 @@ class PageTest : public ::testing::Test {
   int Parse(const std::string& text) {
     SetSource(text);
     return page_->Parse();
+  }
+
+  // A sprite package "<name>.gp" of `frames` small frames, and its index.
+  int WritePicture(const std::string& name, int frames = 12) {
+    std::vector<engine_host::gp::Frame> list(frames, {1, 1, {0}});
+    std::string path = name;
+    for (char& c : path) c = c == '\\' ? '/' : c;
+    platform::testing::WriteBytes(dir_ / (path + ".gp"), engine_host::gp::Encode(list));
+    return GPS.PreLoadGPImage(name.c_str());
   }
 
   void WriteCache(const std::string& name, const std::string& bytes) {
