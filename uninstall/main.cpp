@@ -1,0 +1,5 @@
+#include "uninstall/Uninstall.h"
+
+int main() {
+  return uninstall::Run();
+}

@@ -1,0 +1,166 @@
+// The real "uninstall.exe" and "MsgBox.exe" (answering from CASTELLAN_MSGBOX_ANSWER) on an
+// installed game under a fake root.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/testing.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace registry = platform::registry;
+using platform::testing::ReadBytes;
+using platform::testing::ScopedEnv;
+using platform::testing::TempDir;
+using platform::testing::WriteBytes;
+
+constexpr char kGameKey[] = "SOFTWARE\\TarnwellWorks\\Castellan";
+constexpr char kUninstallKey[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Castellan";
+
+class UninstallTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(game_ / "Media");
+    fs::copy_file(platform::process::OwnFolder() / "uninstall.exe", game_ / "uninstall.exe");
+    fs::copy_file(platform::process::OwnFolder() / "MsgBox.exe", game_ / "MsgBox.exe");
+    WriteStrings("");
+    ASSERT_TRUE(registry::WriteString(registry::Hive::CurrentUser, kGameKey, "InstallDir",
+                                      "C:\\Games\\Castellan")
+                    .ok());
+    ASSERT_TRUE(registry::WriteString(registry::Hive::LocalMachine, kUninstallKey, "DisplayName",
+                                      "Castellan")
+                    .ok());
+  }
+
+  void WriteStrings(const std::string& extra) {
+    WriteBytes(game_ / "Media/strings.txt",
+               "STR_APP_TITLE\tCastellan\r\nMSG_CONFIRM_UNINSTALL\tRemove Castellan?\r\n"
+               "MSG_UNINSTALL_SUCCESS\tCastellan was removed.\r\n"
+               "MSG_UNINSTALL_FAIL\tCastellan could not be removed completely.\r\n"
+               "STR_YES\tYes\r\nSTR_NO\tNo\r\n" +
+                   extra);
+  }
+
+  // A normal installation's files and its install.log.
+  void InstallGame() {
+    WriteBytes(game_ / "Data/Maps/one.map", "m");
+    WriteBytes(game_ / "Data/game.pak", "p");
+    WriteBytes(game_ / "engine.exe", "e");
+    WriteBytes(game_ / "addinstf.bin", std::string(16, '\0'));
+    WriteBytes(root_ / "drive_c/Users/Player/Desktop/Castellan.lnk", "l");
+    WriteBytes(root_ / "drive_c/Users/Player/Start Menu/Programs/Castellan/Castellan.lnk", "l");
+    WriteBytes(
+        game_ / "install.log",
+        "C:\\Games\\Castellan\\engine.exe\r\nC:\\Games\\Castellan\\\r\nData\\Maps\\one.map\r\n"
+        "Data\\Maps\r\nData\\game.pak\r\nData\r\n"
+        "C:\\Users\\Player\\Desktop\\Castellan.lnk\r\n"
+        "C:\\Users\\Player\\Start Menu\\Programs\\Castellan\\\r\n"
+        "C:\\Users\\Player\\Start Menu\\Programs\\Castellan\\Castellan.lnk\r\n"
+        "C:\\Games\\Castellan\r\naddinstf.bin\r\nuninstall.exe\r\nMedia\\strings.txt\r\n"
+        "Media\r\nMsgBox.exe\r\n");
+  }
+
+  int Uninstall(const char* answer) {
+    ScopedEnv answer_env("CASTELLAN_MSGBOX_ANSWER", answer);
+    auto child = platform::process::Start(game_ / "uninstall.exe", {});
+    EXPECT_TRUE(child.ok());
+    return child ? child->Wait() : -1;
+  }
+
+  // The message (place 4) of each box shown, in order.
+  std::vector<std::string> Messages() {
+    std::vector<std::string> messages;
+    std::string log = ReadBytes(box_log_);
+    std::vector<std::string> call;
+    size_t start = 0;
+    while (start < log.size()) {
+      size_t end = log.find('\n', start);
+      if (end == std::string::npos) break;  // also "<missing>": no box was shown
+      std::string line = log.substr(start, end - start);
+      start = end + 1;
+      if (line.empty()) {
+        if (call.size() > 4) messages.push_back(call[4]);
+        call.clear();
+      } else {
+        call.push_back(line);
+      }
+    }
+    return messages;
+  }
+
+  TempDir root_;
+  ScopedEnv root_env_{"CASTELLAN_ROOT", root_.path().string()};
+  fs::path box_log_ = root_ / "boxes.log";
+  ScopedEnv log_env_{"CASTELLAN_MSGBOX_LOG", box_log_.string()};
+  fs::path game_ = root_ / "drive_c/Games/Castellan";
+};
+
+TEST_F(UninstallTest, RemovesEverythingRecordedThenItself) {
+  InstallGame();
+  WriteBytes(game_ / "Cache/tmp/a.dat", "x");
+  WriteStrings("DEL_FILE_NAME_7\tCache\r\n");
+  EXPECT_EQ(Uninstall("1"), 0);
+  EXPECT_FALSE(fs::exists(game_)) << "the game folder is gone once empty";
+  EXPECT_FALSE(fs::exists(root_ / "drive_c/Users/Player/Desktop/Castellan.lnk"));
+  EXPECT_FALSE(fs::exists(root_ / "drive_c/Users/Player/Start Menu/Programs/Castellan"));
+  EXPECT_TRUE(fs::exists(root_ / "drive_c/Users/Player/Start Menu/Programs"));
+  EXPECT_FALSE(registry::KeyExists(registry::Hive::CurrentUser, kGameKey));
+  EXPECT_TRUE(registry::KeyExists(registry::Hive::CurrentUser, "SOFTWARE\\TarnwellWorks"));
+  EXPECT_FALSE(registry::KeyExists(registry::Hive::LocalMachine, kUninstallKey));
+  EXPECT_EQ(Messages(),
+            (std::vector<std::string>{"\"Remove Castellan?\"", "\"Castellan was removed.\""}));
+}
+
+TEST_F(UninstallTest, AnsweringNoChangesNothing) {
+  InstallGame();
+  EXPECT_EQ(Uninstall("0"), 0);
+  EXPECT_TRUE(fs::exists(game_ / "Data/game.pak"));
+  EXPECT_TRUE(fs::exists(game_ / "install.log"));
+  EXPECT_TRUE(fs::exists(game_ / "uninstall.exe"));
+  EXPECT_TRUE(registry::KeyExists(registry::Hive::CurrentUser, kGameKey));
+}
+
+TEST_F(UninstallTest, EarlyEnds) {
+  // No string table: the fixed box and exit code -1.
+  fs::remove(game_ / "Media/strings.txt");
+  EXPECT_EQ(Uninstall("1"), 255);
+  EXPECT_TRUE(Messages().empty());
+  WriteStrings("");
+  // No install.log: a plain box, nothing deleted.
+  WriteBytes(game_ / "keep.txt", "k");
+  EXPECT_EQ(Uninstall("1"), 0);
+  EXPECT_TRUE(fs::exists(game_ / "keep.txt"));
+  // No InstallDir: the centred failure notice.
+  ASSERT_TRUE(registry::DeleteKey(registry::Hive::CurrentUser, kGameKey).ok());
+  EXPECT_EQ(Uninstall("1"), 0);
+  EXPECT_EQ(Messages().back(), "\"Castellan could not be removed completely.\"");
+  EXPECT_TRUE(fs::exists(game_ / "uninstall.exe"));
+}
+
+TEST_F(UninstallTest, HostileListsDeleteNothingOutsideTheGame) {
+  fs::path sentinel = root_ / "drive_c/Games/Sentinel";
+  WriteBytes(sentinel / "a.txt", "keep");
+  WriteBytes(sentinel / "deep/b.txt", "keep");
+  WriteBytes(root_ / "drive_c/Windows/win.ini", "keep");
+  fs::create_directory_symlink(sentinel, game_ / "linked");
+  std::string long_line = "C:\\Games\\Sentinel\\" + std::string(300, 'x');
+  WriteBytes(game_ / "install.log",
+             "C:\\Games\\Sentinel\\a.txt\r\n..\\Sentinel\\deep\\b.txt\r\nlinked\\a.txt\r\n"
+             "C:\\Windows\\win.ini\r\n" +
+                 long_line + "\r\nlinked\r\n");
+  WriteStrings("DEL_FILE_NAME_3\tC:\\Games\\Sentinel\r\nDEL_FILE_NAME_4\t..\\Sentinel\r\n");
+  EXPECT_EQ(Uninstall("1"), 0);
+  EXPECT_EQ(ReadBytes(sentinel / "a.txt"), "keep");
+  EXPECT_EQ(ReadBytes(sentinel / "deep/b.txt"), "keep");
+  EXPECT_EQ(ReadBytes(root_ / "drive_c/Windows/win.ini"), "keep");
+  // Something listed stayed, so the final notice does not claim success.
+  EXPECT_EQ(Messages().back(), "\"Castellan could not be removed completely.\"");
+}
+
+}  // namespace
