@@ -8,8 +8,8 @@
 #include "outside/engine_host/gp_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
-  auto frames = engine_host::gp::Decode(
-      std::string_view(reinterpret_cast<const char*>(data), size));
+  auto frames =
+      engine_host::gp::Decode(std::string_view(reinterpret_cast<const char*>(data), size));
   if (frames) {
     for (const auto& frame : *frames) {
       if (frame.pixels.size() != static_cast<size_t>(frame.width) * frame.height) __builtin_trap();
