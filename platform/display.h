@@ -171,6 +171,7 @@ struct WindowOptions {
   std::string title;
   int width = 640;  // framebuffer size; the sdl2 window scales it to the window's size
   int height = 480;
+  bool full_screen = false;  // sdl2: cover the whole desktop (the framebuffer is scaled to it)
 };
 
 class Window {
@@ -187,16 +188,26 @@ class Window {
   // "sdl2" or "headless".
   virtual std::string_view backend() const = 0;
 
+  // The window's title; tests read it back, the sdl2 backend also shows it.
+  void SetTitle(std::string title) {
+    title_ = std::move(title);
+    ShowTitle(title_);
+  }
+  const std::string& title() const { return title_; }
+
   // The most recent frame presented (empty before the first).
   const Framebuffer& last_presented() const { return last_presented_; }
 
  protected:
   // Moves the backend's pending input into the queue.
   virtual void ReadInput(std::deque<Event>& queue) = 0;
+  // Shows a new title; the headless backend has nothing to show it on.
+  virtual void ShowTitle(const std::string& /*title*/) {}
   Framebuffer last_presented_;
 
  private:
   std::deque<Event> queue_;
+  std::string title_;
 };
 
 // "sdl2" or "headless" as CASTELLAN_DISPLAY selects (unset or empty: sdl2 when DISPLAY or

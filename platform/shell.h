@@ -47,5 +47,7 @@ Status Open(std::string_view target);
 // A new empty folder that only the current user can enter, made fresh for each call, under the
 // system's temporary folder; its name starts with `prefix`.
 Result<fs::path> MakePrivateTempFolder(std::string_view prefix);
+// The same inside `parent` (a Linux path that exists), e.g. the Temp special folder.
+Result<fs::path> MakePrivateTempFolder(std::string_view prefix, const fs::path& parent);
 
 }  // namespace platform::shell

@@ -86,9 +86,9 @@ class Sdl2Window final : public Window {
   Status Open(const WindowOptions& options) {
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Failure("cannot start SDL video");
     video_started_ = true;
-    window_ =
-        SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                         options.width, options.height, SDL_WINDOW_RESIZABLE);
+    window_ = SDL_CreateWindow(
+        options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.width,
+        options.height, options.full_screen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE);
     if (!window_) return Failure("cannot open a window");
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) return Failure("cannot create a renderer");
@@ -118,6 +118,10 @@ class Sdl2Window final : public Window {
   std::string_view backend() const override { return "sdl2"; }
 
  protected:
+  void ShowTitle(const std::string& title) override {
+    if (window_) SDL_SetWindowTitle(window_, title.c_str());
+  }
+
   void ReadInput(std::deque<Event>& queue) override {
     SDL_Event in;
     while (SDL_PollEvent(&in)) {

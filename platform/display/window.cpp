@@ -35,9 +35,11 @@ Result<std::string> ChosenBackend() {
 
 Result<std::unique_ptr<Window>> OpenWindowOn(std::string_view backend,
                                              const WindowOptions& options) {
-  if (backend == "headless") return internal::MakeHeadlessWindow(options);
-  if (backend == "sdl2") return internal::MakeSdl2Window(options);
-  return Error{"unknown display backend " + std::string(backend)};
+  Result<std::unique_ptr<Window>> window = Error{"unknown display backend " + std::string(backend)};
+  if (backend == "headless") window = internal::MakeHeadlessWindow(options);
+  if (backend == "sdl2") window = internal::MakeSdl2Window(options);
+  if (window) (*window)->SetTitle(options.title);
+  return window;
 }
 
 Result<std::unique_ptr<Window>> OpenWindow(const WindowOptions& options) {
@@ -47,7 +49,9 @@ Result<std::unique_ptr<Window>> OpenWindow(const WindowOptions& options) {
   const char* explicit_choice = std::getenv("CASTELLAN_DISPLAY");
   if (!window && *backend == "sdl2" && !(explicit_choice && *explicit_choice)) {
     std::fprintf(stderr, "display: %s; running headless\n", window.error().c_str());
-    return internal::MakeHeadlessWindow(options);
+    auto headless = internal::MakeHeadlessWindow(options);
+    headless->SetTitle(options.title);
+    return headless;
   }
   return window;
 }

@@ -159,7 +159,11 @@ Status Open(std::string_view target) {
 }
 
 Result<fs::path> MakePrivateTempFolder(std::string_view prefix) {
-  std::string pattern = (fs::temp_directory_path() / (std::string(prefix) + "XXXXXX")).string();
+  return MakePrivateTempFolder(prefix, fs::temp_directory_path());
+}
+
+Result<fs::path> MakePrivateTempFolder(std::string_view prefix, const fs::path& parent) {
+  std::string pattern = (parent / (std::string(prefix) + "XXXXXX")).string();
   // mkdtemp creates the folder with mode 0700 and a name nobody could have prepared.
   if (!::mkdtemp(pattern.data())) return Error{"cannot create a private temporary folder"};
   return fs::path(pattern);
