@@ -1,0 +1,133 @@
+// The program's entry: the first start from the disc prepares and starts the working copy; the
+// working copy runs the wizard.
+#include <filesystem>
+#include <cstdio>
+#include <system_error>
+
+#include "installer/app/installer_app.h"
+#include "installer/app/start.h"
+#include "installer/system/helpers.h"
+#include "installer/system/registry_table.h"
+#include "platform/files.h"
+#include "platform/lock.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
+
+namespace installer {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Drive and folder of a Windows-form path, with its final "\" ("D:\Setup.exe" -> "D:\").
+std::string FolderOf(std::string_view path) {
+  const auto cut = path.find_last_of("\\/");
+  return cut == std::string_view::npos ? std::string() : std::string(path.substr(0, cut + 1));
+}
+
+void ChangeFolder(std::string_view windows_folder) {
+  std::error_code error;
+  fs::current_path(platform::paths::ToHostPath(windows_folder), error);
+  if (error) {
+    std::fprintf(stderr, "Setup: cannot enter %.*s\n", static_cast<int>(windows_folder.size()),
+                 windows_folder.data());
+  }
+}
+
+// Copies a file between Windows-form paths, replacing the target.
+void CopyReplacing(std::string from, std::string to) {
+  CleanPath(from);
+  CleanPath(to);
+  std::error_code error;
+  fs::copy_file(platform::paths::ToHostPath(from), platform::paths::ToHostPath(to),
+                fs::copy_options::overwrite_existing, error);
+}
+
+// The first start: store the disc program, arm the RunOnce value, copy what the working copy
+// needs into a private folder made for this run only, start the copy and end.
+int FirstStart(const std::vector<std::string>& args) {
+  const auto own = platform::paths::ToWindowsPath(platform::process::OwnProgramPath());
+  if (!own) {
+    std::fprintf(stderr, "Setup: the disc must lie under the fake root (CASTELLAN_ROOT)\n");
+    return 1;
+  }
+  g_App.exeCDPath = *own;
+  WriteExeCDPath(g_App.exeCDPath);
+  platform::registry::WriteString(platform::registry::Hive::CurrentUser,
+                                  registry_table::kRunOnceKey, registry_table::kRunOnceName,
+                                  registry_table::RunOnceCommand(g_App.exeCDPath));
+  g_App.sourceFolder = FolderOf(g_App.exeCDPath);
+
+  // A fresh folder only this user can enter: nobody can plant "unrar.dll" in it beforehand.
+  std::string temp;
+  if (auto special = platform::shell::SpecialFolderPath(platform::shell::SpecialFolder::Temp)) {
+    if (auto folder = platform::shell::MakePrivateTempFolder(
+            kTempFolderPrefix, platform::paths::ToHostPath(*special))) {
+      temp = platform::paths::ToWindowsPath(*folder).value_or("");
+    }
+  }
+  if (temp.empty()) {
+    std::fprintf(stderr, "Setup: cannot make a private temporary folder\n");
+    return 1;
+  }
+  const std::string copy = temp + "\\" + kWorkingCopyName;
+  CopyReplacing(g_App.exeCDPath, copy);
+  CopyReplacing(g_App.sourceFolder + "\\unrar.dll", temp + "\\unrar.dll");
+  CopyReplacing(g_App.sourceFolder + "\\MainMedia\\Back.ogg", temp + "\\Back.ogg");
+
+  if (!RunProgram(copy, WorkingCopyArguments(args, g_App.sourceFolder), false)) {
+    std::fprintf(stderr, "Setup: cannot start the working copy\n");
+  }
+  return 0;
+}
+
+// True when the first 16 bytes of addinstf.bin are all 1: every further installation has been
+// offered already.
+bool AllAdditionalInstallsOffered(const std::string& install_folder) {
+  std::string path = install_folder + "\\addinstf.bin";
+  CleanPath(path);
+  const auto bytes = platform::files::ReadFile(platform::paths::ToHostPath(path));
+  if (!bytes || bytes->size() < 16) return false;
+  for (int i = 0; i < 16; ++i) {
+    if ((*bytes)[i] != 1) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int WinMain(std::vector<std::string> args) {
+  if (JoinCommandLine(args).find("-CDPath") == std::string::npos) return FirstStart(args);
+
+  // The working copy. Scripted-run options are ours, not part of the command line.
+  auto run_options = platform::display::TakeRunOptions(args);
+  if (!run_options) {
+    std::fprintf(stderr, "Setup: %s\n", run_options.error().c_str());
+    return 1;
+  }
+  const std::string command_line = JoinCommandLine(args);
+  ChangeFolder(DiscFolderOf(command_line));
+
+  auto lock = platform::lock::AcquireNamed(kInstanceLockName);
+  if (!lock) return 0;  // another working copy runs
+  g_App.instance_lock_.emplace(std::move(*lock));
+
+  ReadExeCDPath(g_App.exeCDPath);
+  ChangeFolder(FolderOf(g_App.exeCDPath));
+  g_App.additionalInstall = command_line.find("-AdditionalInstall") != std::string::npos;
+
+  if (g_App.additionalInstall) {
+    const auto folder = ReadInstallDir();
+    if (!folder) return 1;
+    if (AllAdditionalInstallsOffered(*folder)) return 0;
+  }
+  const bool ran = g_App.Init(*run_options) && g_App.MessageLoop();
+  g_App.music.Release();
+  sound::ShutdownSound();
+  if (!ran) return 1;
+  ReleaseInstanceLock();
+  return 0;
+}
+
+}  // namespace installer
