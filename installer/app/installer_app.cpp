@@ -100,10 +100,9 @@ void InstallerApp::SetAppTitle() {
 }
 
 void InstallerApp::PlacePanel() {
-  panelRect = toolkit::UiRect{
-      workArea.left + ((workArea.right - workArea.left) - kPanelWidth) / 2,
-      workArea.top + ((workArea.bottom - workArea.top) - kPanelHeight) / 2, kPanelWidth,
-      kPanelHeight};
+  panelRect = toolkit::UiRect{workArea.left + ((workArea.right - workArea.left) - kPanelWidth) / 2,
+                              workArea.top + ((workArea.bottom - workArea.top) - kPanelHeight) / 2,
+                              kPanelWidth, kPanelHeight};
 }
 
 void InstallerApp::EraseBackground() {
@@ -121,7 +120,8 @@ void InstallerApp::EraseBackground() {
                            {0, p.y, p.x, height},
                            {p.x, p.y + p.height, width, height},
                            {p.x + p.width, p.y, width, p.y + p.height}};
-  for (const auto& b : bands) frame.FillRect(b[0], b[1], b[2] - b[0], b[3] - b[1], kBackgroundColour);
+  for (const auto& b : bands)
+    frame.FillRect(b[0], b[1], b[2] - b[0], b[3] - b[1], kBackgroundColour);
 }
 
 bool InstallerApp::Init(const platform::display::RunOptions& run_options) {

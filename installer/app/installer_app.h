@@ -99,12 +99,12 @@ class InstallerApp : public toolkit::UiHost {
   std::string installFolder;  // the installation folder (ANSI, Windows form)
   std::string exeCDPath;      // the installer program on the disc
   std::string sourceFolder;   // the disc folder: MsgBox.exe, the archives, the main executable
-  std::vector<std::string> installedFiles;  // every installed path, for install.log
-  std::mutex installedFilesMutex;           // guards installedFiles across the two threads
-  std::atomic<bool> cancelRequested{false};  // Cancel confirmed, or unpacking failed
-  std::atomic<bool> paused{false};           // the Cancel question is open
-  std::atomic<bool> finishing{false};        // FinishInstall has begun; Cancel is ignored
-  std::atomic<bool> installedOk{false};      // every archive was unpacked
+  std::vector<std::string> installedFiles;     // every installed path, for install.log
+  std::mutex installedFilesMutex;              // guards installedFiles across the two threads
+  std::atomic<bool> cancelRequested{false};    // Cancel confirmed, or unpacking failed
+  std::atomic<bool> paused{false};             // the Cancel question is open
+  std::atomic<bool> finishing{false};          // FinishInstall has begun; Cancel is ignored
+  std::atomic<bool> installedOk{false};        // every archive was unpacked
   std::atomic<bool> additionalInstall{false};  // started with -AdditionalInstall
   std::atomic<bool> shutdownPending{false};    // the session ends, or a restart is under way
   std::atomic<bool> desktopShortcut{true};     // FinishInstall also puts a shortcut on the desktop

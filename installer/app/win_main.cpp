@@ -1,7 +1,7 @@
 // The program's entry: the first start from the disc prepares and starts the working copy; the
 // working copy runs the wizard.
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <system_error>
 
 #include "installer/app/installer_app.h"

@@ -14,6 +14,7 @@
 #include "installer/system/registry_table.h"
 #include "installer/toolkit/font_charset.h"
 #include "installer/toolkit/ui_font.h"
+#include "installer/toolkit/ui_screen.h"
 #include "platform/codepage.h"
 #include "platform/shell.h"
 #include "strtable/resstringtable.h"
@@ -31,12 +32,12 @@ struct CharsetName {
   std::uint32_t value;
 };
 constexpr CharsetName kCharsets[] = {
-    {"ANSI_CHARSET", 0},        {"BALTIC_CHARSET", 186},   {"CHINESEBIG5_CHARSET", 136},
-    {"DEFAULT_CHARSET", 1},     {"EASTEUROPE_CHARSET", 238}, {"GB2312_CHARSET", 134},
-    {"GREEK_CHARSET", 161},     {"HANGUL_CHARSET", 129},   {"MAC_CHARSET", 77},
-    {"OEM_CHARSET", 255},       {"RUSSIAN_CHARSET", 204},  {"SHIFTJIS_CHARSET", 128},
-    {"SYMBOL_CHARSET", 2},      {"TURKISH_CHARSET", 162},  {"VIETNAMESE_CHARSET", 163},
-    {"JOHAB_CHARSET", 130},     {"ARABIC_CHARSET", 178},   {"HEBREW_CHARSET", 177},
+    {"ANSI_CHARSET", 0},    {"BALTIC_CHARSET", 186},     {"CHINESEBIG5_CHARSET", 136},
+    {"DEFAULT_CHARSET", 1}, {"EASTEUROPE_CHARSET", 238}, {"GB2312_CHARSET", 134},
+    {"GREEK_CHARSET", 161}, {"HANGUL_CHARSET", 129},     {"MAC_CHARSET", 77},
+    {"OEM_CHARSET", 255},   {"RUSSIAN_CHARSET", 204},    {"SHIFTJIS_CHARSET", 128},
+    {"SYMBOL_CHARSET", 2},  {"TURKISH_CHARSET", 162},    {"VIETNAMESE_CHARSET", 163},
+    {"JOHAB_CHARSET", 130}, {"ARABIC_CHARSET", 178},     {"HEBREW_CHARSET", 177},
     {"THAI_CHARSET", 222}};
 
 // A string-table text as ANSI, copied out of the thread's lookup buffer.
@@ -60,7 +61,7 @@ void OpenTarget(const std::string& target) {
   if (EndsWithExe(target)) {
     RunProgram(target, {}, false);
   } else {
-    platform::shell::Open(target);
+    (void)platform::shell::Open(target);
   }
 }
 
@@ -107,7 +108,7 @@ void SelectLanguage(int language) {
   if (auto charset = CharsetOfName(Text("LNG_CHARSET"))) {
     toolkit::g_FontCharset = *charset;
     // The table's ANSI texts and the fonts then agree on what each byte means.
-    platform::codepage::SetAnsi(toolkit::CharsetCodePage(*charset));
+    (void)platform::codepage::SetAnsi(toolkit::CharsetCodePage(*charset));
   }
 
   InstallerApp& app = g_App;

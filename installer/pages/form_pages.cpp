@@ -32,8 +32,9 @@ bool OptionsPage::Build() {
 
   auto box = std::make_unique<UiCheckBox>();
   box->checked = true;
-  check_box_ = AddWidget<UiCheckBox>(*this, std::move(box), {IntOfKey("INT_ICON_CB_X", 0), 270, 20, 20},
-                                     [](UiCheckBox& b) { g_App.SetDesktopShortcut(b.checked); });
+  check_box_ =
+      AddWidget<UiCheckBox>(*this, std::move(box), {IntOfKey("INT_ICON_CB_X", 0), 270, 20, 20},
+                            [](UiCheckBox& b) { g_App.SetDesktopShortcut(b.checked); });
   check_box_->Build();
 
   auto edit = std::make_unique<UiEditBox>();
@@ -46,11 +47,12 @@ bool OptionsPage::Build() {
                                    [](UiEditBox& e) { g_App.installFolder = e.text(); });
   edit_box_->Build();
 
-  AddMenu(*this,
-          {{{79, 339, 125, 20}, MediaPath("text_options_install.tga"), [] { g_App.StartInstall(); }},
-           {{213, 339, 125, 20}, MediaPath("text_options_browse.tga"), BrowseInstallFolder},
-           {{346, 339, 125, 20}, MediaPath("text_options_cancel.tga"), ShowInstallMenuPage}},
-          {0, 260, 550, 361});
+  AddMenu(
+      *this,
+      {{{79, 339, 125, 20}, MediaPath("text_options_install.tga"), [] { g_App.StartInstall(); }},
+       {{213, 339, 125, 20}, MediaPath("text_options_browse.tga"), BrowseInstallFolder},
+       {{346, 339, 125, 20}, MediaPath("text_options_cancel.tga"), ShowInstallMenuPage}},
+      {0, 260, 550, 361});
   return background;
 }
 
@@ -76,7 +78,8 @@ bool QualityPage::Build() {
                                 {IntOfKey("INT_QUALITY2_X", 382), 270, 20, 20},
                                 [this](UiCheckBox&) { low_->checked = false; });
   high_->Build();
-  AddMenu(*this, {{{212, 339, 128, 20}, MediaPath("text_quality_continue.tga"), ContinueWithQuality}},
+  AddMenu(*this,
+          {{{212, 339, 128, 20}, MediaPath("text_quality_continue.tga"), ContinueWithQuality}},
           {0, 260, 550, 361});
   return background;
 }

@@ -50,7 +50,8 @@ bool ProgressPage::Build() {
   bar_ = AddWidget(*this, std::move(bar), {55, 307, 441, 20});
 
   AddMenu(*this,
-          {{{211, 336, 128, 20}, toolkit::MediaPath("text_progress_cancel.tga"),
+          {{{211, 336, 128, 20},
+            toolkit::MediaPath("text_progress_cancel.tga"),
             [] { g_App.ConfirmCancel(); }}},
           {211, 336, 128, 21});
   return background;
@@ -102,8 +103,8 @@ void ProgressPage::UpdateSlides() {
   }
   bar_->SetProgress(static_cast<float>(progress));
   if (fading_) {
-    const double e =
-        static_cast<double>(platform::clock::GetTickCount() - slide_change_time_) * kFadePerMillisecond;
+    const double e = static_cast<double>(platform::clock::GetTickCount() - slide_change_time_) *
+                     kFadePerMillisecond;
     if (e <= 1.0) {
       previous_->alpha = static_cast<float>(1.0 - e);
       current_->alpha = static_cast<float>(e);
@@ -119,8 +120,8 @@ void ProgressPage::UpdateSlides() {
 
 std::string ProgressPage::PercentText() const {
   // In double from the single-precision constants, as always: 0.5 reads "(50.6%)".
-  const double percent = std::min(
-      progress_.load() * static_cast<double>(98.9f) + static_cast<double>(1.1f), 100.0);
+  const double percent =
+      std::min(progress_.load() * static_cast<double>(98.9f) + static_cast<double>(1.1f), 100.0);
   char text[32];
   std::snprintf(text, sizeof text, "(%3.1f%%)", percent);
   return text;
