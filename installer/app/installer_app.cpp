@@ -55,7 +55,7 @@ int MouseCode(const Event& event) {
 
 }  // namespace
 
-InstallerApp::InstallerApp() {
+InstallerApp::InstallerApp() : ui_thread_(std::this_thread::get_id()) {
   // The working copy runs from the private temporary folder the first start made.
   if (auto own = platform::paths::ToWindowsPath(platform::process::OwnFolder())) {
     temp_folder_ = *own;

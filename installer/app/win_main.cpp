@@ -54,9 +54,10 @@ int FirstStart(const std::vector<std::string>& args) {
   }
   g_App.exeCDPath = *own;
   WriteExeCDPath(g_App.exeCDPath);
-  platform::registry::WriteString(platform::registry::Hive::CurrentUser,
-                                  registry_table::kRunOnceKey, registry_table::kRunOnceName,
-                                  registry_table::RunOnceCommand(g_App.exeCDPath));
+  // Not checked: the working copy starts whatever became of the value.
+  (void)platform::registry::WriteString(platform::registry::Hive::CurrentUser,
+                                        registry_table::kRunOnceKey, registry_table::kRunOnceName,
+                                        registry_table::RunOnceCommand(g_App.exeCDPath));
   g_App.sourceFolder = FolderOf(g_App.exeCDPath);
 
   // A fresh folder only this user can enter: nobody can plant "unrar.dll" in it beforehand.

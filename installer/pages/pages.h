@@ -81,8 +81,8 @@ class ProgressPage : public UiPage {
   bool Update() override;
   // Progress 0, the first slide shown, the other slides loaded, title updated.
   void Start();
-  // Any thread. Progress becomes `fraction` (a value that is not a number counts as 0, and the
-  // progress stays within 0..1); the title follows on the UI thread.
+  // Any thread. Progress becomes `fraction` (not a number counts as 0; the progress stays
+  // within 0..1); the title follows on the UI thread.
   void SetFraction(float fraction);
 
   double progress() const { return progress_.load(); }

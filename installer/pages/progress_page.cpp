@@ -72,7 +72,7 @@ void ProgressPage::Start() {
 
 void ProgressPage::SetFraction(float fraction) {
   // A fraction from an empty total is not a number; the slide index must stay within the ten.
-  const double clean = std::isfinite(fraction) ? std::clamp<double>(fraction, 0.0, 1.0) : 0.0;
+  const double clean = std::isnan(fraction) ? 0.0 : std::clamp<double>(fraction, 0.0, 1.0);
   progress_ = clean;
   g_App.RunOnUiThread([this] { UpdateTitle(); });
 }
