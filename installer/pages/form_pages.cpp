@@ -15,6 +15,11 @@ bool LicencePage::Build() {
   font_.Create("Verdana", 7, UiColor::FromBytes(211, 203, 192, 255), false);
   const bool background = AddImage(MediaPath("back_license.tga"));
   auto view = std::make_unique<toolkit::UiTextView>();
+  // The text is wrapped to the view's width as it is read.
+  view->x = 20;
+  view->y = 115;
+  view->width = 505;
+  view->height = 201;
   view->SetFont(&font_);
   view->LoadText(MediaPath("license.txt"));
   text_view_ = AddWidget(*this, std::move(view), {20, 115, 505, 201});

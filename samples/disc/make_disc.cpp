@@ -258,7 +258,16 @@ const char kEnglishLicence[] =
     "that the licence page has something to show and to scroll.\r\n\r\n"
     "1. You may install the sample game on as many computers as you like.\r\n"
     "2. The sample game comes without any warranty.\r\n"
-    "3. Pressing Accept means you have read these lines.\r\n\r\n"
+    "3. Pressing Accept means you have read these lines.\r\n"
+    "4. The sample artwork, music and texts were made for this disc and may be shared freely.\r\n"
+    "5. Saved games, player names and settings stay on your computer.\r\n"
+    "6. The uninstaller removes the game and everything the installer recorded.\r\n"
+    "7. The online service of the sample game runs on your own computer only.\r\n"
+    "8. The manual and the readme describe the sample game, not a real one.\r\n"
+    "9. Registration is optional; the sample game plays the same without it.\r\n"
+    "10. Additional programs offered after a restart may be declined.\r\n"
+    "11. You may copy the sample disc for friends and colleagues.\r\n"
+    "12. These terms are governed by common sense.\r\n\r\n"
     "Thank you for trying Castellan.\r\n";
 
 // strings.txt of one language: the English table with the language's values, in CP1252.

@@ -10,9 +10,9 @@
 #include "installer/toolkit/ui_screen.h"
 #include "platform/clock.h"
 #include "platform/codepage.h"
-#include "strtable/resstringtable.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
+#include "strtable/resstringtable.h"
 
 namespace installer {
 namespace {
