@@ -233,6 +233,11 @@ void InstallerApp::IdleFrame() {
   RefreshPages();
 }
 
+void InstallerApp::Repaint() {
+  EraseBackground();
+  RefreshPages();
+}
+
 void InstallerApp::PumpEvents() {
   if (!mainWindow) return;
   while (auto event = mainWindow->PollEvent()) WndProc(*event);

@@ -83,6 +83,8 @@ class InstallerApp : public toolkit::UiHost {
   void IdleFrame();
   // One pass of window events (the window procedure); used by the loop and by waiting pumps.
   void PumpEvents();
+  // Paints the whole screen again: the background around the panel, then the pages.
+  void Repaint();
 
   // The private temporary folder of this run (Windows form): the working copy's own folder.
   const std::string& tempFolder() const { return temp_folder_; }
