@@ -16,6 +16,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
+#include "platform/windows.h"
 
 namespace installer {
 namespace {
@@ -197,6 +198,14 @@ TEST_F(SetupRun, PanelIsCentredOn1024x768) {
   EXPECT_EQ(frame->Get(500, 164), kPanelFrame);
   EXPECT_EQ(frame->Get(500, 603), kPanelFrame);
   EXPECT_EQ(frame->Get(500, 604), kBackground);
+}
+
+TEST_F(SetupRun, TheEngineWindowEndsTheLoop) {
+  auto engine = platform::windows::WindowRegistration::Register("Olm_KERNEL", "Tarnwell engine");
+  ASSERT_TRUE(engine);
+  // Without the engine window this would run for a very long time.
+  EXPECT_EQ(RunCopy({"--frames", "100000000", "--screenshot", shot_.string()}), 0);
+  EXPECT_TRUE(fs::exists(shot_));
 }
 
 // Screen positions: the panel's origin is (237, 164).
