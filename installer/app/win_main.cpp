@@ -114,8 +114,7 @@ int WinMain(std::vector<std::string> args) {
   if (!lock) return 0;  // another working copy runs
   g_App.instance_lock_.emplace(std::move(*lock));
 
-  ReadExeCDPath(g_App.exeCDPath);
-  ChangeFolder(FolderOf(g_App.exeCDPath));
+  if (ReadExeCDPath(g_App.exeCDPath)) ChangeFolder(FolderOf(g_App.exeCDPath));
   g_App.additionalInstall = command_line.find("-AdditionalInstall") != std::string::npos;
 
   if (g_App.additionalInstall) {
