@@ -90,12 +90,12 @@ void Draw(Framebuffer& frame, platform::text::Font& font, std::string_view title
   }
 }
 
-// The dialog on the installer's window; nothing when the user cancels.
-std::optional<std::string> RunDialog(std::string_view title) {
-  auto& window = *g_App.mainWindow;
+}  // namespace
+
+std::optional<std::string> RunFolderDialog(platform::display::Window& window,
+                                           const Framebuffer& under, std::string_view title) {
   auto font = platform::text::Font::Open(platform::text::Face::Sans, 13);
   if (!font) return std::nullopt;
-  const Framebuffer under = g_App.Frame();
   const Layout layout;
   std::string folder = kStartFolder;
   int first = 0;  // the first folder shown
@@ -134,13 +134,10 @@ std::optional<std::string> RunDialog(std::string_view title) {
       }
       if (done) break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  g_App.Repaint();
   return result;
 }
-
-}  // namespace
 
 std::optional<std::string> PickFolder(std::string_view title) {
   if (const char* scripted = std::getenv("CASTELLAN_PICK")) {
@@ -153,7 +150,9 @@ std::optional<std::string> PickFolder(std::string_view title) {
                  static_cast<int>(title.size()), title.data());
     return std::nullopt;
   }
-  return RunDialog(title);
+  auto picked = RunFolderDialog(*g_App.mainWindow, g_App.Frame(), title);
+  g_App.Repaint();
+  return picked;
 }
 
 }  // namespace installer::pages

@@ -12,9 +12,17 @@
 #include <string>
 #include <string_view>
 
+#include "platform/display.h"
+
 namespace installer::pages {
 
 // The chosen folder (Windows form), or nothing when the user cancelled.
 std::optional<std::string> PickFolder(std::string_view title);
+
+// The dialog itself on `window`, drawn over `under` (a 1024 x 768 screen), until the user
+// answers: the chosen folder ("C:\Games\"), or nothing.
+std::optional<std::string> RunFolderDialog(platform::display::Window& window,
+                                           const platform::display::Framebuffer& under,
+                                           std::string_view title);
 
 }  // namespace installer::pages

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "installer/app/installer_app.h"
+#include "installer/pages/folder_picker.h"
 #include "installer/system/helpers.h"
 #include "installer/toolkit/ui_font.h"
 #include "installer/toolkit/ui_screen.h"
@@ -244,6 +245,47 @@ TEST_F(PagesTest, BrowseTakesOnlyFoldersWithADrive) {
     EXPECT_EQ(g_App.installFolder, "D:\\Castellan");
     EXPECT_EQ(g_App.optionsPage.edit_box()->text(), "D:\\Castellan");
   }
+}
+
+}  // namespace
+}  // namespace installer
+
+namespace installer {
+namespace {
+
+platform::display::Event Click(int x, int y) {
+  platform::display::Event event;
+  event.kind = platform::display::EventKind::MouseUp;
+  event.x = x;
+  event.y = y;
+  return event;
+}
+
+TEST(FolderDialog, WalksFoldersAndAnswers) {
+  TempDir root;
+  ScopedEnv root_env("CASTELLAN_ROOT", root.path().string());
+  std::filesystem::create_directories(root / "drive_c" / "Apps");
+  std::filesystem::create_directories(root / "drive_c" / "Games" / "Castellan");
+  auto window = platform::display::OpenWindowOn("headless", {});
+  ASSERT_TRUE(window);
+  const platform::display::Framebuffer under(1024, 768);
+  // The dialog is 420 x 330 at (302, 219); its rows start at y 279, 18 pixels each; row 0 is "..".
+  const int row_y[] = {284, 302, 320};
+  (*window)->Inject(Click(400, row_y[0]));  // ".." at the top stays at "C:\"
+  (*window)->Inject(Click(400, row_y[2]));  // "Games"
+  (*window)->Inject(Click(560, 520));       // OK
+  EXPECT_EQ(pages::RunFolderDialog(**window, under, "Pick"), "C:\\Games\\");
+  EXPECT_EQ((*window)->last_presented().Get(310, 230), platform::display::Rgb(40, 12, 10));
+  EXPECT_EQ((*window)->last_presented().Get(10, 10), 0u);
+
+  (*window)->Inject(Click(400, row_y[2]));
+  (*window)->Inject(Click(400, row_y[0]));  // back up
+  (*window)->Inject(Click(400, row_y[1]));  // "Apps"
+  (*window)->Inject(Click(560, 520));
+  EXPECT_EQ(pages::RunFolderDialog(**window, under, "Pick"), "C:\\Apps\\");
+
+  (*window)->Inject(Click(650, 520));  // Cancel
+  EXPECT_FALSE(pages::RunFolderDialog(**window, under, "Pick"));
 }
 
 }  // namespace
