@@ -85,6 +85,8 @@ class InstallerApp : public toolkit::UiHost {
   void PumpEvents();
   // Paints the whole screen again: the background around the panel, then the pages.
   void Repaint();
+  // The window procedure for one event.
+  void WndProc(const platform::display::Event& event);
 
   // The private temporary folder of this run (Windows form): the working copy's own folder.
   const std::string& tempFolder() const { return temp_folder_; }
@@ -131,8 +133,6 @@ class InstallerApp : public toolkit::UiHost {
  private:
   friend int WinMain(std::vector<std::string> args);
 
-  // The window procedure for one event.
-  void WndProc(const platform::display::Event& event);
   void MouseMessage(int x, int y, int code);
   // Paints the four bands around the panel in the background colour.
   void EraseBackground();

@@ -290,3 +290,77 @@ TEST(FolderDialog, WalksFoldersAndAnswers) {
 
 }  // namespace
 }  // namespace installer
+
+namespace installer {
+namespace {
+
+// Records what the window procedure hands to the current page.
+class RecordingPage : public toolkit::UiPage {
+ public:
+  bool Key(int code) override {
+    keys.push_back(code);
+    return false;
+  }
+  bool Mouse(int code) override {
+    mice.push_back({code, toolkit::g_MouseX, toolkit::g_MouseY});
+    return false;
+  }
+  std::vector<int> keys;
+  std::vector<std::array<int, 3>> mice;
+};
+
+TEST(WindowProcedure, PassesPageKeysCharactersAndMouseRelativeToThePanel) {
+  RecordingPage page;
+  toolkit::UiPage* saved_page = toolkit::g_CurrentPage;
+  const toolkit::UiRect saved_area = toolkit::g_PageArea;
+  toolkit::g_CurrentPage = &page;
+  toolkit::g_PageArea = {237, 164, 550, 440};
+  using platform::display::Event;
+  using platform::display::EventKind;
+  namespace K = platform::display::Key;
+
+  for (int key : {K::kEnd, K::kHome, K::kLeft, K::kUp, K::kRight, K::kDown, K::kDelete, K::kTab,
+                  K::kBackspace}) {
+    Event down;
+    down.kind = EventKind::KeyDown;
+    down.key = key;
+    g_App.WndProc(down);
+    EXPECT_TRUE(g_App.keyHeld);
+    Event up = down;
+    up.kind = EventKind::KeyUp;
+    g_App.WndProc(up);
+    EXPECT_FALSE(g_App.keyHeld);
+  }
+  EXPECT_EQ(page.keys, (std::vector<int>{35, 36, 37, 39, 46, 8}));
+
+  page.keys.clear();
+  Event text;
+  text.kind = EventKind::Text;
+  text.text = "a\xC3\xA9";  // "aé": the ANSI page's bytes, one by one
+  g_App.WndProc(text);
+  EXPECT_EQ(page.keys, (std::vector<int>{'a', 0xE9}));
+
+  Event move;
+  move.kind = EventKind::MouseMove;
+  move.x = 300;
+  move.y = 200;
+  g_App.WndProc(move);
+  Event press = move;
+  press.kind = EventKind::MouseDown;
+  g_App.WndProc(press);
+  EXPECT_TRUE(g_App.LeftButtonDown());
+  Event release = move;
+  release.kind = EventKind::MouseUp;
+  release.button = platform::display::MouseButton::Right;
+  g_App.WndProc(release);
+  ASSERT_EQ(page.mice.size(), 3u);
+  EXPECT_EQ(page.mice[0], (std::array<int, 3>{2, 63, 36}));
+  EXPECT_EQ(page.mice[1][0], 3);
+  EXPECT_EQ(page.mice[2][0], 6);
+
+  toolkit::g_CurrentPage = saved_page;
+  toolkit::g_PageArea = saved_area;
+}
+
+}  // namespace
+}  // namespace installer
