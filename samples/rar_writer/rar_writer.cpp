@@ -26,6 +26,8 @@ constexpr std::uint16_t kLongBlock = 0x8000;    // a data size follows the heade
 constexpr std::uint16_t kFolderEntry = 0x00E0;  // the "dictionary" bits that mark a folder
 constexpr std::uint16_t kEndHasNoData = 0x4000;
 constexpr std::uint8_t kHostWindows = 2;
+constexpr std::uint8_t kHostUnix = 3;
+constexpr std::uint32_t kUnixRegularFile = 0100000;
 constexpr std::uint8_t kVersion20 = 20;
 constexpr std::uint8_t kMethodStore = 0x30;
 constexpr std::uint32_t kAttributeArchive = 0x20;
@@ -52,21 +54,24 @@ std::vector<std::uint8_t> Block(const std::vector<std::uint8_t>& body) {
   return block;
 }
 
+// `unix_mode` 0: a Windows entry with DOS attributes; otherwise a Unix entry with these
+// permission bits (programs, which would otherwise unpack without their execute right).
 std::vector<std::uint8_t> FileHeader(std::string_view name, std::uint32_t size, std::uint32_t crc,
-                                     bool folder) {
+                                     bool folder, std::uint32_t unix_mode) {
   std::vector<std::uint8_t> body;
   body.push_back(kFileHeader);
   Put16(body, kLongBlock | (folder ? kFolderEntry : 0));
   Put16(body, static_cast<std::uint32_t>(32 + name.size()));
   Put32(body, size);  // packed size: stored entries pack to their own size
   Put32(body, size);
-  body.push_back(kHostWindows);
+  body.push_back(unix_mode ? kHostUnix : kHostWindows);
   Put32(body, crc);
   Put32(body, kDosTime);
   body.push_back(kVersion20);
   body.push_back(kMethodStore);
   Put16(body, static_cast<std::uint32_t>(name.size()));
-  Put32(body, folder ? kAttributeFolder : kAttributeArchive);
+  Put32(body,
+        unix_mode ? kUnixRegularFile | unix_mode : (folder ? kAttributeFolder : kAttributeArchive));
   body.insert(body.end(), name.begin(), name.end());
   return Block(body);
 }
@@ -125,14 +130,14 @@ RarWriter::~RarWriter() {
 }
 
 Status RarWriter::AddEntry(std::string_view name, std::FILE* source, std::string_view bytes,
-                           bool folder) {
+                           bool folder, std::uint32_t unix_mode) {
   if (!file_) return Error{"the archive is already finished"};
   std::string stored = WindowsName(name);
   if (stored.empty() || stored.size() > 0xFFFF - 32) return Error{"bad entry name: " + stored};
   // The header goes first but holds the data's CRC: write a placeholder, then the data, then
   // come back for the header.
   long header_at = std::ftell(file_);
-  std::vector<std::uint8_t> placeholder = FileHeader(stored, 0, 0, folder);
+  std::vector<std::uint8_t> placeholder = FileHeader(stored, 0, 0, folder, unix_mode);
   if (!WriteAll(file_, placeholder.data(), placeholder.size())) return Error{"write failed"};
   std::uint64_t size = 0;
   uLong crc = crc32(0, nullptr, 0);
@@ -151,8 +156,8 @@ Status RarWriter::AddEntry(std::string_view name, std::FILE* source, std::string
   }
   if (size > 0xFFFFFFFFu) return Error{stored + " is larger than 4 GiB"};
   long end = std::ftell(file_);
-  std::vector<std::uint8_t> header =
-      FileHeader(stored, static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(crc), folder);
+  std::vector<std::uint8_t> header = FileHeader(stored, static_cast<std::uint32_t>(size),
+                                                static_cast<std::uint32_t>(crc), folder, unix_mode);
   if (std::fseek(file_, header_at, SEEK_SET) != 0 ||
       !WriteAll(file_, header.data(), header.size()) || std::fseek(file_, end, SEEK_SET) != 0)
     return Error{"write failed"};
@@ -162,17 +167,21 @@ Status RarWriter::AddEntry(std::string_view name, std::FILE* source, std::string
 Status RarWriter::AddFile(std::string_view name, const fs::path& source) {
   std::FILE* input = std::fopen(source.c_str(), "rb");
   if (!input) return Error{"cannot open " + source.string()};
-  Status status = AddEntry(name, input, {}, false);
+  std::error_code ec;
+  const auto perms = fs::status(source, ec).permissions();
+  const bool program = !ec && (perms & fs::perms::owner_exec) != fs::perms::none;
+  const std::uint32_t unix_mode = program ? static_cast<std::uint32_t>(perms) & 0777 : 0;
+  Status status = AddEntry(name, input, {}, false, unix_mode);
   std::fclose(input);
   return status;
 }
 
 Status RarWriter::AddBytes(std::string_view name, std::string_view bytes) {
-  return AddEntry(name, nullptr, bytes, false);
+  return AddEntry(name, nullptr, bytes, false, 0);
 }
 
 Status RarWriter::AddFolder(std::string_view name) {
-  return AddEntry(name, nullptr, {}, true);
+  return AddEntry(name, nullptr, {}, true, 0);
 }
 
 Status RarWriter::AddTree(const fs::path& folder, std::string_view prefix) {

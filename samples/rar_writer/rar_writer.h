@@ -2,11 +2,14 @@
 // game discs and for tests and benchmarks that need real archives of a chosen size.
 //
 // Entry names use "\" between folders, as archives made on Windows do; files carry the
-// "archive" attribute, folders the "directory" attribute. Sizes up to 4 GiB - 1 per file.
+// "archive" attribute, folders the "directory" attribute. A source file the owner may execute
+// is stored as a Unix entry with its permission bits, so programs unpack runnable. Sizes up to
+// 4 GiB - 1 per file.
 // The archive is written to a temporary file and renamed into place by Finish, so a failed
 // run leaves nothing behind. Not thread-safe.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -36,7 +39,7 @@ class RarWriter {
  private:
   RarWriter(std::FILE* file, std::filesystem::path temp, std::filesystem::path target);
   platform::Status AddEntry(std::string_view name, std::FILE* source, std::string_view bytes,
-                            bool folder);
+                            bool folder, std::uint32_t unix_mode);
 
   std::FILE* file_ = nullptr;
   std::filesystem::path temp_;

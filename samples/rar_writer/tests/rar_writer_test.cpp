@@ -54,6 +54,9 @@ TEST(RarWriter, ArchivesReadBackExactly) {
   WriteBytes(tree / "Data/a.pak", binary);
   WriteBytes(tree / "Data/Maps/empty.map", "");
   WriteBytes(tree / "readme.txt", "hello\r\n");
+  WriteBytes(tree / "run.exe", "program");
+  fs::permissions(tree / "run.exe", fs::perms::owner_exec | fs::perms::group_exec,
+                  fs::perm_options::add);
   fs::create_directories(tree / "Saves");
   fs::create_directories(root / "drive_c");
 
@@ -63,14 +66,25 @@ TEST(RarWriter, ArchivesReadBackExactly) {
   ASSERT_TRUE(writer->AddBytes("extra\\note.txt", "note").ok());
   ASSERT_TRUE(writer->Finish().ok());
 
-  std::vector<std::string> expected = {
-      "Data:0:0",  "Data/Maps:0:0",  "Data/Maps/empty.map:0:0", "Data/a.pak:300000:0",
-      "Saves:0:0", "readme.txt:7:0", "extra/note.txt:4:0"};
+  std::vector<std::string> expected = {"Data:0:0",
+                                       "Data/Maps:0:0",
+                                       "Data/Maps/empty.map:0:0",
+                                       "Data/a.pak:300000:0",
+                                       "Saves:0:0",
+                                       "readme.txt:7:0",
+                                       "run.exe:7:0",
+                                       "extra/note.txt:4:0"};
   EXPECT_EQ(Extract("C:\\game.rar"), expected);
   EXPECT_EQ(ReadBytes(root / "drive_c/out/Data/a.pak"), binary);
   EXPECT_EQ(ReadBytes(root / "drive_c/out/readme.txt"), "hello\r\n");
   EXPECT_EQ(ReadBytes(root / "drive_c/out/extra/note.txt"), "note");
   EXPECT_TRUE(fs::is_directory(root / "drive_c/out/Saves"));
+  // Programs keep their execute right; other files get none.
+  const auto mode = [&](const char* name) {
+    return fs::status(root / "drive_c/out" / name).permissions();
+  };
+  EXPECT_NE(mode("run.exe") & fs::perms::owner_exec, fs::perms::none);
+  EXPECT_EQ(mode("readme.txt") & fs::perms::owner_exec, fs::perms::none);
 }
 
 TEST(RarWriter, AFailedRunLeavesNothing) {
