@@ -6,6 +6,7 @@
 
 #include "host/heap.h"
 #include "sxpbrowser/elements/element_placeholder.h"
+#include "sxpbrowser/elements/element_text.h"
 
 namespace sxpbrowser {
 
@@ -24,9 +25,9 @@ struct Entry {
 };
 
 const Entry kEntries[] = {
-    {"#txt", kAll, "l", CreateNothing},
-    {"#ctxt", kAll, "c", CreateNothing},
-    {"#rtxt", kAll, "r", CreateNothing},
+    {"#txt", kAll, "l", CreateText},
+    {"#ctxt", kAll, "c", CreateText},
+    {"#rtxt", kAll, "r", CreateText},
     {"#edit", kAll, "", CreateNothing},
     {"#cbb", kAll, "", CreateNothing},
     {"#poly", NameGroup | PlaceGroup | StringGroup, "", CreateNothing},

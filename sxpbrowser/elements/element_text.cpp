@@ -1,0 +1,268 @@
+#include "sxpbrowser/elements/element_text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/engine.h"
+#include "sxpbrowser/commands/run_command_click.h"
+#include "sxpbrowser/fonts/find_font.h"
+#include "sxpbrowser/pages/page_box.h"
+#include "sxpbrowser/pages/placement.h"
+
+namespace sxpbrowser {
+namespace {
+
+constexpr std::size_t kMaxRun = 511;
+constexpr std::size_t kMaxWord = 499;
+constexpr std::size_t kMaxSpriteName = 60;
+
+enum class Align { Left, Centre, Right };
+
+bool IsBreak(char c) {
+  return c == '\r' || c == '\n';
+}
+
+// One paragraph being laid out into a box.
+class Layout {
+ public:
+  Layout(Browser* browser, PageBox* box, int x0, int y0, int x1, int commandCount, char** commands,
+         const char* align)
+      : browser_(browser),
+        dialogs_(box->dialogs),
+        x0_(x0),
+        width_(x1 - x0),
+        commandCount_(commandCount),
+        commands_(commands),
+        align_(std::strcmp(align, "c") == 0   ? Align::Centre
+               : std::strcmp(align, "r") == 0 ? Align::Right
+                                              : Align::Left),
+        f1_(FindFont(browser, browser->font1)),
+        f2_(FindFont(browser, browser->font2)),
+        f3_(FindFont(browser, browser->font3)),
+        h0_(GetRLCHeight(f1_, 'y') + 1),
+        y_(y0),
+        lineH_(h0_),
+        maxRight_(x0) {}
+
+  // False when a malformed sprite reference stopped the element.
+  bool Run(const char* text);
+  int Bottom() const { return y_; }
+  int MaxRight() const { return maxRight_; }
+
+ private:
+  struct Sprite {
+    int package = -1;
+    int dx = 0, dy = 0, frameA = 0, frameB = 0;
+  };
+  enum class SpriteRead { Read, NotASprite, Malformed };
+
+  SpriteRead ReadSprite(const char** cursor, Sprite* sprite);
+  void EmitRun();
+  void EndLine(int extraBreaks);
+  void AlignLine();
+  void Bind(SimpleDialog* widget);
+
+  Browser* browser_;
+  DialogsSystem* dialogs_;
+  int x0_;
+  int width_;  // W
+  int commandCount_;
+  char** commands_;
+  Align align_;
+  RLCFont *f1_, *f2_, *f3_;
+  int h0_;
+
+  int y_;
+  int lineX_ = 0;
+  int lineH_;
+  std::string run_;
+  int runW_ = 0;
+  bool runLink_ = false;
+  bool inLink_ = false;
+  int linkIndex_ = 0;
+  std::vector<SimpleDialog*> line_;
+  int maxRight_;
+};
+
+Layout::SpriteRead Layout::ReadSprite(const char** cursor, Sprite* sprite) {
+  const char* name = *cursor;
+  std::size_t length = std::strcspn(name, ",|");
+  if (name[length] != ',' || length > kMaxSpriteName) return SpriteRead::Malformed;
+  std::string reference(name, length);
+  std::size_t gp = reference.find(".gp");
+  if (gp == std::string::npos) return SpriteRead::NotASprite;
+  reference.resize(gp);
+  const char* p = name + length + 1;
+  int* numbers[] = {&sprite->dx, &sprite->dy, &sprite->frameA, &sprite->frameB};
+  for (int* number : numbers) {
+    int used = 0;
+    *number = ParseNumber(p, &used, width_);
+    p += used;
+    if (*p != '\0') ++p;
+  }
+  sprite->package = browser_->LoadPicture(reference.c_str());
+  *cursor = p;
+  return SpriteRead::Read;
+}
+
+void Layout::Bind(SimpleDialog* widget) {
+  if (linkIndex_ >= 1 && linkIndex_ <= commandCount_) {
+    BindCommand(widget, browser_, commands_[linkIndex_ - 1]);
+  }
+}
+
+void Layout::EmitRun() {
+  bool link = runLink_;
+  TextButton* button = dialogs_->addTextButton(nullptr, x0_ + lineX_, y_, run_.c_str(),
+                                               link ? f3_ : f1_, link ? f2_ : f1_, f1_, 0);
+  if (link) Bind(button);
+  line_.push_back(button);
+}
+
+void Layout::EndLine(int extraBreaks) {
+  y_ += lineH_ + extraBreaks * h0_;
+  lineX_ = 0;
+  runW_ = 0;
+  run_.clear();
+  lineH_ = h0_;
+  AlignLine();
+  line_.clear();
+}
+
+void Layout::AlignLine() {
+  if (align_ == Align::Left || line_.empty()) return;
+  int min = line_.front()->x;
+  int max = line_.front()->x1 + 1;  // right edges are taken past the last pixel
+  for (SimpleDialog* widget : line_) {
+    min = std::min(min, widget->x);
+    max = std::max(max, widget->x1 + 1);
+  }
+  if (min >= max) return;
+  int shift = width_ + min - max;
+  if (align_ == Align::Centre) shift = shift >= 0 ? shift / 2 : -((1 - shift) / 2);
+  for (SimpleDialog* widget : line_) {
+    widget->x += shift;
+    widget->x1 += shift;
+    maxRight_ = std::max(maxRight_, widget->x1 + 1);
+  }
+}
+
+bool Layout::Run(const char* text) {
+  const char* p = text;
+  bool complete = false;
+  while (!complete) {
+    std::string word;
+    int wordW = 0;
+    Sprite sprite;
+    bool haveSprite = false;
+    int breaks = 0;
+    runLink_ = inLink_;
+
+    for (;;) {
+      char c = *p;
+      int length = 0;
+      int cw = c == '\0' ? 0 : GetRLCWidthUNICODE(f1_, p, &length);
+      if (length < 1) length = 1;
+      bool has_word = !word.empty();
+      if (c == ' ' && word.find_first_not_of(' ') != std::string::npos) break;
+      if (has_word && (c == '{' || c == '}' || c == '|' || IsBreak(c) || c == '\0')) break;
+      if (has_word && wordW + cw > width_) break;
+      if (c == '\0') {
+        complete = true;
+        break;
+      }
+      if (IsBreak(c)) {
+        // A pair such as CR LF is one break; every further pair is another.
+        ++breaks;
+        ++p;
+        if (IsBreak(*p)) ++p;
+        continue;
+      }
+      if (c == '{') {
+        inLink_ = true;
+        ++linkIndex_;
+        ++p;
+        continue;
+      }
+      if (c == '}') {
+        inLink_ = false;
+        ++p;
+        continue;
+      }
+      if (c == '|') {
+        const char* after = p + 1;
+        SpriteRead read = ReadSprite(&after, &sprite);
+        if (read == SpriteRead::Malformed) return false;
+        if (read == SpriteRead::NotASprite) {
+          p = after;  // the "|" is dropped; the name is text
+          continue;
+        }
+        p = after;
+        haveSprite = sprite.package != -1;
+        if (haveSprite) {
+          GPS.LoadGP(sprite.package);
+          wordW = GPS.GetGPWidth(sprite.package, sprite.frameB) + sprite.dx;
+          lineH_ = std::max(lineH_, GPS.GetGPHeight(sprite.package, sprite.frameB) + sprite.dy);
+        }
+        break;
+      }
+      if (word.size() + length > kMaxWord) break;
+      word.append(p, length);
+      wordW += cw;
+      p += length;
+    }
+
+    // A line that holds nothing yet takes an overlong word rather than staying empty.
+    bool overflow = lineX_ + runW_ + wordW > width_ && lineX_ + runW_ > 0;
+    bool full = run_.size() + word.size() > kMaxRun;
+    if (runLink_ != inLink_ || haveSprite || overflow || complete || breaks > 0 || full) {
+      EmitRun();
+      if (overflow || complete || breaks > 0) {
+        EndLine(breaks > 1 ? breaks - 1 : 0);
+      } else {
+        lineX_ += runW_;
+        run_.clear();
+        runW_ = 0;
+      }
+    }
+
+    if (!word.empty()) {
+      if (lineX_ + runW_ == 0 && breaks == 0) {
+        std::size_t spaces = word.find_first_not_of(' ');
+        if (spaces == std::string::npos) spaces = word.size();
+        for (std::size_t i = 0; i < spaces; ++i) {
+          int length = 0;
+          wordW -= GetRLCWidthUNICODE(f1_, " ", &length);
+        }
+        word.erase(0, spaces);
+      }
+      run_ += word;
+      runW_ += wordW;
+    } else if (haveSprite) {
+      GP_Button* button = dialogs_->addGP_Button(nullptr, x0_ + lineX_ + sprite.dx, y_ + sprite.dy,
+                                                 sprite.package, sprite.frameA, sprite.frameB);
+      if (inLink_) Bind(button);
+      line_.push_back(button);
+      lineX_ += GPS.GetGPWidth(sprite.package, sprite.frameB) + sprite.dx;
+    }
+    maxRight_ = std::max(maxRight_, x0_ + lineX_ + runW_);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool CreateText(Browser* browser, PageBox* box, int* x0, int* y0, int* x1, int* y1,
+                int commandCount, char** commands, int stringCount, char** strings,
+                const char* align) {
+  if (stringCount < 1 || box == nullptr) return true;
+  Layout layout(browser, box, *x0, *y0, *x1, commandCount, commands, align);
+  if (!layout.Run(strings[0])) return true;
+  *x1 = layout.MaxRight();
+  *y1 = layout.Bottom();
+  return true;
+}
+
+}  // namespace sxpbrowser
