@@ -1,6 +1,6 @@
 // The ZEP parser: walks a page's source and builds its boxes, styles and elements, and runs
-// the side effects of a few directives (cache files, commands, chat window states, the
-// browser's page fonts).
+// the side effects of a few directives (cache files, commands, the states of the outside chat
+// library's windows, the browser's page fonts).
 //
 // Index: scanning (Parse) / directive arguments / style directives / file directives /
 // other directives.
@@ -13,10 +13,10 @@
 #include <string_view>
 
 #include "host/heap.h"
+#include "outside/parlei/parlei.h"
 #include "sxpbrowser/elements/element_line.h"
 #include "sxpbrowser/elements/element_registry.h"
 #include "sxpbrowser/pages/cache_files.h"
-#include "sxpbrowser/pages/chat_window.h"
 #include "sxpbrowser/pages/neighbours.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/placement.h"

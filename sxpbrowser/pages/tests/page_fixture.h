@@ -12,6 +12,7 @@
 #include "host/engine.h"
 #include "messaging/command_list.h"
 #include "outside/engine_host/gp_format.h"
+#include "outside/parlei/parlei.h"
 #include "platform/testing.h"
 #include "sxpbrowser/elements/element_registry.h"
 #include "sxpbrowser/library.h"
@@ -48,12 +49,23 @@ inline bool RecordElement(Browser*, PageBox* box, int* x0, int* y0, int* x1, int
   return true;
 }
 
+// The state the chat library was last given for `window` (0 when none).
+inline int ChatWState(int window) {
+  std::vector<std::string> calls = parlei::Calls();
+  std::string prefix = "SetChatWState " + std::to_string(window) + " ";
+  for (auto call = calls.rbegin(); call != calls.rend(); ++call) {
+    if (call->rfind(prefix, 0) == 0) return std::stoi(call->substr(prefix.size()));
+  }
+  return 0;
+}
+
 class PageTest : public ::testing::Test {
  protected:
   PageTest() : cwd_(dir_.path()) {
     std::filesystem::create_directories(dir_ / "Internet" / "Cash");
     RecordedNeighbourCalls() = {};
     Created().clear();
+    parlei::ClearCalls();
     BuildElementRegistry();
     for (int i = 0; i < g_ElementTypeCount; ++i) g_ElementTypes[i].create = RecordElement;
     std::memset(&browser_, 0, sizeof browser_);

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "sxpbrowser/pages/chat_window.h"
 #include "sxpbrowser/pages/tests/page_fixture.h"
 
 namespace sxpbrowser {
 namespace {
 
+using testing::ChatWState;
 using testing::Created;
 using testing::PageTest;
 using Texts = std::vector<std::string>;
@@ -34,6 +34,8 @@ TEST_F(ParserTest, CommentEndsAfterOneLineBreak) {
 
 TEST_F(ParserTest, ChatWindowStates) {
   EXPECT_EQ(Parse("#large\n#lockresize\r"), -1);
+  EXPECT_EQ(parlei::Calls(), (Texts{"SetChatWState 0 0", "SetChatWState 1 0", "SetChatWState 2 0",
+                                    "SetChatWState 1 1", "SetChatWState 2 1"}));
   EXPECT_EQ(ChatWState(0), 0);
   EXPECT_EQ(ChatWState(1), 1);
   EXPECT_EQ(ChatWState(2), 1);

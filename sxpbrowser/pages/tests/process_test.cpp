@@ -5,12 +5,12 @@
 
 #include "platform/clock.h"
 #include "sxpbrowser/pages/cache_files.h"
-#include "sxpbrowser/pages/chat_window.h"
 #include "sxpbrowser/pages/tests/page_fixture.h"
 
 namespace sxpbrowser {
 namespace {
 
+using testing::ChatWState;
 using testing::PageTest;
 using Texts = std::vector<std::string>;
 
