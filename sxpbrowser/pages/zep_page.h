@@ -97,6 +97,9 @@ struct ZepPage {
   void Clear();
   void Rebuild();
   void* AddFrameHandler(FrameFunction process, FrameFunction release, int size);
+  // Drops what a layout made: the boxes with their widgets and placed tables, the frame
+  // handlers (released first) and the named fonts. Variables, source and state stay.
+  void DropLayout();
 
   // Page variables and their cookie files.
   char* GetOrAddVariable(const char* name, int capacity);

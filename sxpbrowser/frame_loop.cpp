@@ -1,0 +1,157 @@
+// ProcessSXP: the browser's whole frame. Pump, request servers, answers, the periodic rebuild
+// of pages waiting for remote pictures, the page's own work, scroll ranges and drawing per
+// box, keyboard focus shared with the host's dialog set, and the deferred click.
+#include <algorithm>
+
+#include "host/engine.h"
+#include "platform/clock.h"
+#include "sxpbrowser/library.h"
+#include "sxpbrowser/page_data.h"
+#include "sxpbrowser/pages/neighbours.h"
+#include "sxpbrowser/pages/page_box.h"
+#include "sxpbrowser/pages/zep_page.h"
+
+namespace sxpbrowser {
+namespace {
+
+constexpr std::uint8_t kBoxLostFocus = 0x04;  // cleared whenever the focus moves
+constexpr std::uint8_t kBoxHasFocus = 0x08;
+constexpr int kScrollStep = 8;
+constexpr int kScrollMargin = 10;
+constexpr int kScrollLengthInset = 24;
+
+// Every 3000 ms the parsed pages that some remote picture waits for are parsed again, so
+// that pictures that have arrived meanwhile show. Walked by index: a rebuild asks for its
+// pictures again, which can grow the list.
+void RebuildWaitingPages(Browser* browser) {
+  std::uint32_t now = platform::clock::GetTickCount();
+  if (browser->rebuildTick == 0) browser->rebuildTick = now;
+  if (now - browser->rebuildTick <= kRebuildInterval) return;
+  browser->rebuildTick = now;
+  for (int p = 0; p < browser->pictureCount; ++p) {
+    for (int n = 0; n < kPictureMaskPages && n < browser->pageCount; ++n) {
+      if ((browser->pictures[p].pageMask[n / 8] & (1 << (n % 8))) == 0) continue;
+      if (browser->pages[n]->state & kPageParsed) browser->pages[n]->Rebuild();
+    }
+  }
+}
+
+void MoveWidgets(PageBox* box, int dy) {
+  dynarray<SimpleDialog*>& widgets = box->dialogs->widgets;
+  for (int k = box->firstScrolled; k < widgets.NValues; ++k) {
+    if (SimpleDialog* widget = widgets[k]) {
+      widget->y += dy;
+      widget->y1 += dy;
+    }
+  }
+}
+
+// Fits the box's scroll bar to its content and moves the content to the bar's position.
+void UpdateScrolling(PageBox* box) {
+  VScrollBar* bar = box->scrollBar;
+  if (bar == nullptr) return;
+  int lowest = 0;
+  dynarray<SimpleDialog*>& widgets = box->dialogs->widgets;
+  for (int k = box->firstScrolled; k < widgets.NValues; ++k) {
+    if (SimpleDialog* widget = widgets[k])
+      lowest = std::max(lowest, box->scrollOffset + widget->y1);
+  }
+  if (lowest > box->innerRect.y1) {
+    bar->max_value = lowest - box->innerRect.y1 + kScrollMargin;
+    if (bar->position > bar->max_value) bar->position = bar->max_value;
+    bar->flags |= engine::kVisible | engine::kEnabled;
+  } else {
+    bar->flags |= engine::kVisible;
+    bar->flags &= ~engine::kEnabled;
+    bar->max_value = 0;
+    bar->position = 0;  // content that fits again is shown from its top
+  }
+  if (bar->position != box->scrollOffset) {
+    MoveWidgets(box, box->scrollOffset - bar->position);
+    box->scrollOffset = bar->position;
+  }
+  bar->step = kScrollStep;
+  bar->length = box->outerRect.y1 - box->outerRect.y0 - kScrollLengthInset;
+}
+
+bool AnyFocused(ParentFrame* set) {
+  for (int k = 0; k < set->widgets.NValues; ++k) {
+    SimpleDialog* widget = set->widgets[k];
+    if (widget != nullptr && (widget->flags & engine::kFocused)) return true;
+  }
+  return false;
+}
+
+void ClearFocus(ParentFrame* set) {
+  for (int k = 0; k < set->widgets.NValues; ++k) {
+    if (SimpleDialog* widget = set->widgets[k]) widget->flags &= ~engine::kFocused;
+  }
+}
+
+void ClearBoxFocus(PageBox* box) {
+  ClearFocus(box->dialogs);
+  box->flags &= ~(kBoxLostFocus | kBoxHasFocus);
+}
+
+// One keyboard focus between the host's dialog set and the page's boxes: whoever took it last
+// keeps it, the others lose theirs.
+void ArbitrateFocus(Browser* browser, ZepPage* page, DialogsSystem* hostDialogs) {
+  bool host_focus = hostDialogs != nullptr && AnyFocused(hostDialogs);
+  if (host_focus && !browser->hostHasFocus) {
+    for (int i = 0; i < page->boxCount; ++i) ClearBoxFocus(page->boxes[i]);
+    browser->hostHasFocus = true;
+    return;
+  }
+  int taker = -1;
+  for (int i = 0; i < page->boxCount; ++i) {
+    PageBox* box = page->boxes[i];
+    if (!(box->flags & kBoxHasFocus) && AnyFocused(box->dialogs)) taker = i;
+  }
+  if (taker < 0) return;
+  for (int i = 0; i < page->boxCount; ++i) {
+    PageBox* box = page->boxes[i];
+    if (i == taker) {
+      box->flags = (box->flags | kBoxHasFocus) & ~kBoxLostFocus;
+    } else {
+      ClearBoxFocus(box);
+    }
+  }
+  if (hostDialogs != nullptr) {
+    ClearFocus(hostDialogs);
+    browser->hostHasFocus = false;
+  }
+}
+
+}  // namespace
+
+void ProcessSXP(int browser, DialogsSystem* hostDialogs) {
+  ProcessWindowMessages();
+  Router().ProcessServers();
+  Router().ProcessAnswers();
+  Browser* b = BrowserByNumber(browser);
+  if (b == nullptr) return;
+  RebuildWaitingPages(b);
+  ZepPage* page = b->CurrentPage();
+  if (page == nullptr) return;
+  page->Process();
+
+  // By index, and only while the page stays: a box's widgets may change the page.
+  for (int i = 0; b->CurrentPage() == page && i < page->boxCount; ++i) {
+    PageBox* box = page->boxes[i];
+    UpdateScrolling(box);
+    box->dialogs->ProcessDialogs();
+    g_SetWindParam(0, 0, RealLx - 1, RealLy - 1);
+  }
+
+  ProcessWindowMessages();
+  if (ZepPage* shown = b->CurrentPage()) ArbitrateFocus(b, shown, hostDialogs);
+
+  if (g_PendingClick.text != nullptr) {
+    PendingClick click = g_PendingClick;
+    g_PendingClick = PendingClick{};
+    RunCommand(click.browser, click.text);
+    _ExFree(click.text);
+  }
+}
+
+}  // namespace sxpbrowser

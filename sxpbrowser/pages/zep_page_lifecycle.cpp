@@ -1,0 +1,204 @@
+// A page's life: frame handlers, variables with their cookie files, clearing, dropping its
+// layout and rebuilding it from its source.
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "host/engine.h"
+#include "platform/crypto.h"
+#include "platform/files.h"
+#include "sxpbrowser/page_data.h"
+#include "sxpbrowser/pages/page_box.h"
+#include "sxpbrowser/pages/zep_page.h"
+
+namespace sxpbrowser {
+namespace {
+
+// Names keep their first kVariableNameLength characters, and are looked up the same way.
+bool SameName(const Variable& variable, const char* name) {
+  return std::strncmp(variable.name, name, kVariableNameLength) == 0;
+}
+
+bool IsProtectedCookie(const char* name) {
+  return std::strcmp(name, kProtectedCookieName) == 0;
+}
+
+void SaveCookie(const Variable& variable) {
+  std::optional<std::filesystem::path> path = CookiePath(variable.name);
+  if (!path) return;  // a name that would leave the cookie folder is not stored
+  std::string_view bytes(variable.value, variable.capacity);
+  if (IsProtectedCookie(variable.name)) {
+    platform::Result<std::string> sealed = platform::crypto::Protect(bytes);
+    if (!sealed) return;  // never in the clear
+    (void)platform::files::WriteFileAtomic(
+        *path, *sealed, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    return;
+  }
+  (void)platform::files::WriteFileAtomic(*path, bytes);
+}
+
+void LoadCookie(Variable& variable) {
+  std::optional<std::filesystem::path> path = CookiePath(variable.name);
+  if (!path) return;
+  platform::Result<std::string> bytes = platform::files::ReadFile(*path);
+  if (!bytes) return;
+  if (platform::crypto::IsProtected(*bytes)) {
+    if (!IsProtectedCookie(variable.name)) return;
+    bytes = platform::crypto::Unprotect(*bytes);
+    if (!bytes) return;
+  }
+  size_t count = std::min(bytes->size(), static_cast<size_t>(variable.capacity));
+  std::memcpy(variable.value, bytes->data(), count);
+  variable.value[variable.capacity - 1] = 0;  // a full file must not leave the text open
+}
+
+struct ScrollState {
+  char name[16];
+  int position;
+  int range;
+};
+
+}  // namespace
+
+void* ZepPage::AddFrameHandler(FrameFunction process, FrameFunction release, int size) {
+  frameHandlers = static_cast<FrameHandler*>(
+      _ExRealloc(frameHandlers, (frameHandlerCount + 1) * static_cast<int>(sizeof(FrameHandler))));
+  void* data = _ExMalloc(size);
+  std::memset(data, 0, size);
+  frameHandlers[frameHandlerCount++] = FrameHandler{process, release, data, size};
+  return data;
+}
+
+int VariableCapacity(const ZepPage* page, const char* name) {
+  for (int i = 0; i < page->variableCount; ++i) {
+    if (SameName(page->variables[i], name)) return page->variables[i].capacity;
+  }
+  return 0;
+}
+
+char* ZepPage::FindVariable(const char* name) {
+  for (int i = 0; i < variableCount; ++i) {
+    if (SameName(variables[i], name)) return variables[i].value;
+  }
+  return nullptr;
+}
+
+char* ZepPage::GetOrAddVariable(const char* name, int capacity) {
+  if (char* value = FindVariable(name)) return value;
+  if (capacity < 1) capacity = 1;
+  variables = static_cast<Variable*>(
+      _ExRealloc(variables, (variableCount + 1) * static_cast<int>(sizeof(Variable))));
+  Variable& variable = variables[variableCount++];
+  std::memset(variable.name, 0, sizeof variable.name);
+  std::strncpy(variable.name, name, kVariableNameLength);
+  // Zero-filled: the whole buffer goes to the cookie file, never stale heap bytes.
+  variable.value = static_cast<char*>(_ExMalloc(capacity));
+  std::memset(variable.value, 0, capacity);
+  variable.capacity = capacity;
+  char* value = variable.value;
+  if (IsPersistentName(name)) LoadCookies();
+  return value;
+}
+
+void ZepPage::SaveCookies() {
+  for (int i = 0; i < variableCount; ++i) {
+    if (IsPersistentName(variables[i].name)) SaveCookie(variables[i]);
+  }
+}
+
+void ZepPage::LoadCookies() {
+  for (int i = 0; i < variableCount; ++i) {
+    if (IsPersistentName(variables[i].name)) LoadCookie(variables[i]);
+  }
+}
+
+void ZepPage::DropLayout() {
+  for (int i = 0; i < boxCount; ++i) {
+    boxes[i]->dialogs->CloseDialogs();
+    ClearPlaced(boxes[i]);
+  }
+  for (int i = 0; i < frameHandlerCount; ++i) {
+    FrameHandler& handler = frameHandlers[i];
+    if (handler.release != nullptr) handler.release(browser, handler.data, handler.size);
+    _ExFree(handler.data);
+  }
+  _ExFree(frameHandlers);
+  frameHandlers = nullptr;
+  frameHandlerCount = 0;
+  for (int i = 0; i < boxCount; ++i) FreePageBox(boxes[i]);
+  _ExFree(boxes);
+  boxes = nullptr;
+  boxCount = 0;
+  boxCapacity = 0;
+  _ExFree(namedFonts);
+  namedFonts = nullptr;
+  namedFontCount = 0;
+}
+
+void ZepPage::Clear() {
+  SaveCookies();
+  DropLayout();
+  for (int i = 0; i < variableCount; ++i) _ExFree(variables[i].value);
+  _ExFree(variables);
+  _ExFree(source);
+  _ExFree(requestText);
+  _ExFree(resizeCommand);
+  std::memset(static_cast<void*>(this), 0, sizeof *this);
+  ApplyStyleDefaults();
+}
+
+void ZepPage::Rebuild() {
+  int remembered_count = boxCount;
+  auto* remembered = static_cast<ScrollState*>(
+      _ExMalloc(remembered_count * static_cast<int>(sizeof(ScrollState)) + 1));
+  for (int i = 0; i < boxCount; ++i) {
+    std::memcpy(remembered[i].name, boxes[i]->name, sizeof remembered[i].name);
+    VScrollBar* bar = boxes[i]->scrollBar;
+    remembered[i].position = bar != nullptr ? bar->position : 0;
+    remembered[i].range = bar != nullptr ? bar->max_value : 0;
+  }
+
+  SaveCookies();
+  Variable* kept_variables = variables;
+  int kept_variable_count = variableCount;
+  variables = nullptr;
+  variableCount = 0;
+  _ExFree(resizeCommand);
+  resizeCommand = nullptr;
+
+  char* kept_source = source;
+  int kept_source_capacity = sourceCapacity;
+  char* kept_request = requestText;
+  char kept_gid[sizeof gid];
+  char kept_back_file[sizeof backFile];
+  std::memcpy(kept_gid, gid, sizeof gid);
+  std::memcpy(kept_back_file, backFile, sizeof backFile);
+  Browser* kept_browser = browser;
+  source = nullptr;
+  requestText = nullptr;
+  Clear();
+  source = kept_source;
+  sourceCapacity = kept_source_capacity;
+  requestText = kept_request;
+  std::memcpy(gid, kept_gid, sizeof gid);
+  std::memcpy(backFile, kept_back_file, sizeof backFile);
+  browser = kept_browser;
+  variables = kept_variables;
+  variableCount = kept_variable_count;
+
+  Parse();
+  LoadCookies();
+  state |= kPageLoaded | kPageParsed;
+
+  for (int r = 0; r < remembered_count; ++r) {
+    for (int i = 0; i < boxCount; ++i) {
+      VScrollBar* bar = boxes[i]->scrollBar;
+      if (bar == nullptr || std::strcmp(boxes[i]->name, remembered[r].name) != 0) continue;
+      bar->position = remembered[r].position;
+      if (bar->position > bar->max_value) bar->max_value = remembered[r].range;
+    }
+  }
+  _ExFree(remembered);
+}
+
+}  // namespace sxpbrowser
