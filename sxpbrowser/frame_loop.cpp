@@ -59,10 +59,10 @@ void UpdateScrolling(PageBox* box) {
   if (lowest > box->innerRect.y1) {
     bar->max_value = lowest - box->innerRect.y1 + kScrollMargin;
     if (bar->position > bar->max_value) bar->position = bar->max_value;
-    bar->flags |= engine::kVisible | engine::kEnabled;
+    bar->flags |= ::engine::kVisible | ::engine::kEnabled;
   } else {
-    bar->flags |= engine::kVisible;
-    bar->flags &= ~engine::kEnabled;
+    bar->flags |= ::engine::kVisible;
+    bar->flags &= ~::engine::kEnabled;
     bar->max_value = 0;
     bar->position = 0;  // content that fits again is shown from its top
   }
@@ -77,14 +77,14 @@ void UpdateScrolling(PageBox* box) {
 bool AnyFocused(ParentFrame* set) {
   for (int k = 0; k < set->widgets.NValues; ++k) {
     SimpleDialog* widget = set->widgets[k];
-    if (widget != nullptr && (widget->flags & engine::kFocused)) return true;
+    if (widget != nullptr && (widget->flags & ::engine::kFocused)) return true;
   }
   return false;
 }
 
 void ClearFocus(ParentFrame* set) {
   for (int k = 0; k < set->widgets.NValues; ++k) {
-    if (SimpleDialog* widget = set->widgets[k]) widget->flags &= ~engine::kFocused;
+    if (SimpleDialog* widget = set->widgets[k]) widget->flags &= ~::engine::kFocused;
   }
 }
 
