@@ -97,8 +97,8 @@ struct ZepPage {
   void Clear();
   void Rebuild();
   void* AddFrameHandler(FrameFunction process, FrameFunction release, int size);
-  // Drops what a layout made: the boxes with their widgets and placed tables, the frame
-  // handlers (released first) and the named fonts. Variables, source and state stay.
+  // Drops what a layout made: the boxes with their widgets and placed tables, then the frame
+  // handlers (each released) and the named fonts. Variables, source and state stay.
   void DropLayout();
 
   // Page variables and their cookie files.

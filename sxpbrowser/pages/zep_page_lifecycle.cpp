@@ -113,10 +113,12 @@ void ZepPage::LoadCookies() {
 }
 
 void ZepPage::DropLayout() {
-  for (int i = 0; i < boxCount; ++i) {
-    boxes[i]->dialogs->CloseDialogs();
-    ClearPlaced(boxes[i]);
-  }
+  // The boxes go first, with their widgets, so no widget outlives what a handler releases.
+  for (int i = 0; i < boxCount; ++i) FreePageBox(boxes[i]);
+  _ExFree(boxes);
+  boxes = nullptr;
+  boxCount = 0;
+  boxCapacity = 0;
   for (int i = 0; i < frameHandlerCount; ++i) {
     FrameHandler& handler = frameHandlers[i];
     if (handler.release != nullptr) handler.release(browser, handler.data, handler.size);
@@ -125,11 +127,6 @@ void ZepPage::DropLayout() {
   _ExFree(frameHandlers);
   frameHandlers = nullptr;
   frameHandlerCount = 0;
-  for (int i = 0; i < boxCount; ++i) FreePageBox(boxes[i]);
-  _ExFree(boxes);
-  boxes = nullptr;
-  boxCount = 0;
-  boxCapacity = 0;
   _ExFree(namedFonts);
   namedFonts = nullptr;
   namedFontCount = 0;

@@ -1,5 +1,6 @@
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -8,7 +9,6 @@
 #include "sxpbrowser/elements/element_registry.h"
 #include "sxpbrowser/library.h"
 #include "sxpbrowser/page_data.h"
-#include "sxpbrowser/pages/engine_seam.h"
 #include "sxpbrowser/pages/neighbour_recorder.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
@@ -29,10 +29,25 @@ class FrameLoopTest : public BrowserTest {
     page_ = browser_.CreatePage("TW|open", "21");
   }
 
+  // Boxes made here hold dialog sets of the host itself and are freed here too.
+  void TearDown() override {
+    for (int i = 0; browser_.pageCount > 0 && i < page_->boxCount; ++i) {
+      page_->boxes[i]->dialogs->~DialogsSystem();
+      _ExFree(page_->boxes[i]->dialogs);
+      _ExFree(page_->boxes[i]);
+    }
+    if (browser_.pageCount > 0) {
+      _ExFree(page_->boxes);
+      page_->boxes = nullptr;
+      page_->boxCount = 0;
+    }
+    BrowserTest::TearDown();
+  }
+
   PageBox* AddBox(const char* name) {
     auto* box = static_cast<PageBox*>(_ExMalloc(sizeof(PageBox)));
     std::memset(static_cast<void*>(box), 0, sizeof *box);
-    box->dialogs = engine::NewDialogSet();
+    box->dialogs = new (_ExMalloc(sizeof(DialogsSystem))) DialogsSystem();
     std::strcpy(box->name, name);
     page_->boxes = static_cast<PageBox**>(
         _ExRealloc(page_->boxes, (page_->boxCount + 1) * static_cast<int>(sizeof(PageBox*))));
