@@ -28,10 +28,19 @@ bool CanOpen(const char* path) {
 }
 
 // The sprite loader's name for a picture path: its first ".g17" dropped.
-int PreLoad(const char* path) {
+std::string PackageName(const std::string& path) {
   std::string name(path);
   if (size_t at = name.find(".g17"); at != std::string::npos) name.erase(at, 4);
-  return GPS.PreLoadGPImage(name.c_str());
+  return name;
+}
+
+int PreLoad(const std::string& path) {
+  return GPS.PreLoadGPImage(PackageName(path).c_str());
+}
+
+// True when the picture file can be opened, or the host's own package file for it.
+bool PictureExists(const std::string& path) {
+  return CanOpen(path.c_str()) || CanOpen((PackageName(path) + ".gp").c_str());
 }
 
 // "%d" -> the skin number; ".g17" appended unless the text names it in either case. At most
@@ -185,19 +194,19 @@ void Browser::RequestTable(const char* tableName, const char* server) {
 int Browser::LoadPicture(const char* reference) {
   std::string expanded = ExpandReference(reference);
   if (expanded.size() < 3 || expanded[2] != '*') {
-    if (CanOpen(expanded.c_str())) return PreLoad(expanded.c_str());
+    if (PictureExists(expanded)) return PreLoad(expanded);
     std::string cached = kCacheFolder + expanded;
-    return CanOpen(cached.c_str()) ? PreLoad(cached.c_str()) : -1;
+    return PictureExists(cached) ? PreLoad(cached) : -1;
   }
 
   std::string file = expanded.substr(3);
   if (!platform::paths::IsContainedName(file)) return -1;
   std::string cached = kCacheFolder + file;
-  if (CanOpen(cached.c_str())) {
+  if (PictureExists(cached)) {
     for (int i = 0; i < pictureCount; ++i) {
       if (expanded == pictures[i].reference) std::memset(pictures[i].pageMask, 0, 128);
     }
-    return PreLoad(cached.c_str());
+    return PreLoad(cached);
   }
 
   bool known = false;

@@ -92,6 +92,9 @@ int GP_System::PreLoadGPImage(const char* name) {
     if (packages[i].key == key) return static_cast<int>(i);
   }
   auto bytes = platform::files::ReadFile(platform::paths::ToHostPath(std::string(name) + ".gp"));
+  // Pictures that servers deliver into the cache keep their ".g17" name.
+  if (!bytes)
+    bytes = platform::files::ReadFile(platform::paths::ToHostPath(std::string(name) + ".g17"));
   if (!bytes) return -1;
   auto frames = engine_host::gp::Decode(*bytes);
   if (!frames) {

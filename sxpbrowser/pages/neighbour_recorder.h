@@ -1,5 +1,5 @@
-// What the stand-ins for the neighbouring parts (neighbours.h, Browser::LoadPicture,
-// ZepPage::LoadCookies) saw, for tests; used until the real functions land.
+// What the stand-in for the click commands (neighbours.h) saw, for tests; used until the real
+// function lands.
 #pragma once
 
 #include <string>
@@ -9,7 +9,6 @@ namespace sxpbrowser {
 
 struct NeighbourCalls {
   std::vector<std::string> commands;  // RunCommand texts
-  int cookieLoads = 0;                // ZepPage::LoadCookies calls
 };
 
 NeighbourCalls& RecordedNeighbourCalls();

@@ -1,11 +1,9 @@
-// Stand-ins for the click commands, picture loading and cookie loading until their
-// owners land them. Weak, so a real definition replaces them without a clash.
+// Stand-in for the click commands until their owner lands them. Weak, so the real definition
+// replaces it without a clash.
 #include <string>
 
-#include "sxpbrowser/pages/engine_seam.h"
 #include "sxpbrowser/pages/neighbour_recorder.h"
 #include "sxpbrowser/pages/neighbours.h"
-#include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
 
@@ -17,14 +15,6 @@ NeighbourCalls& RecordedNeighbourCalls() {
 __attribute__((weak)) bool RunCommand(Browser*, const char* command) {
   RecordedNeighbourCalls().commands.emplace_back(command);
   return true;
-}
-
-__attribute__((weak)) int Browser::LoadPicture(const char* reference) {
-  return engine::PreLoadPicture(reference);
-}
-
-__attribute__((weak)) void ZepPage::LoadCookies() {
-  ++RecordedNeighbourCalls().cookieLoads;
 }
 
 }  // namespace sxpbrowser

@@ -24,18 +24,24 @@ class ProcessTest : public PageTest {
 };
 
 TEST_F(ProcessTest, PageWithoutFragmentsIsLoadedThenParsed) {
+  // A persistent variable shows when the page loads its cookies: once, after the parse.
+  std::filesystem::create_directories("Internet/Cash/Cookies");
+  char* cookie = page_->GetOrAddVariable("%GV_P", 8);
+  platform::testing::WriteBytes("Internet/Cash/Cookies/%GV_P", "parsed");
   page_->Process();  // no source yet: the page waits
   EXPECT_EQ(page_->state, 0);
   SetSource("#large\n");
   page_->Process();
   EXPECT_EQ(page_->state, kPageLoaded);
   EXPECT_EQ(ChatWState(1), 0);
+  EXPECT_STREQ(cookie, "");
   page_->Process();
   EXPECT_EQ(page_->state, kPageLoaded | kPageParsed);
   EXPECT_EQ(ChatWState(1), 1);
-  EXPECT_EQ(RecordedNeighbourCalls().cookieLoads, 1);
+  EXPECT_STREQ(cookie, "parsed");
+  platform::testing::WriteBytes("Internet/Cash/Cookies/%GV_P", "again");
   page_->Process();
-  EXPECT_EQ(RecordedNeighbourCalls().cookieLoads, 1);
+  EXPECT_STREQ(cookie, "parsed");
 }
 
 TEST_F(ProcessTest, FragmentsFromTheCacheAreFilledIn) {
