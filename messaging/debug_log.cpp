@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <type_traits>
 
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -108,8 +109,11 @@ void DebugLog::WriteList(const char* format, const CommandList& list) {
 }
 
 DebugLog& GlobalLog() {
-  static auto* log = new DebugLog;  // immortal: libraries may log while the process ends
-  return *log;
+  // Trivially destructible, so it stays usable while the process ends, and a library that is
+  // unloaded takes it along instead of leaving a block behind.
+  static_assert(std::is_trivially_destructible_v<DebugLog>);
+  static DebugLog log;
+  return log;
 }
 
 void WriteLog(const char* format, ...) {

@@ -89,11 +89,7 @@ class PageTest : public ::testing::Test {
 
   ~PageTest() override {
     Router().SetOutgoingHook(nullptr);
-    for (int i = 0; i < page_->boxCount; ++i) FreePageBox(page_->boxes[i]);
-    _ExFree(page_->boxes);
-    _ExFree(page_->source);
-    _ExFree(page_->requestText);
-    _ExFree(page_->resizeCommand);
+    page_->Clear();
     _ExFree(page_);
   }
 
