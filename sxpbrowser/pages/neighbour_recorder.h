@@ -1,5 +1,5 @@
-// What the stand-in for the click commands (neighbours.h) saw, for tests; used until the real
-// function lands.
+// What the recording click command of the page and frame-loop tests
+// (pages/tests/recorded_run_command.cpp) saw.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
-// Stand-in for the click commands until their owner lands them. Weak, so the real definition
-// replaces it without a clash.
+// For the page and frame-loop tests: click commands are recorded instead of run, so a test sees
+// exactly the texts the page code hands over.
 #include <string>
 
 #include "sxpbrowser/pages/neighbour_recorder.h"
@@ -12,7 +12,7 @@ NeighbourCalls& RecordedNeighbourCalls() {
   return calls;
 }
 
-__attribute__((weak)) bool RunCommand(Browser*, const char* command) {
+bool RunCommand(Browser*, const char* command) {
   RecordedNeighbourCalls().commands.emplace_back(command);
   return true;
 }
