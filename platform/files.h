@@ -30,6 +30,9 @@ Status WriteFileAtomic(const fs::path& path, std::string_view bytes,
 Status AppendFile(const fs::path& path, std::string_view bytes,
                   fs::perms mode = fs::perms::owner_read | fs::perms::owner_write);
 
+// Sets both the access and the modification time of `path` to `seconds` since 1970 (UTC).
+Status SetFileTimes(const fs::path& path, std::int64_t seconds);
+
 // Names of the entries of `folder` (not "." or ".."), sorted bytewise so listings are stable.
 Result<std::vector<std::string>> ListDirectory(const fs::path& folder);
 

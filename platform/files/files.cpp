@@ -93,6 +93,15 @@ Status AppendFile(const fs::path& path, std::string_view bytes, fs::perms mode) 
   return Ok();
 }
 
+Status SetFileTimes(const fs::path& path, std::int64_t seconds) {
+  struct timespec times[2];
+  times[0].tv_sec = static_cast<time_t>(seconds);
+  times[0].tv_nsec = 0;
+  times[1] = times[0];
+  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return SystemError("cannot stamp", path);
+  return Ok();
+}
+
 Result<std::vector<std::string>> ListDirectory(const fs::path& folder) {
   std::error_code ec;
   std::vector<std::string> names;

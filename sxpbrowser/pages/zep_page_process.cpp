@@ -17,6 +17,7 @@
 #include "platform/shell.h"
 #include "sxpbrowser/pages/cache_files.h"
 #include "sxpbrowser/pages/neighbours.h"
+#include "sxpbrowser/commands/page_walk.h"
 #include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
@@ -175,6 +176,8 @@ void ZepPage::ResolveFragments() {
 }
 
 void ZepPage::Process() {
+  // Timer actions, frame handlers and #exec may route commands that replace this page.
+  PageWalk walk(this);
   const std::uint32_t now = platform::clock::GetTickCount();
   for (int i = 0; i < kTimerCount; ++i) {
     if (timerDue[i] == 0) continue;

@@ -20,6 +20,7 @@
 #include "sxpbrowser/pages/neighbours.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/placement.h"
+#include "sxpbrowser/commands/page_walk.h"
 #include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
@@ -300,6 +301,7 @@ void Parser::WriteSection(std::string_view file, std::string_view block_tag) {
 
 int ZepPage::Parse() {
   if (source == nullptr) return kDone;
+  PageWalk walk(this);  // #exec may route commands that replace this page
   // A private copy: a command run by #exec may replace or free the page's source.
   std::string copy(source);
   return Parser(this, copy.c_str()).Run();

@@ -1,0 +1,301 @@
+#include "sxpbrowser/commands/page_content.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/engine.h"
+#include "host/heap.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "sxpbrowser/commands/cache_names.h"
+#include "sxpbrowser/commands/lw_commands.h"
+#include "sxpbrowser/commands/page_walk.h"
+#include "sxpbrowser/commands/restricted_command.h"
+#include "sxpbrowser/page_data.h"
+#include "sxpbrowser/pages/zep_page.h"
+
+namespace sxpbrowser {
+
+bool FileRebuildFlag = false;
+bool DeliveryRebuildFlag = false;
+
+namespace {
+
+constexpr char kSourceCopy[] = "tmpzep_0000.zep";  // "Internet/cash/tmpzep_0000.zep"
+constexpr char kGoBack[] = "<!goback!>";
+constexpr std::size_t kMarkerLimit = 32;
+constexpr int kMaxCacheName = 64;  // delivered names must be shorter
+constexpr int kVariableValueLimit = 511;
+
+constexpr char kCacheFolder[] = "Internet\\Cash";
+
+// "tempzep_*.zep", in any case, as the folder search of a case-blind file system finds them.
+bool IsBackSourceName(std::string_view name) {
+  auto lower = [](std::string_view text) {
+    std::string result(text);
+    for (char& c : result) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return result;
+  };
+  std::string folded = lower(name);
+  return folded.size() >= 12 && folded.compare(0, 8, "tempzep_") == 0 &&
+         folded.compare(folded.size() - 4, 4, ".zep") == 0;
+}
+
+const char* Gid(int argc, char** args) { return args[argc - 1]; }
+
+bool WriteCache(const char* name, std::string_view bytes) {
+  auto path = CachePath(name);
+  return path && platform::files::WriteFileAtomic(*path, bytes).ok();
+}
+
+// The text every source that arrives whole starts with; empty when the cache has none.
+std::string ReadDefaultSource() { return ReadWhole(CachePath("default.zep")).value_or(""); }
+
+void WriteSourceFile(const ZepPage* page) {
+  if (page->source != nullptr) WriteCache(kSourceCopy, page->source);
+}
+
+// Saves the page's source as a back file; its name as the page refers to it, or empty when
+// the page has no source or the file cannot be written.
+std::string SaveBackSource(const ZepPage* page) {
+  if (page->source == nullptr) return {};
+  char file[32];
+  std::snprintf(file, sizeof file, "tempzep_%X.zep", platform::clock::GetTickCount());
+  if (!WriteCache(file, page->source)) return {};
+  return std::string("Internet/Cash/") + file;
+}
+
+// Clears the page to a fresh one that keeps its id, browser and request text, with `bytes`
+// as its source, waiting to be loaded and parsed again.
+void ResetPage(ZepPage* page, std::string_view bytes) {
+  char gid[sizeof page->gid];
+  std::memcpy(gid, page->gid, sizeof gid);
+  Browser* browser = page->browser;
+  char* request_text = page->requestText;
+  page->requestText = nullptr;
+  page->Clear();
+  std::memcpy(page->gid, gid, sizeof gid);
+  page->browser = browser;
+  page->requestText = request_text;
+
+  int size = static_cast<int>(bytes.size()) + 1;
+  page->source = static_cast<char*>(_ExMalloc(size));
+  std::memcpy(page->source, bytes.data(), bytes.size());
+  page->source[bytes.size()] = '\0';
+  page->sourceCapacity = size;
+  page->state &= ~(kPageLoaded | kPageParsed);
+  for (int i = 0; i < 8; ++i) {
+    page->timerDue[i] = 0;
+    page->timerAction[i][0] = '\0';
+  }
+}
+
+// The page's new source is the default text followed by `text`; its old source becomes the
+// back file that "<!goback!>" links lead to. True when a back file was written.
+bool ReplaceWhole(ZepPage* page, std::string_view text) {
+  std::string back = SaveBackSource(page);
+  ResetPage(page, ReadDefaultSource().append(text));
+  if (back.empty()) return false;
+  std::string link = "LW_pfile&" + back;
+  ReplaceAll(&page->source, kGoBack, link.c_str(), &page->sourceCapacity);
+  std::snprintf(page->backFile, sizeof page->backFile, "%s", back.c_str());
+  return true;
+}
+
+// The marker a tagged text starts with: up to and including the first ">" among its first 32
+// characters, else those 32 characters.
+std::string_view Marker(std::string_view text) {
+  std::string_view head = text.substr(0, kMarkerLimit);
+  std::size_t close = head.find('>');
+  return close == std::string_view::npos ? head : head.substr(0, close + 1);
+}
+
+void ReplaceInSource(ZepPage* page, std::string_view marker, std::string_view part) {
+  std::string_view source(page->source);
+  std::size_t first = source.find(marker);
+  if (first == std::string_view::npos) return;
+  std::size_t second = source.find(marker, first + 1);
+  if (second == std::string_view::npos) return;
+  std::size_t end = second + marker.size();
+  std::size_t old_length = source.size();
+  std::size_t new_length = old_length - (end - first) + part.size();
+  if (new_length + 1 > static_cast<std::size_t>(page->sourceCapacity)) {
+    page->sourceCapacity = static_cast<int>(new_length + 1);
+    page->source = static_cast<char*>(_ExRealloc(page->source, page->sourceCapacity));
+  }
+  std::memmove(page->source + first + part.size(), page->source + end, old_length - end + 1);
+  std::memcpy(page->source + first, part.data(), part.size());
+}
+
+// Puts `text` into the page: ":" runs a click command, a tagged text on a page with a source
+// replaces its parts, anything else replaces the whole source. `rebuild` runs after a tagged
+// replacement. Returns whether the page's source changed.
+enum class Put { Command, Tagged, Whole, WholeWithBack };
+Put PutText(ZepPage* page, std::string_view text) {
+  if (!text.empty() && text[0] == ':') {
+    RunRestrictedCommand(page->browser, std::string(text.substr(1)).c_str());
+    return Put::Command;
+  }
+  if (!text.empty() && text[0] == '<' && page->source != nullptr) {
+    ReplaceTaggedParts(page, std::string(text).c_str());
+    return Put::Tagged;
+  }
+  return ReplaceWhole(page, text) ? Put::WholeWithBack : Put::Whole;
+}
+
+void RebuildWalked(ZepPage* page) {
+  PageWalk walk(page);
+  page->Rebuild();
+}
+
+}  // namespace
+
+void ReplaceTaggedParts(ZepPage* page, const char* incoming) {
+  std::string_view text(incoming);
+  bool ended_at_marker = true;
+  while (ended_at_marker && !text.empty() && text[0] == '<') {
+    std::string_view marker = Marker(text);
+    std::size_t close = text.find(marker, 1);
+    ended_at_marker = close != std::string_view::npos;
+    std::string_view part = ended_at_marker ? text.substr(0, close + marker.size()) : text;
+    ReplaceInSource(page, marker, part);
+    if (!ended_at_marker) break;
+    text.remove_prefix(part.size());
+    // Whatever lies between two tagged parts is dropped, up to the next part's "<".
+    std::size_t next = text.find('<');
+    text.remove_prefix(next == std::string_view::npos ? text.size() : next);
+  }
+}
+
+void LwShow(int argc, char** args, int* lens) {
+  SetCurPtr(0);
+  if (argc < 2) return;
+  ZepPage* page = FindPageByGid(Gid(argc, args));
+  if (page == nullptr || DeferWhileWalked(page, "LW_show", argc, args, lens)) return;
+  switch (PutText(page, args[0])) {
+    case Put::Tagged:
+      RebuildWalked(page);
+      WriteSourceFile(page);
+      break;
+    case Put::WholeWithBack:
+      WriteSourceFile(page);
+      break;
+    case Put::Command:
+    case Put::Whole:
+      break;
+  }
+}
+
+void LwFile(int argc, char** args, int* lens) {
+  if (argc < 2) return;
+  ZepPage* page = FindPageByGid(Gid(argc, args));
+  if (page == nullptr) return;
+  auto text = ReadWhole(PageFilePath(args[0]));
+  if (!text || DeferWhileWalked(page, "LW_file", argc, args, lens)) return;
+  Put put = PutText(page, *text);
+  if (put == Put::Tagged && !FileRebuildFlag) {
+    FileRebuildFlag = true;
+    RebuildWalked(page);
+    FileRebuildFlag = false;
+  }
+  if (put != Put::Command) WriteSourceFile(page);
+}
+
+void LwPfile(int argc, char** args, int* lens) {
+  SetCurPtr(0);
+  if (argc < 2) return;
+  ZepPage* page = FindPageByGid(Gid(argc, args));
+  if (page == nullptr) return;
+  auto saved = ReadWhole(PageFilePath(args[0]));
+  if (!saved || DeferWhileWalked(page, "LW_pfile", argc, args, lens)) return;
+  ResetPage(page, *saved);
+  WriteSourceFile(page);
+}
+
+void LwCfile(int argc, char** args, int* lens) {
+  if (argc < 1) return;
+  ZepPage* page = FindPageByGid(Gid(argc, args));
+  if (page == nullptr) return;
+  page->fragmentRequest = 0;
+  for (int k = 0; k < argc - 1; k += 2) {
+    if (lens[k + 1] >= kMaxCacheName) continue;
+    WriteCache(args[k + 1], std::string_view(args[k], lens[k]));
+  }
+}
+
+void LwXcfile(int argc, char** args, int* lens) {
+  if (argc < 3) return;
+  ZepPage* page = FindPageByGid(Gid(argc, args));
+  if (page == nullptr || DeferWhileWalked(page, "LW_xcfile", argc, args, lens)) return;
+  page->fragmentRequest = 0;
+  auto path = CachePath(args[0]);
+  if (!path) return;
+  std::error_code error;
+  std::filesystem::create_directories(path->parent_path(), error);
+  if (!platform::files::WriteFileAtomic(*path, std::string_view(args[2], lens[2])).ok()) return;
+  platform::files::SetFileTimes(*path, std::strtoll(args[1], nullptr, 10));
+  DeliveryRebuildFlag = true;
+  if (page->source != nullptr) RebuildWalked(page);
+  DeliveryRebuildFlag = false;
+}
+
+void LwCompose(int argc, char** args, int*) {
+  if (argc < 3) return;
+  auto target = CachePath(args[0]);
+  if (!target) return;
+  std::string joined;
+  std::vector<std::filesystem::path> joined_sources;
+  for (int i = 1; i < argc - 1; ++i) {
+    auto source = CachePath(args[i]);
+    // Joining the target into itself would lose it once the sources are deleted.
+    if (!source || *source == *target) continue;
+    auto bytes = ReadWhole(source);
+    if (!bytes) continue;
+    joined += *bytes;
+    joined_sources.push_back(*source);
+  }
+  if (!platform::files::WriteFileAtomic(*target, joined).ok()) return;
+  std::error_code error;
+  for (const auto& source : joined_sources) std::filesystem::remove(source, error);
+}
+
+void LwKey(int argc, char** args, int*) {
+  if (argc < 2) return;
+  ZepPage* page = FindPageByGid(args[1]);
+  if (page == nullptr) return;
+  std::snprintf(page->browser->AccessKey, sizeof page->browser->AccessKey, "%s", args[0]);
+}
+
+void LwGvar(int argc, char** args, int*) {
+  if (argc < 2) return;
+  Browser* browser = FindBrowserByGid(Gid(argc, args));
+  if (browser == nullptr) return;
+  for (int i = 0; i < argc / 2; ++i) {
+    const char* name = args[2 * i];
+    char* value = browser->FindPageVariable(name);
+    if (value == nullptr) value = browser->AddPageVariable(name, kSetVarCapacity);
+    if (value == nullptr) return;  // no current page
+    int limit = VariableCapacity(browser->CurrentPage(), name) - 1;
+    if (limit > kVariableValueLimit) limit = kVariableValueLimit;
+    std::snprintf(value, static_cast<std::size_t>(limit) + 1, "%s", args[2 * i + 1]);
+  }
+}
+
+void DeleteBackSources() {
+  const std::filesystem::path folder = platform::paths::ToHostPath(kCacheFolder);
+  auto names = platform::files::ListDirectory(folder);
+  if (!names) return;
+  for (const std::string& name : names.value()) {
+    if (!IsBackSourceName(name)) continue;
+    std::error_code error;
+    std::filesystem::remove(folder / name, error);
+  }
+}
+
+}  // namespace sxpbrowser

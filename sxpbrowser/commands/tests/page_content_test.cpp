@@ -1,0 +1,209 @@
+#include "sxpbrowser/commands/page_content.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "platform/clock.h"
+#include "platform/testing.h"
+#include "sxpbrowser/commands/tests/commands_fixture.h"
+#include "sxpbrowser/library.h"
+
+namespace sxpbrowser::testing {
+namespace {
+
+using platform::testing::ReadBytes;
+using platform::testing::WriteBytes;
+using std::string_literals::operator""s;
+
+TEST_F(CommandsTest, TaggedPartsReplaceOnlyTheirMarkedParts) {
+  const struct {
+    const char* source;
+    const char* text;
+    const char* result;
+  } cases[] = {
+      // one part
+      {"head<a>old<a>tail", "<a>new<a>", "head<a>new<a>tail"},
+      // two parts with blanks between them; the blanks are dropped
+      {"<a>1<a> mid <b>2<b>", "<a>x<a>  <b>y<b>", "<a>x<a> mid <b>y<b>"},
+      // two parts that follow each other
+      {"<a>1<a><b>2<b>!", "<a>x<a><b>y<b>", "<a>x<a><b>y<b>!"},
+      // marker not repeated in the text: the marked part becomes the whole text
+      {"<a>1<a>rest", "<a>new", "<a>newrest"},
+      // marker the source does not hold twice: nothing changes
+      {"<a>1 rest", "<a>x<a>", "<a>1 rest"},
+      // a longer part grows the source
+      {"<a>1<a>", "<a>a much longer part than before<a>", "<a>a much longer part than before<a>"},
+  };
+  for (const auto& c : cases) {
+    ZepPage* page = OpenPage(c.source);
+    page->GetOrAddVariable("v", 16)[0] = 'k';
+    Answer(("TW|LW_show&"s + c.text + "&25").c_str());
+    EXPECT_EQ(Source(page), c.result) << c.text;
+    EXPECT_TRUE(page->state & kPageParsed) << "parsed again";
+    ASSERT_NE(page->FindVariable("v"), nullptr);
+    EXPECT_STREQ(page->FindVariable("v"), "k");
+    EXPECT_EQ(ReadBytes(Cache("tmpzep_0000.zep")), c.result);
+    CloseAllBrowsers();
+  }
+}
+
+TEST_F(CommandsTest, MarkerWithoutCloseIsItsFirst32Characters) {
+  const std::string marker = "<" + std::string(31, 'a');
+  const std::string text = "<" + std::string(39, 'a');
+  ZepPage* page = OpenPage(("[" + marker + "x" + marker + "]").c_str());
+  Answer(("TW|LW_show&" + text + "&25").c_str());
+  EXPECT_EQ(Source(page), "[" + text + "]");
+}
+
+TEST_F(CommandsTest, WholeSourceGetsTheDefaultTextAndAGoBackLink) {
+  platform::clock::FakeTicks ticks(0x1A);
+  WriteBytes(Cache("default.zep"), "D:");
+  ZepPage* page = OpenPage("first");
+  page->GetOrAddVariable("v", 16);
+  page->timerDue[3] = 7;
+  Answer("TW|LW_show&second <!goback!>&25");
+  EXPECT_EQ(Source(page), "D:second LW_pfile&Internet/Cash/tempzep_1A.zep");
+  EXPECT_STREQ(page->backFile, "Internet/Cash/tempzep_1A.zep");
+  EXPECT_EQ(ReadBytes(Cache("tempzep_1A.zep")), "first");
+  EXPECT_STREQ(page->gid, "25");
+  EXPECT_STREQ(page->requestText, "TW|LW_new|open&a.zep");
+  EXPECT_EQ(page->browser, browser_);
+  EXPECT_EQ(page->FindVariable("v"), nullptr);
+  EXPECT_EQ(page->timerDue[3], 0);
+  EXPECT_FALSE(page->state & (kPageLoaded | kPageParsed));
+
+  // A second replacement links back to the source that carried the first link.
+  ticks.Advance(1);
+  Answer("TW|LW_show&third <!goback!>&25");
+  EXPECT_EQ(Source(page), "D:third LW_pfile&Internet/Cash/tempzep_1B.zep");
+  EXPECT_EQ(ReadBytes(Cache("tempzep_1B.zep")),
+            "D:second LW_pfile&Internet/Cash/tempzep_1A.zep");
+
+  // Going back restores the saved bytes exactly.
+  Answer("TW|LW_pfile&Internet/Cash/tempzep_1B.zep&25");
+  EXPECT_EQ(Source(page), "D:second LW_pfile&Internet/Cash/tempzep_1A.zep");
+  EXPECT_STREQ(page->backFile, "");
+  EXPECT_EQ(ReadBytes(Cache("tmpzep_0000.zep")), Source(page));
+
+  DeleteBackSources();
+  EXPECT_FALSE(std::filesystem::exists(Cache("tempzep_1A.zep")));
+  EXPECT_FALSE(std::filesystem::exists(Cache("tempzep_1B.zep")));
+  EXPECT_TRUE(std::filesystem::exists(Cache("default.zep")));
+}
+
+TEST_F(CommandsTest, TaggedTextForAPageWithoutSourceIsPutInWhole) {
+  ZepPage* page = OpenPage();
+  Answer("TW|LW_show&<a>x<a>&25");
+  EXPECT_EQ(Source(page), "<a>x<a>");
+}
+
+TEST_F(CommandsTest, ColonFormRunsAClickCommandOfThePagesBrowser) {
+  ZepPage* page = OpenPage("s");
+  Answer("TW|LW_show&:TW|buy&25");
+  EXPECT_EQ(Source(page), "s");
+  EXPECT_EQ(Server().requests.back(), Binary("TW|buy&25\\00&\\00"));
+}
+
+TEST_F(CommandsTest, FilesComeOnlyFromInsideTheInternetFolder) {
+  ZepPage* page = OpenPage("s");
+  WriteBytes(Cache("p.zep"), "from file");
+  WriteBytes(dir_ / "secret.txt", "secret");
+  for (const char* name : {"secret.txt", "Internet\\..\\secret.txt", "/etc/passwd",
+                           "C:\\secret.txt", "Internet\\Cash\\..\\..\\secret.txt"}) {
+    Answer(("TW|LW_file&"s + name + "&25").c_str());
+    Answer(("TW|LW_pfile&"s + name + "&25").c_str());
+    EXPECT_EQ(Source(page), "s") << name;
+  }
+  Answer("TW|LW_file&internet\\cash\\p.zep&25");
+  EXPECT_EQ(Source(page), "from file");
+  EXPECT_EQ(ReadBytes(Cache("tmpzep_0000.zep")), "from file");
+}
+
+TEST_F(CommandsTest, LwFileTaggedSetsTheRebuildFlagOnlyWhileRebuilding) {
+  ZepPage* page = OpenPage("<a>1<a>");
+  WriteBytes(Cache("p.zep"), "<a>2<a>");
+  Answer("TW|LW_file&Internet\\Cash\\p.zep&25");
+  EXPECT_EQ(Source(page), "<a>2<a>");
+  EXPECT_TRUE(page->state & kPageParsed);
+  EXPECT_FALSE(FileRebuildFlag);
+}
+
+TEST_F(CommandsTest, CfileWritesDeliveredFilesAndReleasesThePage) {
+  ZepPage* page = OpenPage("s");
+  page->fragmentRequest = 9;
+  std::string long_name(64, 'n');
+  Answer(("TW|LW_cfile&one&a.txt&two\\00x&b.txt&skip&"s + long_name + "&3&..\\up.txt&4&\\abs&" +
+          "5&C:x&6&a\\..\\..\\up2&25")
+             .c_str());
+  EXPECT_EQ(page->fragmentRequest, 0);
+  EXPECT_EQ(ReadBytes(Cache("a.txt")), "one");
+  EXPECT_EQ(ReadBytes(Cache("b.txt")), "two\0x"s);
+  EXPECT_FALSE(std::filesystem::exists(Cache(long_name.c_str())));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "Internet" / "up.txt"));
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "up2"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::path("/abs")));
+}
+
+TEST_F(CommandsTest, CfileWithoutThePageWritesNothing) {
+  OpenPage("s");
+  Answer("TW|LW_cfile&one&a.txt&26");
+  EXPECT_FALSE(std::filesystem::exists(Cache("a.txt")));
+}
+
+TEST_F(CommandsTest, XcfileMakesFoldersStampsTheFileAndRebuilds) {
+  ZepPage* page = OpenPage("s");
+  page->fragmentRequest = 4;
+  Answer("TW|LW_xcfile&a\\b\\c.txt&1000000000&data&25");
+  EXPECT_EQ(page->fragmentRequest, 0);
+  auto file = Cache("a") / "b" / "c.txt";
+  EXPECT_EQ(ReadBytes(file), "data");
+  struct stat info {};
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mtime, 1000000000);
+  EXPECT_EQ(info.st_atime, 1000000000);
+  EXPECT_TRUE(page->state & kPageParsed);
+  EXPECT_FALSE(DeliveryRebuildFlag);
+
+  Answer("TW|LW_xcfile&..\\x.txt&0&data&25");
+  Answer("TW|LW_xcfile&a\\..\\..\\x.txt&0&data&25");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "Internet" / "x.txt"));
+}
+
+TEST_F(CommandsTest, ComposeJoinsSourcesInOrderAndDeletesThem) {
+  WriteBytes(Cache("a"), "A");
+  WriteBytes(Cache("c"), "C");
+  WriteBytes(Cache("t"), "old");
+  Answer("TW|LW_compose&t&a&missing&c&t&..\\x&unused");
+  EXPECT_EQ(ReadBytes(Cache("t")), "AC");
+  EXPECT_FALSE(std::filesystem::exists(Cache("a")));
+  EXPECT_FALSE(std::filesystem::exists(Cache("c")));
+
+  Answer("TW|LW_compose&..\\t&t&x");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "Internet" / "t"));
+  EXPECT_EQ(ReadBytes(Cache("t")), "AC");
+}
+
+TEST_F(CommandsTest, KeyAndVariables) {
+  ZepPage* page = OpenPage("s");
+  Answer("TW|LW_key&abcdefghijklmnopqrst&25");
+  EXPECT_STREQ(browser_->AccessKey, "abcdefghijklmno");
+  Answer("TW|LW_key&other&26");
+  EXPECT_STREQ(browser_->AccessKey, "abcdefghijklmno");
+
+  std::string long_value(600, 'v');
+  page->GetOrAddVariable("small", 4);
+  Answer(("TW|LW_gvar&A&1&B&" + long_value + "&small&12345&29").c_str());
+  EXPECT_STREQ(page->FindVariable("A"), "1");
+  EXPECT_EQ(std::string(page->FindVariable("B")), long_value.substr(0, 511));
+  EXPECT_STREQ(page->FindVariable("small"), "123");
+
+  // An even count: the last value is the id itself.
+  Answer("TW|LW_gvar&C&25");
+  EXPECT_STREQ(page->FindVariable("C"), "25");
+}
+
+}  // namespace
+}  // namespace sxpbrowser::testing
