@@ -26,40 +26,23 @@ struct LwEntry {
 // Every LW name the browser knows. Names without a handler here are consumed and do nothing.
 constexpr LwEntry kLwTable[] = {
     {"LW_new", nullptr, true, false},  // handled by the outgoing pass itself
-    {"LW_show", LwShow, true, true},
-    {"LW_file", LwFile, true, true},
-    {"LW_pfile", LwPfile, true, true},
-    {"LW_cfile", LwCfile, true, true},
-    {"LW_xcfile", LwXcfile, true, true},
-    {"LW_compose", LwCompose, true, true},
-    {"LW_key", LwKey, true, true},
-    {"LW_gvar", LwGvar, true, true},
-    {"LW_time", nullptr, true, true},
-    {"LW_lockall", nullptr, true, true},
-    {"LW_lock", nullptr, true, true},
-    {"LW_lockbox", nullptr, true, true},
-    {"LW_vis", nullptr, true, true},
-    {"LW_visbox", nullptr, true, true},
-    {"LW_enb", nullptr, true, true},
-    {"LW_enbbox", nullptr, true, true},
-    {"LW_move", nullptr, true, true},
-    {"LW_mapdata", nullptr, true, true},
-    {"LW_mupdate", nullptr, true, true},
-    {"LW_mpt", nullptr, true, true},
-    {"LW_mpclear", nullptr, true, true},
-    {"LW_tbl", nullptr, true, true},
-    {"LW_dtbl", nullptr, true, true},
-    {"LW_bonus", nullptr, true, true},
-    {"LW_message", nullptr, true, true},
-    {"LW_abort", nullptr, true, true},
-    {"LW_proc", nullptr, true, true},
-    {"LW_mem", nullptr, true, true},
-    {"LW_showrec", nullptr, true, true},
-    {"LW_upload", nullptr, true, true},
-    {"LW_decompress", nullptr, true, true},
-    {"LW_compress", nullptr, true, true},
-    {"LW_dfp", nullptr, false, true},
-    {"LW_dff", nullptr, false, true},
+    {"LW_show", LwShow, true, true},        {"LW_file", LwFile, true, true},
+    {"LW_pfile", LwPfile, true, true},      {"LW_cfile", LwCfile, true, true},
+    {"LW_xcfile", LwXcfile, true, true},    {"LW_compose", LwCompose, true, true},
+    {"LW_key", LwKey, true, true},          {"LW_gvar", LwGvar, true, true},
+    {"LW_time", nullptr, true, true},       {"LW_lockall", nullptr, true, true},
+    {"LW_lock", nullptr, true, true},       {"LW_lockbox", nullptr, true, true},
+    {"LW_vis", nullptr, true, true},        {"LW_visbox", nullptr, true, true},
+    {"LW_enb", nullptr, true, true},        {"LW_enbbox", nullptr, true, true},
+    {"LW_move", nullptr, true, true},       {"LW_mapdata", nullptr, true, true},
+    {"LW_mupdate", nullptr, true, true},    {"LW_mpt", nullptr, true, true},
+    {"LW_mpclear", nullptr, true, true},    {"LW_tbl", nullptr, true, true},
+    {"LW_dtbl", nullptr, true, true},       {"LW_bonus", nullptr, true, true},
+    {"LW_message", nullptr, true, true},    {"LW_abort", nullptr, true, true},
+    {"LW_proc", nullptr, true, true},       {"LW_mem", nullptr, true, true},
+    {"LW_showrec", nullptr, true, true},    {"LW_upload", nullptr, true, true},
+    {"LW_decompress", nullptr, true, true}, {"LW_compress", nullptr, true, true},
+    {"LW_dfp", nullptr, false, true},       {"LW_dff", nullptr, false, true},
     {"LW_uprec", nullptr, false, true},
 };
 
@@ -70,7 +53,9 @@ const LwEntry* FindEntry(const char* name) {
   return nullptr;
 }
 
-bool IsLwName(const char* name) { return std::strncmp(name, "LW_", 3) == 0; }
+bool IsLwName(const char* name) {
+  return std::strncmp(name, "LW_", 3) == 0;
+}
 
 // The request text a page made by LW_new keeps: the list's text form in a host-heap block.
 char* RequestText(const messaging::CommandList& list) {
@@ -124,7 +109,7 @@ bool IsRelativeCacheName(const char* name) {
 void ProcessOutgoingCommands(Browser& browser, messaging::CommandList& list, bool newPage) {
   char* request_text = RequestText(list);
   char gid[16] = "";
-  if (ZepPage* page = browser.CurrentPage()) std::strncpy(gid, page->gid, sizeof gid - 1);
+  if (ZepPage* page = browser.CurrentPage()) std::snprintf(gid, sizeof gid, "%s", page->gid);
 
   for (int i = 0; i < list.count; ++i) {
     if (!IsLwName(list.commands[i].name)) continue;

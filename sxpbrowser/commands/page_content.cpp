@@ -10,6 +10,7 @@
 
 #include "host/engine.h"
 #include "host/heap.h"
+#include "messaging/debug_log.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -17,6 +18,7 @@
 #include "sxpbrowser/commands/lw_commands.h"
 #include "sxpbrowser/commands/page_walk.h"
 #include "sxpbrowser/commands/restricted_command.h"
+#include "sxpbrowser/library.h"
 #include "sxpbrowser/page_data.h"
 #include "sxpbrowser/pages/zep_page.h"
 
@@ -47,7 +49,9 @@ bool IsBackSourceName(std::string_view name) {
          folded.compare(folded.size() - 4, 4, ".zep") == 0;
 }
 
-const char* Gid(int argc, char** args) { return args[argc - 1]; }
+const char* Gid(int argc, char** args) {
+  return args[argc - 1];
+}
 
 bool WriteCache(const char* name, std::string_view bytes) {
   auto path = CachePath(name);
@@ -55,7 +59,9 @@ bool WriteCache(const char* name, std::string_view bytes) {
 }
 
 // The text every source that arrives whole starts with; empty when the cache has none.
-std::string ReadDefaultSource() { return ReadWhole(CachePath("default.zep")).value_or(""); }
+std::string ReadDefaultSource() {
+  return ReadWhole(CachePath("default.zep")).value_or("");
+}
 
 void WriteSourceFile(const ZepPage* page) {
   if (page->source != nullptr) WriteCache(kSourceCopy, page->source);
@@ -149,11 +155,6 @@ Put PutText(ZepPage* page, std::string_view text) {
   return ReplaceWhole(page, text) ? Put::WholeWithBack : Put::Whole;
 }
 
-void RebuildWalked(ZepPage* page) {
-  PageWalk walk(page);
-  page->Rebuild();
-}
-
 }  // namespace
 
 void ReplaceTaggedParts(ZepPage* page, const char* incoming) {
@@ -180,7 +181,7 @@ void LwShow(int argc, char** args, int* lens) {
   if (page == nullptr || DeferWhileWalked(page, "LW_show", argc, args, lens)) return;
   switch (PutText(page, args[0])) {
     case Put::Tagged:
-      RebuildWalked(page);
+      page->Rebuild();
       WriteSourceFile(page);
       break;
     case Put::WholeWithBack:
@@ -201,7 +202,7 @@ void LwFile(int argc, char** args, int* lens) {
   Put put = PutText(page, *text);
   if (put == Put::Tagged && !FileRebuildFlag) {
     FileRebuildFlag = true;
-    RebuildWalked(page);
+    page->Rebuild();
     FileRebuildFlag = false;
   }
   if (put != Put::Command) WriteSourceFile(page);
@@ -239,9 +240,11 @@ void LwXcfile(int argc, char** args, int* lens) {
   std::error_code error;
   std::filesystem::create_directories(path->parent_path(), error);
   if (!platform::files::WriteFileAtomic(*path, std::string_view(args[2], lens[2])).ok()) return;
-  platform::files::SetFileTimes(*path, std::strtoll(args[1], nullptr, 10));
+  if (!platform::files::SetFileTimes(*path, std::strtoll(args[1], nullptr, 10)).ok()) {
+    messaging::WriteLog("delivered file keeps its own time: %s\n", args[0]);
+  }
   DeliveryRebuildFlag = true;
-  if (page->source != nullptr) RebuildWalked(page);
+  if (page->source != nullptr) page->Rebuild();
   DeliveryRebuildFlag = false;
 }
 

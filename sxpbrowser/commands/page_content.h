@@ -22,9 +22,6 @@ void LwCompose(int argc, char** args, int* lens);
 void LwKey(int argc, char** args, int* lens);
 void LwGvar(int argc, char** args, int* lens);
 
-// Deletes the back files ("Internet\Cash\tempzep_*.zep") an earlier run left behind.
-void DeleteBackSources();
-
 struct ZepPage;
 
 // Replaces the parts of the page's source that `text` carries tagged (a marker, the part, the

@@ -79,7 +79,9 @@ PageWalk::~PageWalk() {
   RunDeferred(page_);
 }
 
-bool IsPageWalked(const ZepPage* page) { return FindWalked(page) != nullptr; }
+bool IsPageWalked(const ZepPage* page) {
+  return FindWalked(page) != nullptr;
+}
 
 bool DeferWhileWalked(const ZepPage* page, const char* name, int argumentCount, char** arguments,
                       int* argumentLengths) {

@@ -15,6 +15,8 @@ void RunRestrictedCommand(Browser* browser, const char* command) {
   --g_restricted_depth;
 }
 
-bool InRestrictedCommand() { return g_restricted_depth > 0; }
+bool InRestrictedCommand() {
+  return g_restricted_depth > 0;
+}
 
 }  // namespace sxpbrowser

@@ -7,6 +7,7 @@
 #include "host/engine.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
+#include "sxpbrowser/commands/page_walk.h"
 #include "sxpbrowser/page_data.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
@@ -145,6 +146,7 @@ void ZepPage::Clear() {
 }
 
 void ZepPage::Rebuild() {
+  PageWalk walk(this);  // commands the new parse routes may not replace the page under us
   int remembered_count = boxCount;
   auto* remembered = static_cast<ScrollState*>(
       _ExMalloc(remembered_count * static_cast<int>(sizeof(ScrollState)) + 1));

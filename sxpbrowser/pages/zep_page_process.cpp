@@ -15,9 +15,9 @@
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
+#include "sxpbrowser/commands/page_walk.h"
 #include "sxpbrowser/pages/cache_files.h"
 #include "sxpbrowser/pages/neighbours.h"
-#include "sxpbrowser/commands/page_walk.h"
 #include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {

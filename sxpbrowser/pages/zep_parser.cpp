@@ -14,13 +14,13 @@
 
 #include "host/heap.h"
 #include "outside/parlei/parlei.h"
+#include "sxpbrowser/commands/page_walk.h"
 #include "sxpbrowser/elements/element_line.h"
 #include "sxpbrowser/elements/element_registry.h"
 #include "sxpbrowser/pages/cache_files.h"
 #include "sxpbrowser/pages/neighbours.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/placement.h"
-#include "sxpbrowser/commands/page_walk.h"
 #include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {

@@ -19,10 +19,9 @@ TEST(CacheNameTest, RelativeNamesOnly) {
     const char* name;
     bool relative;
   } cases[] = {
-      {"a", true},       {"a\\b", true},   {"a/b", true},      {"a..b", true},
-      {"..", false},     {"..\\a", false}, {"a\\..", false},   {"a/../b", false},
-      {"\\a", false},    {"/a", false},    {"C:a", false},     {"a:b", false},
-      {"", false},       {nullptr, false},
+      {"a", true},      {"a\\b", true},   {"a/b", true},     {"a..b", true},   {"..", false},
+      {"..\\a", false}, {"a\\..", false}, {"a/../b", false}, {"\\a", false},   {"/a", false},
+      {"C:a", false},   {"a:b", false},   {"", false},       {nullptr, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsRelativeCacheName(c.name), c.relative) << (c.name ? c.name : "(null)");
@@ -48,10 +47,16 @@ TEST_F(CommandsTest, NewPageIsMadeAndTheServerGetsTheStampedCommand) {
   EXPECT_STREQ(page->requestText, "TW|LW_new|open&a.zep");
 
   // One command "open" with a.zep, the page id with its NUL and the key with its NUL.
-  const std::string expected = "\x01\x00"s "\x04open" "\x03\x00"s
-                               "\x05\x00\x00\x00"s "a.zep"
-                               "\x03\x00\x00\x00"s "25\x00"s
-                               "\x05\x00\x00\x00"s "key1\x00"s;
+  const std::string expected =
+      "\x01\x00"s
+      "\x04open"
+      "\x03\x00"s
+      "\x05\x00\x00\x00"s
+      "a.zep"
+      "\x03\x00\x00\x00"s
+      "25\x00"s
+      "\x05\x00\x00\x00"s
+      "key1\x00"s;
   ASSERT_EQ(Server().requests.size(), 1u);
   EXPECT_EQ(Server().requests[0], expected);
 
@@ -95,7 +100,7 @@ TEST_F(CommandsTest, AnswersRunOnlyTheirLwCommands) {
   EXPECT_EQ(browser_->pageCount, 1);
   EXPECT_EQ(Source(page), "old");
   EXPECT_EQ(Server().closed.size(), 1u);
-  EXPECT_TRUE(Router().pending().empty());
+  EXPECT_EQ(Router().pending().size(), 1u);  // only the request that opened the page
 
   Answer("TW|LW_show&new&25");
   EXPECT_EQ(Source(page), "new");
@@ -112,13 +117,13 @@ TEST_F(CommandsTest, AnswersForOtherIdsDoNothing) {
 TEST_F(CommandsTest, AnswersAreHandledInOrderAndRoutedRequestsWaitAPass) {
   ZepPage* page = OpenPage("s");
   Server().answers[2] = Binary("TW|LW_show&first&25");
-  Server().answers[3] = Binary("TW|LW_show&:TW|next&25");
+  Server().answers[3] = Binary("TW|LW_show&:TW\\7Cnext&25");
   RouteRequest(browser_, "TW|one", false);
   RouteRequest(browser_, "TW|two", false);
   Router().ProcessAnswers();
   EXPECT_EQ(Source(page), "first");
   // The request the second answer routed is pending, not yet polled.
-  ASSERT_EQ(Router().pending().size(), 1u);
+  ASSERT_EQ(Router().pending().size(), 2u);  // the opening request and the routed one
   EXPECT_EQ(Server().requests.back(), Binary("TW|next&25\\00&\\00"));
   EXPECT_EQ((std::vector<unsigned long>{2, 3}), Server().closed);
 }

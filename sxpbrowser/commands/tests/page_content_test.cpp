@@ -1,7 +1,6 @@
 #include "sxpbrowser/commands/page_content.h"
 
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 
 #include <string>
@@ -79,8 +78,7 @@ TEST_F(CommandsTest, WholeSourceGetsTheDefaultTextAndAGoBackLink) {
   ticks.Advance(1);
   Answer("TW|LW_show&third <!goback!>&25");
   EXPECT_EQ(Source(page), "D:third LW_pfile&Internet/Cash/tempzep_1B.zep");
-  EXPECT_EQ(ReadBytes(Cache("tempzep_1B.zep")),
-            "D:second LW_pfile&Internet/Cash/tempzep_1A.zep");
+  EXPECT_EQ(ReadBytes(Cache("tempzep_1B.zep")), "D:second LW_pfile&Internet/Cash/tempzep_1A.zep");
 
   // Going back restores the saved bytes exactly.
   Answer("TW|LW_pfile&Internet/Cash/tempzep_1B.zep&25");
@@ -102,7 +100,7 @@ TEST_F(CommandsTest, TaggedTextForAPageWithoutSourceIsPutInWhole) {
 
 TEST_F(CommandsTest, ColonFormRunsAClickCommandOfThePagesBrowser) {
   ZepPage* page = OpenPage("s");
-  Answer("TW|LW_show&:TW|buy&25");
+  Answer("TW|LW_show&:TW\\7Cbuy&25");
   EXPECT_EQ(Source(page), "s");
   EXPECT_EQ(Server().requests.back(), Binary("TW|buy&25\\00&\\00"));
 }
@@ -111,13 +109,13 @@ TEST_F(CommandsTest, FilesComeOnlyFromInsideTheInternetFolder) {
   ZepPage* page = OpenPage("s");
   WriteBytes(Cache("p.zep"), "from file");
   WriteBytes(dir_ / "secret.txt", "secret");
-  for (const char* name : {"secret.txt", "Internet\\..\\secret.txt", "/etc/passwd",
-                           "C:\\secret.txt", "Internet\\Cash\\..\\..\\secret.txt"}) {
+  for (const char* name : {"secret.txt", "Internet\\5C..\\5Csecret.txt", "/etc/passwd",
+                           "C:\\5Csecret.txt", "Internet\\5CCash\\5C..\\5C..\\5Csecret.txt"}) {
     Answer(("TW|LW_file&"s + name + "&25").c_str());
     Answer(("TW|LW_pfile&"s + name + "&25").c_str());
     EXPECT_EQ(Source(page), "s") << name;
   }
-  Answer("TW|LW_file&internet\\cash\\p.zep&25");
+  Answer("TW|LW_file&internet\\5Ccash\\5Cp.zep&25");
   EXPECT_EQ(Source(page), "from file");
   EXPECT_EQ(ReadBytes(Cache("tmpzep_0000.zep")), "from file");
 }
@@ -125,7 +123,7 @@ TEST_F(CommandsTest, FilesComeOnlyFromInsideTheInternetFolder) {
 TEST_F(CommandsTest, LwFileTaggedSetsTheRebuildFlagOnlyWhileRebuilding) {
   ZepPage* page = OpenPage("<a>1<a>");
   WriteBytes(Cache("p.zep"), "<a>2<a>");
-  Answer("TW|LW_file&Internet\\Cash\\p.zep&25");
+  Answer("TW|LW_file&Internet\\5CCash\\5Cp.zep&25");
   EXPECT_EQ(Source(page), "<a>2<a>");
   EXPECT_TRUE(page->state & kPageParsed);
   EXPECT_FALSE(FileRebuildFlag);
@@ -135,8 +133,8 @@ TEST_F(CommandsTest, CfileWritesDeliveredFilesAndReleasesThePage) {
   ZepPage* page = OpenPage("s");
   page->fragmentRequest = 9;
   std::string long_name(64, 'n');
-  Answer(("TW|LW_cfile&one&a.txt&two\\00x&b.txt&skip&"s + long_name + "&3&..\\up.txt&4&\\abs&" +
-          "5&C:x&6&a\\..\\..\\up2&25")
+  Answer(("TW|LW_cfile&one&a.txt&two\\00x&b.txt&skip&"s + long_name + "&3&..\\5Cup.txt&4&\\5Cabs&" +
+          "5&C:x&6&a\\5C..\\5C..\\5Cup2&25")
              .c_str());
   EXPECT_EQ(page->fragmentRequest, 0);
   EXPECT_EQ(ReadBytes(Cache("a.txt")), "one");
@@ -156,19 +154,19 @@ TEST_F(CommandsTest, CfileWithoutThePageWritesNothing) {
 TEST_F(CommandsTest, XcfileMakesFoldersStampsTheFileAndRebuilds) {
   ZepPage* page = OpenPage("s");
   page->fragmentRequest = 4;
-  Answer("TW|LW_xcfile&a\\b\\c.txt&1000000000&data&25");
+  Answer("TW|LW_xcfile&a\\5Cb\\5Cc.txt&1000000000&data&25");
   EXPECT_EQ(page->fragmentRequest, 0);
   auto file = Cache("a") / "b" / "c.txt";
-  EXPECT_EQ(ReadBytes(file), "data");
   struct stat info {};
-  ASSERT_EQ(::stat(file.c_str(), &info), 0);
+  ASSERT_EQ(::stat(file.c_str(), &info), 0);  // before reading, which may touch the access time
   EXPECT_EQ(info.st_mtime, 1000000000);
   EXPECT_EQ(info.st_atime, 1000000000);
+  EXPECT_EQ(ReadBytes(file), "data");
   EXPECT_TRUE(page->state & kPageParsed);
   EXPECT_FALSE(DeliveryRebuildFlag);
 
-  Answer("TW|LW_xcfile&..\\x.txt&0&data&25");
-  Answer("TW|LW_xcfile&a\\..\\..\\x.txt&0&data&25");
+  Answer("TW|LW_xcfile&..\\5Cx.txt&0&data&25");
+  Answer("TW|LW_xcfile&a\\5C..\\5C..\\5Cx.txt&0&data&25");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "Internet" / "x.txt"));
 }
 
@@ -176,12 +174,12 @@ TEST_F(CommandsTest, ComposeJoinsSourcesInOrderAndDeletesThem) {
   WriteBytes(Cache("a"), "A");
   WriteBytes(Cache("c"), "C");
   WriteBytes(Cache("t"), "old");
-  Answer("TW|LW_compose&t&a&missing&c&t&..\\x&unused");
+  Answer("TW|LW_compose&t&a&missing&c&t&..\\5Cx&unused");
   EXPECT_EQ(ReadBytes(Cache("t")), "AC");
   EXPECT_FALSE(std::filesystem::exists(Cache("a")));
   EXPECT_FALSE(std::filesystem::exists(Cache("c")));
 
-  Answer("TW|LW_compose&..\\t&t&x");
+  Answer("TW|LW_compose&..\\5Ct&t&x");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "Internet" / "t"));
   EXPECT_EQ(ReadBytes(Cache("t")), "AC");
 }

@@ -30,7 +30,8 @@ TEST_F(CommandsTest, ExecReplacingATaggedPartRebuildsAfterTheParse) {
   ZepPage* page = OpenPage("<a>#exec(LW_show&<a>x<a>)<a>!");
   page->state = kPageLoaded;
   page->Process();
-  EXPECT_EQ(Source(page), "<a>x<a>!");
+  // The part between the first two markers, one of them inside the #exec text, is replaced.
+  EXPECT_EQ(Source(page), "<a>x<a>x<a>)<a>!");
   EXPECT_TRUE(page->state & kPageParsed);
 }
 
@@ -54,7 +55,9 @@ void ReplacingHandler(Browser* browser, void* data, int size) {
   std::memset(data, 1, static_cast<std::size_t>(size));  // still the handler's block
 }
 
-void Release(Browser*, void*, int) { ++g_released; }
+void Release(Browser*, void*, int) {
+  ++g_released;
+}
 
 TEST_F(CommandsTest, FrameHandlerReplacingItsPageKeepsItsBlockUntilItReturns) {
   g_released = 0;
