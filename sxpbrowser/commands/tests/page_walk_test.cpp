@@ -15,10 +15,11 @@ namespace {
 // the page only once its walk is over; these run under ASan to show nothing is freed early.
 
 TEST_F(CommandsTest, ExecReplacingItsPageWaitsForTheParseToEnd) {
-  ZepPage* page = OpenPage("#exec(LW_show&replaced)");
+  ZepPage* page = OpenPage("#exec(LW_show&replaced)#ebox[%a](x:0,y:0,w:100,h:50)");
   page->state = kPageLoaded;
   page->Process();
   EXPECT_EQ(Source(page), "replaced");
+  EXPECT_EQ(page->boxCount, 0) << "no box of the old source survives into the new one";
   EXPECT_FALSE(page->state & kPageParsed) << "the new source parses on its own poll";
   page->Process();
   page->Process();
