@@ -7,15 +7,8 @@
 #include "outside/host_heap/host_heap.h"
 #include "sxpbrowser/commands/lw_commands.h"
 #include "sxpbrowser/library.h"
-#include "sxpbrowser/pages/neighbours.h"
 
 namespace sxpbrowser {
-
-// Click commands route as a request that may open a page; placeholders play no part in
-// these tests.
-bool RunCommand(Browser* browser, const char* command) {
-  return RouteRequest(browser, command, true) != 0;
-}
 
 namespace testing {
 namespace {
