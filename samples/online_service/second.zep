@@ -1,4 +1,4 @@
 // The second page, reached by the start page's link.
 #ebox[%main](x:0,y:0,x1:1023,y1:767)
-#ctxt[%title](%main[x:0,y:20,w:1000],{},"The second page")
-#txt[%body](%main[x:20,y:60,w:500],{TW|open&start.zep},"Back to {the start page}.")
+#ctxt[%title](%main[x:0,y:20,w:1000,h:24],{},"The second page")
+#txt[%body](%main[x:20,y:60,w:500,h:20],{TW|open&start.zep},"Back to {the start page}.")
