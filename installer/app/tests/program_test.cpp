@@ -227,7 +227,9 @@ TEST_F(SetupRun, PagesFollowTheTransitionTable) {
   EXPECT_EQ(ShotNames(), (std::vector<std::string>{"language.png", "install-menu.png",
                                                    "licence.png", "install-menu.png", "licence.png",
                                                    "options.png", "install-menu.png", "licence.png",
-                                                   "options.png", "progress.png"}));
+                                                   "options.png", "progress.png",
+                                                   // no archives on this disc: rolled back
+                                                   "install-menu.png"}));
   EXPECT_EQ(*platform::registry::ReadString(Hive::CurrentUser, kGameKey, "MediaDir"), "MediaEngl");
 }
 

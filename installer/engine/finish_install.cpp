@@ -1,0 +1,234 @@
+// The end of every installation run: the install menu after a rollback; otherwise shortcuts,
+// the uninstaller, install.log, the registry, the additional installations, a restart when the
+// game demands one, and the disc program started again to show the play menu.
+#include <chrono>
+#include <thread>
+
+#include "installer/app/installer_app.h"
+#include "installer/engine/install_engine.h"
+#include "installer/install/install_files.h"
+#include "installer/system/helpers.h"
+#include "installer/system/message_boxes.h"
+#include "installer/system/msgbox_command.h"
+#include "installer/system/registry_table.h"
+#include "platform/codepage.h"
+#include "platform/registry.h"
+#include "strtable/resstringtable.h"
+
+namespace installer {
+
+namespace fs = std::filesystem;
+namespace reg = platform::registry;
+
+namespace {
+
+std::u16string WideText(const char* key) {
+  return strtable::g_StringTable.GetW(key);
+}
+
+std::string InInstallFolder(const char* name) {
+  std::string path = g_App.installFolder + "\\" + name;
+  CleanPath(path);
+  return path;
+}
+
+std::string FolderOfPath(const std::string& path) {
+  const auto cut = path.find_last_of("\\/");
+  return cut == std::string::npos ? std::string() : path.substr(0, cut);
+}
+
+void Record(std::string entry) {
+  std::lock_guard lock(g_App.installedFilesMutex);
+  g_App.installedFiles.push_back(std::move(entry));
+}
+
+// The desktop shortcut, the program group with its shortcuts and the uninstaller, in the
+// order install.log lists them.
+void MakeShortcutsAndUninstaller() {
+  const LogCreatedPathFn log = [](std::u16string_view path) { g_App.LogCreatedPath(path); };
+  const std::u16string folder = ToWide(g_App.installFolder);
+  const std::u16string game = folder + u"\\" + WideText("PATH_GAME_EXE");
+  if (g_App.desktopShortcut) {
+    const std::u16string desktop = GetDesktopFolder();
+    if (!desktop.empty()) {
+      CreateShortcut(game, WideText("TXT_GAME_ICON_DESCR"), folder, desktop, log);
+    }
+  }
+
+  std::u16string group = GetProgramsFolder();
+  if (!group.empty()) {
+    group += u"\\";
+    const std::u16string game_dir = WideText("PATH_GAME_DIR");
+    if (const auto cut = game_dir.find(u'\\'); cut != std::u16string::npos) {
+      group += game_dir.substr(0, cut);
+      CreateFolderPath(group);
+      group += u"\\" + game_dir.substr(cut + 1);
+    } else {
+      group += game_dir;
+    }
+    CreateFolderPath(group);
+    g_App.LogCreatedPath(group + u"\\");
+  }
+
+  const std::string uninstaller = g_App.installFolder + "\\uninstall.exe";
+  std::string source = g_App.sourceFolder + "\\uninstall.exe";
+  CleanPath(source);
+  std::error_code ec;
+  fs::copy_file(HostPathOfAnsi(source), HostPathOfAnsi(uninstaller),
+                fs::copy_options::overwrite_existing, ec);
+  fs::permissions(HostPathOfAnsi(uninstaller), fs::perms::owner_read | fs::perms::owner_write,
+                  fs::perm_options::add, ec);
+  Record(uninstaller);
+
+  if (group.empty()) return;
+  struct Link {
+    const char* target_key;  // nullptr: the game; "": the uninstaller
+    const char* name_key;
+    bool web;
+  };
+  const Link links[] = {
+      {nullptr, "TXT_GAME_ICON_DESCR", false},
+      {"PATH_GAME_REGISTER", "TXT_REGISTER_ICON_DESCR", false},
+      {"PATH_MANUAL", "TXT_MANUAL_ICON_DESCR", false},
+      {"PATH_README", "TXT_README_ICON_DESCR", false},
+      {"URL_HOMEPAGE", "TXT_SITE_ICON_DESCR", true},
+      {"URL_SPONSOR_HOMEPAGE", "TXT_SPONSOR_SITE_ICON_DESCR", true},
+      {"", "TXT_UNINSTALL_ICON_DESCR", false},
+  };
+  for (const Link& link : links) {
+    std::u16string target;
+    if (link.target_key == nullptr) {
+      target = game;
+    } else if (*link.target_key == '\0') {
+      target = folder + u"\\uninstall.exe";
+    } else {
+      const std::u16string text = WideText(link.target_key);
+      if (text.empty()) continue;
+      target = link.web ? text : folder + u"\\" + text;
+    }
+    CreateShortcut(target, WideText(link.name_key), folder, group, log);
+  }
+}
+
+void WriteLog() {
+  std::vector<std::string> entries;
+  {
+    std::lock_guard lock(g_App.installedFilesMutex);
+    entries = g_App.installedFiles;
+  }
+  const fs::path log = HostPathOfAnsi(InInstallFolder("install.log"));
+  // The additional-installation run records only its own paths: the game's list must stay.
+  if (g_App.additionalInstall) entries = install::MergedInstallLog(log, entries);
+  static_cast<void>(install::WriteInstallLog(log, entries));
+}
+
+// Offers every additional installation not offered yet, marking each before it runs.
+void OfferAdditionalInstalls() {
+  const std::string path = InInstallFolder("addinstf.bin");
+  const fs::path host_path = HostPathOfAnsi(path);
+  install::OfferedSlots slots = install::ReadOfferedSlots(host_path);
+  g_App.shutdownPending = false;
+  for (int n = 0; n < install::kAdditionalSlots; ++n) {
+    if (slots[n] == 1) continue;
+    slots[n] = 1;
+    if (auto written = install::WriteOfferedSlots(host_path, slots); !written.ok()) {
+      ReportError(u"Cannot open file %S", path);
+      ShowLastError(written.error());
+      break;
+    }
+    const std::string program = TextOf(("PATH_ADD_INSTALL_" + std::to_string(n)).c_str());
+    if (program.empty()) continue;
+    const std::string question = TextOf(("MSG_CONFIRM_ADD_INSTALL_" + std::to_string(n)).c_str());
+    if (!question.empty()) {
+      const int answer = msgbox::Run(
+          HostPathOfAnsi(g_App.sourceFolder) / msgbox::kProgramName,
+          msgbox::Question(TextOf("STR_APP_TITLE"), question, TextOf("STR_YES"), TextOf("STR_NO")));
+      if (answer != msgbox::kFirstButton) continue;
+    }
+    ReadExeCDPath(g_App.exeCDPath);
+    std::string target = FolderOfPath(g_App.exeCDPath) + "\\" + program;
+    CleanPath(target);
+    RunProgram(target, {}, true,
+               WaitPump{[] {
+                          g_App.PumpEvents();
+                          g_App.IdleFrame();
+                        },
+                        [] { g_App.PumpEvents(); }});
+    if (g_App.shutdownPending) break;
+  }
+}
+
+}  // namespace
+
+void WriteInstallRegistry() {
+  namespace table = registry_table;
+  if (auto made = reg::CreateKey(reg::Hive::CurrentUser, table::kGameKey); !made.ok()) {
+    ShowLastError(made.error());
+  }
+  static_cast<void>(reg::WriteString(reg::Hive::CurrentUser, table::kGameKey, table::kInstallDir,
+                                     g_App.installFolder));
+  static_cast<void>(reg::WriteString(reg::Hive::LocalMachine, table::kUninstallKey,
+                                     table::kDisplayName, table::kDisplayNameText));
+  static_cast<void>(reg::WriteString(reg::Hive::LocalMachine, table::kUninstallKey,
+                                     table::kUninstallString,
+                                     table::UninstallCommand(g_App.installFolder)));
+  WriteVersionString(TextOf("STR_VERSION_STRING"));
+}
+
+void InstallerApp::FinishInstall() {
+  if (auto folder = ReadInstallDir()) installFolder = *folder;
+  finishing = true;
+  progressPage.SetFraction(1.0f);
+  RunOnUiThread([] { RefreshPages(); });
+
+  if (!installedOk || cancelRequested) {
+    // The end of a rollback (possibly on the worker): the pages and the music belong to the UI.
+    RunOnUiThread([this] {
+      ShowPage(installMenuPage);
+      music.Stop();
+      music.Release();
+    });
+    return;
+  }
+
+  MakeShortcutsAndUninstaller();
+  for (const char* entry : {"addinstf.bin", "uninstall.exe", "Media\\strings.txt", "Media"}) {
+    Record(entry);
+  }
+  WriteLog();
+  WriteInstallRegistry();
+  OfferAdditionalInstalls();
+
+  if (TextOf("INT_FORCEREBOOT") == "1") {
+    ShowInfo(u"%S", TextOf("MSG_FORCEREBOOT"));
+    shutdownPending = true;
+    RestartWindows();
+  }
+
+  ReleaseInstanceLock();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  if (!shutdownPending) {
+    ReadExeCDPath(exeCDPath);
+    RunProgram(exeCDPath, {}, false);
+  }
+  // The message loop ends at once; WinMain then stops the sound and ends with 0.
+  PostQuitMessage(0);
+}
+
+void InstallerApp::LogCreatedPath(std::u16string_view path) {
+  // Short 8.3 names do not exist here: the long path is what the uninstaller can find again.
+  Record(platform::codepage::Ansi().FromUtf16(path));
+}
+
+void InstallerApp::PlayGame() {
+  const auto folder = ReadInstallDir();
+  if (!folder) return;
+  std::error_code ec;
+  fs::current_path(HostPathOfAnsi(*folder), ec);
+  const std::string game = *folder + "\\" + TextOf("PATH_GAME_EXE");
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  RunProgram(game, {}, false);
+  PostQuitMessage(0);
+}
+
+}  // namespace installer

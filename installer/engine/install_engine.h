@@ -1,0 +1,32 @@
+// The install engine's pieces beyond InstallerApp's members: the space the game needs, the
+// run's unpacking session, the registry values of a finished installation and the step that
+// ends an installation run.
+#pragma once
+
+#include <string>
+
+#include "installer/install/unpacker.h"
+
+namespace installer {
+
+// INT_SPACE_NEED as a decimal number of megabytes (0 when missing).
+int GetSpaceNeeded();
+
+// The unpacking state of the current run: "unrar.dll"'s entry points, the flags of g_App, the
+// progress counts and the recording into g_App.installedFiles.
+install::UnpackSession& InstallSession();
+
+// Loads "unrar.dll" from the run's private temporary folder into InstallSession(); false after
+// the box naming the path when it cannot be loaded or lacks an entry point.
+bool LoadUnrar();
+
+// The install worker's body (runs on its own thread).
+void InstallWorker();
+
+// InstallDir, the uninstall entry and VersionString for g_App.installFolder.
+void WriteInstallRegistry();
+
+// The string-table text of `key` (ANSI), copied out of the lookup buffer.
+std::string TextOf(const char* key);
+
+}  // namespace installer

@@ -1,0 +1,119 @@
+// The install worker: the archives of every "PATH_SOURCE" entry, disc by disc, then the quality
+// page, or the rollback; the progress page's Cancel question; the quality page's settings pack.
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "installer/app/installer_app.h"
+#include "installer/engine/install_engine.h"
+#include "installer/engine/unpack_archive.h"
+#include "installer/install/source_entry.h"
+#include "installer/removal/removal.h"
+#include "installer/system/helpers.h"
+#include "installer/system/message_boxes.h"
+#include "installer/system/msgbox_command.h"
+#include "platform/paths.h"
+
+namespace installer {
+
+namespace {
+
+std::string InSourceFolder(const std::string& name) {
+  if (platform::paths::HasDrive(name)) return name;
+  std::string path = g_App.sourceFolder;
+  if (path.empty() || path.back() != '\\') path += '\\';
+  return path + name;
+}
+
+// Deletes everything the run recorded (newest first), then ends the run.
+void Rollback() {
+  std::vector<std::string> entries;
+  {
+    std::lock_guard lock(g_App.installedFilesMutex);
+    entries = g_App.installedFiles;
+  }
+  RemoveListedPaths(RemovalScope(g_App.installFolder), entries);
+  g_App.FinishInstall();
+}
+
+// Asks for the disc whose marker file is `marker` until it is there; false when refused.
+bool DiscInserted(const std::string& marker) {
+  const std::string path = InSourceFolder(marker);
+  while (!FileExists(path.c_str())) {
+    const std::string question = TextOf("MSG_INSERT_DISK") + " " + marker;
+    if (!AskYesNo(g_App.sourceFolder, question.c_str())) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+install::UnpackSession& InstallSession() {
+  static install::UnpackSession session;
+  static std::once_flag wired;
+  std::call_once(wired, [] {
+    session.cancel_requested = &g_App.cancelRequested;
+    session.paused = &g_App.paused;
+    session.record = [](std::string entry) {
+      std::lock_guard lock(g_App.installedFilesMutex);
+      g_App.installedFiles.push_back(std::move(entry));
+    };
+    session.set_fraction = [](float fraction) { g_App.progressPage.SetFraction(fraction); };
+  });
+  return session;
+}
+
+bool UnpackArchive(const char* archive, const char* destination) {
+  return install::UnpackArchive(InstallSession(), InSourceFolder(archive), destination);
+}
+
+void InstallWorker() {
+  // The disc folder is named in every path; the process's current folder is left alone, since
+  // the UI thread goes on loading pictures meanwhile.
+  g_App.paused = false;
+  g_App.cancelRequested = false;
+  g_App.finishing = false;
+  g_App.installedOk = false;
+  g_App.progressPage.SetFraction(0.0f);
+  install::UnpackSession& session = InstallSession();
+  std::uint64_t total = 0;
+  for (int n = 0; n < install::kSourceSlots; ++n) {
+    total += install::SourceSize(TextOf(install::SourceKey(n).c_str()));
+  }
+  session.total = total;
+  session.done = 0;
+  const std::string destination = g_App.installFolder;
+
+  for (int n = 0; n < install::kSourceSlots; ++n) {
+    install::WaitWhilePaused(g_App.paused);
+    if (g_App.cancelRequested) return Rollback();
+    const auto entry = install::ParseSourceEntry(TextOf(install::SourceKey(n).c_str()));
+    if (!entry) continue;
+    if (!DiscInserted(entry->marker)) {
+      g_App.cancelRequested = true;
+      return Rollback();
+    }
+    if (g_App.cancelRequested) return Rollback();
+    if (!install::UnpackArchive(session, InSourceFolder(entry->archive), destination)) {
+      g_App.cancelRequested = true;
+      return Rollback();
+    }
+  }
+  if (g_App.cancelRequested) return Rollback();
+  g_App.installedOk = true;
+  g_App.RunOnUiThread([] { ShowPage(g_App.qualityPage); });
+}
+
+void InstallerApp::ConfirmCancel() {
+  if (finishing) return;
+  cancelRequested = false;
+  paused = true;
+  const int answer =
+      msgbox::Run(HostPathOfAnsi(sourceFolder) / msgbox::kProgramName,
+                  msgbox::Question(TextOf("STR_APP_TITLE"), TextOf("MSG_ARE_YOU_SURE"),
+                                   TextOf("STR_YES"), TextOf("STR_NO")));
+  if (answer == msgbox::kFirstButton) cancelRequested = true;
+  paused = false;
+}
+
+}  // namespace installer

@@ -1,0 +1,128 @@
+// The options page's Install action: checks, the main executable, "unrar.dll", the worker.
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "installer/app/installer_app.h"
+#include "installer/engine/install_engine.h"
+#include "installer/system/helpers.h"
+#include "installer/system/message_boxes.h"
+#include "installer/system/msgbox_command.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "strtable/resstringtable.h"
+
+namespace installer {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// MakeFolderChain leaves the current folder elsewhere; every caller here puts it back.
+bool MakeFolderChainKeepingCurrent(std::string path) {
+  while (path.size() > 3 && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  std::error_code ec;
+  const fs::path current = fs::current_path(ec);
+  const bool made = MakeFolderChain(path.c_str());
+  if (!ec) fs::current_path(current, ec);
+  return made;
+}
+
+bool FolderExists(const std::string& folder) {
+  std::error_code ec;
+  return fs::is_directory(HostPathOfAnsi(folder), ec);
+}
+
+std::string WithBackslash(std::string folder) {
+  if (folder.empty() || folder.back() != '\\') folder += '\\';
+  return folder;
+}
+
+void ShowOutOfSpace(std::int64_t needed, std::int64_t missing) {
+  const std::string message = TextOf("MSG_OUT_OF_SPACE1") + " " + std::to_string(needed) + " " +
+                              TextOf("MSG_MB") + " " + TextOf("MSG_OUT_OF_SPACE2") + " " +
+                              std::to_string(missing) + " " + TextOf("MSG_OUT_OF_SPACE3");
+  msgbox::Run(HostPathOfAnsi(g_App.sourceFolder) / msgbox::kProgramName,
+              msgbox::CentredNotice(TextOf("STR_APP_TITLE"), message, TextOf("STR_OK"),
+                                    msgbox::kTallMessageRect));
+}
+
+// Copies the disc's main executable into the installation folder and records it.
+void CopyMainExecutable() {
+  std::string target = WithBackslash(g_App.installFolder) + TextOf("PATH_MAIN_EXECUTABLE");
+  const auto cut = target.find_last_of("\\/");
+  MakeFolderChainKeepingCurrent(target.substr(0, cut));
+  std::string source = WithBackslash(g_App.sourceFolder) + target.substr(cut + 1);
+  CleanPath(source);
+  CleanPath(target);
+  std::error_code ec;
+  const fs::path host_target = HostPathOfAnsi(target);
+  fs::copy_file(HostPathOfAnsi(source), host_target, fs::copy_options::overwrite_existing, ec);
+  fs::permissions(host_target, fs::perms::owner_read | fs::perms::owner_write,
+                  fs::perm_options::add, ec);
+  std::lock_guard lock(g_App.installedFilesMutex);
+  g_App.installedFiles.push_back(target);
+}
+
+}  // namespace
+
+std::string TextOf(const char* key) {
+  return strtable::g_StringTable.GetA(key);
+}
+
+int GetSpaceNeeded() {
+  return std::atoi(TextOf("INT_SPACE_NEED").c_str());
+}
+
+bool LoadUnrar() {
+  // Only the run's own private folder: a library planted anywhere else is never loaded.
+  const std::string folder = g_App.tempFolder();
+  const fs::path host_folder =
+      folder.empty() ? platform::process::OwnFolder() : HostPathOfAnsi(folder);
+  if (auto api = install::LoadUnrarApi(host_folder)) {
+    InstallSession().api = *api;
+    return true;
+  }
+  std::string path =
+      folder.empty() ? (host_folder / "unrar.dll").string() : WithBackslash(folder) + "unrar.dll";
+  CleanPath(path);
+  ShowPlainBox(BoxIcon::Error, u"Install: Cannot find library", ToWide(path));
+  return false;
+}
+
+void InstallerApp::StartInstall() {
+  if (!FolderExists(installFolder) && !MakeFolderChainKeepingCurrent(installFolder)) {
+    ShowMessage(sourceFolder, TextOf("MSG_WRONG_PATH").c_str());
+    return;
+  }
+
+  const auto free_mb = static_cast<std::int64_t>(GetFreeDiskSpace(installFolder) >> 20);
+  const std::int64_t needed = GetSpaceNeeded();
+  if (free_mb < needed) {
+    ShowOutOfSpace(needed, needed - free_mb);
+    return;
+  }
+
+  while (!FileExists((WithBackslash(sourceFolder) + "cd1").c_str())) {
+    const std::string question = TextOf("MSG_INSERT_DISK") + " CD1";
+    if (!AskYesNo(sourceFolder, question.c_str())) return;
+  }
+
+  {
+    std::lock_guard lock(installedFilesMutex);
+    installedFiles.clear();
+  }
+  CopyMainExecutable();
+
+  if (!LoadUnrar()) return;
+
+  progressPage.Start();
+  ShowPage(progressPage);
+
+  // The previous run's worker has ended (it ends after its success or its rollback).
+  if (workerThread.joinable()) workerThread.join();
+  // Thread priorities are left as they are: raising one needs rights an installer lacks here.
+  workerThread = std::thread(InstallWorker);
+}
+
+}  // namespace installer
