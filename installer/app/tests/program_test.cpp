@@ -3,6 +3,7 @@
 // and the pages' transitions, seen through the registry, the files and the screenshots.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -150,18 +151,20 @@ TEST_F(SetupRun, AdditionalInstallNeedsAFolderAndSomethingLeftToOffer) {
   EXPECT_FALSE(fs::exists(shot_));
 
   Installed();
-  const struct {
-    std::string bytes;
-    bool goes_on;
-  } cases[] = {{std::string(16, '\1'), false},
-               {std::string(17, '\1'), false},
-               {std::string(15, '\1'), true},
-               {std::string(15, '\1') + '\2', true}};
-  for (const auto& c : cases) {
-    WriteBytes(game_ / "addinstf.bin", c.bytes);
-    fs::remove(shot_);
+  // The finishing step starts the disc program again; here it is one that ends at once.
+  fs::remove(disc_ / "Setup.exe");
+  WriteBytes(disc_ / "Setup.exe", "#!/bin/sh\necho started >> \"${0%/*}/relaunched.txt\"\n");
+  fs::permissions(disc_ / "Setup.exe", fs::perms::owner_all);
+  // Offers all made, a longer file, and offers left: each run finishes and hands over.
+  for (const std::string& bytes : {std::string(16, '\1'), std::string(17, '\1'),
+                                   std::string(15, '\1'), std::string(15, '\1') + '\2'}) {
+    WriteBytes(game_ / "addinstf.bin", bytes);
+    fs::remove(disc_ / "relaunched.txt");
     EXPECT_EQ(RunCopy({"-AdditionalInstall", "--frames", "3", "--screenshot", shot_.string()}), 0);
-    EXPECT_EQ(fs::exists(shot_), c.goes_on) << c.bytes.size();
+    // The run ends by starting the disc program again, into the play menu, without waiting for
+    // it: its start is awaited here, boundedly.
+    for (int i = 0; i < 200 && !fs::exists(disc_ / "relaunched.txt"); ++i) ::usleep(10000);
+    EXPECT_TRUE(fs::exists(disc_ / "relaunched.txt")) << bytes.size();
   }
 }
 
