@@ -14,7 +14,6 @@
 #include "outside/engine_host/gp_format.h"
 #include "platform/files.h"
 #include "sxpbrowser/elements/element_registry.h"
-#include "sxpbrowser/pages/neighbour_recorder.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
 
@@ -73,6 +72,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   for (int poll = 0; poll < 4 && !(page->state & kPageParsed); ++poll) page->Process();
 
   FreePage(page);
-  RecordedNeighbourCalls().commands.clear();
   return 0;
 }
