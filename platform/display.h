@@ -225,11 +225,15 @@ Result<std::unique_ptr<Window>> OpenWindowOn(std::string_view backend,
 // Scripted input: one event a line, "FRAME click X Y", "FRAME rclick X Y", "FRAME move X Y",
 // "FRAME key NAME", "FRAME text TEXT" (TEXT runs to the end of the line); blank lines and
 // lines starting with "#" are skipped. Frames count from 0.
+// "FRAME await PAGE" stops the script's clock at FRAME until a frame of the page named PAGE has
+// been shown (work on another thread takes as many frames as it takes); the lines after it go
+// on from there, so their frame numbers count script time, not frames shown.
 // ---------------------------------------------------------------------------------------------
 
 struct ScriptedEvent {
   int frame = 0;
   std::vector<Event> events;  // a click is a move, a press and a release
+  std::string await_page;     // "await PAGE": no events; the script waits for that page
 };
 
 // The script's events sorted by frame (lines of one frame in line order); an error names the first
@@ -242,7 +246,7 @@ Result<std::vector<ScriptedEvent>> LoadEventScript(const fs::path& path);
 // ---------------------------------------------------------------------------------------------
 
 struct RunOptions {
-  std::optional<int> frames;          // --frames N: end after N frames
+  std::optional<int> frames;          // --frames N: end after N frames (default: CASTELLAN_FRAMES)
   fs::path screenshot;                // --screenshot FILE: the last frame as PNG
   fs::path screenshots;               // --screenshots DIR: a PNG each time the page changes
   std::vector<ScriptedEvent> events;  // --events FILE
@@ -250,7 +254,8 @@ struct RunOptions {
 
 // Removes the four options (and their values) from `args`, leaving every other argument in
 // order; "--name VALUE" and "--name=VALUE" are both accepted. An error for a missing or bad
-// value or an unreadable script.
+// value or an unreadable script. Without --frames, a whole number in CASTELLAN_FRAMES is the
+// limit: programs that other programs start (and never pass options to) end in scripted runs.
 Result<RunOptions> TakeRunOptions(std::vector<std::string>& args);
 
 // Applies RunOptions to a program's frame loop:
@@ -263,6 +268,9 @@ class FrameLoop {
 
   // The number of the frame being made (0 first).
   int frame() const { return frame_; }
+  // The script's clock: the frame number its lines are matched against (stands still while an
+  // "await" waits).
+  int script_frame() const { return script_frame_; }
   // False once --frames frames are done (or Stop was called).
   bool Running() const { return !stopped_ && (!options_.frames || frame_ < *options_.frames); }
   void Stop() { stopped_ = true; }
@@ -271,6 +279,7 @@ class FrameLoop {
   void BeginFrame(Window& window);
   // Ends the frame; with --screenshots, saves `shown` as "<DIR>/NNNNN-<page>.png" (frame number,
   // page name reduced to letters, digits, '-' and '_') when `page` differs from the last one.
+  // A frame of the awaited page ends the script's wait.
   Status EndFrame(const Framebuffer& shown, std::string_view page = {});
   // With --screenshot, saves `last` (the last frame shown).
   Status Finish(const Framebuffer& last);
@@ -280,6 +289,8 @@ class FrameLoop {
  private:
   RunOptions options_;
   int frame_ = 0;
+  int script_frame_ = 0;
+  std::optional<std::string> awaited_page_;
   bool stopped_ = false;
   size_t next_event_ = 0;
   std::optional<std::string> last_page_;

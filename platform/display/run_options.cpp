@@ -2,6 +2,8 @@
 // applies them.
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <system_error>
 
 #include "platform/display.h"
@@ -12,14 +14,19 @@ namespace {
 constexpr std::string_view kOptionNames[] = {"--frames", "--screenshot", "--screenshots",
                                              "--events"};
 
+std::optional<int> FrameCount(std::string_view text) {
+  int frames = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), frames);
+  if (error != std::errc() || end != text.data() + text.size() || frames < 0) return std::nullopt;
+  return frames;
+}
+
 Status Apply(RunOptions& options, std::string_view name, const std::string& value) {
   if (name == "--frames") {
-    int frames = 0;
-    auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), frames);
-    if (error != std::errc() || end != value.data() + value.size() || frames < 0) {
+    options.frames = FrameCount(value);
+    if (!options.frames) {
       return Error{"--frames needs a whole number of frames, not \"" + value + "\""};
     }
-    options.frames = frames;
   } else if (name == "--screenshot") {
     options.screenshot = value;
   } else if (name == "--screenshots") {
@@ -68,18 +75,31 @@ Result<RunOptions> TakeRunOptions(std::vector<std::string>& args) {
     if (!taken) rest.push_back(arg);
   }
   args = std::move(rest);
+  if (const char* setting = std::getenv("CASTELLAN_FRAMES"); !options.frames && setting) {
+    options.frames = FrameCount(setting);
+    if (!options.frames) {
+      return Error{"CASTELLAN_FRAMES needs a whole number of frames, not \"" +
+                   std::string(setting) + "\""};
+    }
+  }
   return options;
 }
 
 FrameLoop::FrameLoop(RunOptions options) : options_(std::move(options)) {}
 
 void FrameLoop::BeginFrame(Window& window) {
+  if (awaited_page_) return;
   const auto& script = options_.events;
   // Events of frames already passed (a script that starts late) are dropped, not replayed.
-  while (next_event_ < script.size() && script[next_event_].frame < frame_) ++next_event_;
-  while (next_event_ < script.size() && script[next_event_].frame == frame_) {
-    for (const Event& event : script[next_event_].events) window.Inject(event);
-    ++next_event_;
+  while (next_event_ < script.size() && script[next_event_].frame < script_frame_) ++next_event_;
+  while (next_event_ < script.size() && script[next_event_].frame == script_frame_) {
+    const ScriptedEvent& line = script[next_event_++];
+    if (!line.await_page.empty()) {
+      // The rest of this frame's lines follow once the page has been shown.
+      awaited_page_ = line.await_page;
+      return;
+    }
+    for (const Event& event : line.events) window.Inject(event);
   }
 }
 
@@ -95,6 +115,11 @@ Status FrameLoop::EndFrame(const Framebuffer& shown, std::string_view page) {
     last_page_ = std::string(page);
   }
   ++frame_;
+  if (!awaited_page_) {
+    ++script_frame_;
+  } else if (*awaited_page_ == page) {
+    awaited_page_.reset();
+  }
   return saved;
 }
 

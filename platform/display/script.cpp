@@ -58,8 +58,14 @@ Event MouseEvent(EventKind kind, int x, int y, MouseButton button) {
   return event;
 }
 
-// The events of one line after its frame number; an error text when the line is bad.
-Result<std::vector<Event>> ParseAction(std::string_view rest) {
+ScriptedEvent Events(std::vector<Event> events) {
+  ScriptedEvent line;
+  line.events = std::move(events);
+  return line;
+}
+
+// One line after its frame number; an error text when the line is bad.
+Result<ScriptedEvent> ParseAction(std::string_view rest) {
   std::string_view action = NextWord(rest);
   if (action == "click" || action == "rclick" || action == "move") {
     auto x = ParseInt(NextWord(rest));
@@ -67,11 +73,11 @@ Result<std::vector<Event>> ParseAction(std::string_view rest) {
     if (!x || !y || !NextWord(rest).empty()) {
       return Error{std::string(action) + " needs two whole numbers X Y"};
     }
-    if (action == "move") return std::vector{MouseEvent(EventKind::MouseMove, *x, *y, {})};
+    if (action == "move") return Events({MouseEvent(EventKind::MouseMove, *x, *y, {})});
     auto button = action == "click" ? MouseButton::Left : MouseButton::Right;
-    return std::vector{MouseEvent(EventKind::MouseMove, *x, *y, button),
-                       MouseEvent(EventKind::MouseDown, *x, *y, button),
-                       MouseEvent(EventKind::MouseUp, *x, *y, button)};
+    return Events({MouseEvent(EventKind::MouseMove, *x, *y, button),
+                   MouseEvent(EventKind::MouseDown, *x, *y, button),
+                   MouseEvent(EventKind::MouseUp, *x, *y, button)});
   }
   if (action == "key") {
     std::string_view name = NextWord(rest);
@@ -84,17 +90,24 @@ Result<std::vector<Event>> ParseAction(std::string_view rest) {
     down.key = key;
     Event up = down;
     up.kind = EventKind::KeyUp;
-    return std::vector{down, up};
+    return Events({down, up});
+  }
+  if (action == "await") {
+    std::string_view page = NextWord(rest);
+    if (page.empty() || !NextWord(rest).empty()) return Error{"await needs one page name"};
+    ScriptedEvent wait;
+    wait.await_page = std::string(page);
+    return wait;
   }
   if (action == "text") {
     // One separator after the word; everything else, blanks included, is the text.
     Event text;
     text.kind = EventKind::Text;
     text.text = std::string(rest.empty() ? rest : rest.substr(1));
-    return std::vector{text};
+    return Events({text});
   }
   return Error{"unknown action \"" + std::string(action) +
-               "\" (use click, rclick, move, key or text)"};
+               "\" (use click, rclick, move, key, text or await)"};
 }
 
 }  // namespace
@@ -131,9 +144,10 @@ Result<std::vector<ScriptedEvent>> ParseEventScript(std::string_view text) {
     if (!frame || *frame < 0) {
       return Error{"line " + std::to_string(line_number) + ": a frame number must come first"};
     }
-    auto events = ParseAction(rest);
-    if (!events) return Error{"line " + std::to_string(line_number) + ": " + events.error()};
-    script.push_back({*frame, std::move(*events)});
+    auto parsed = ParseAction(rest);
+    if (!parsed) return Error{"line " + std::to_string(line_number) + ": " + parsed.error()};
+    parsed->frame = *frame;
+    script.push_back(std::move(*parsed));
   }
   std::stable_sort(script.begin(), script.end(),
                    [](const auto& a, const auto& b) { return a.frame < b.frame; });

@@ -165,6 +165,8 @@ TEST(EventScript, NamesTheBadLine) {
       {"\n\n4 key Hyper\n", "line 3: unknown key"},
       {"1 wave 2 3\n", "line 1: unknown action"},
       {"1 click 2 3 4\n", "line 1: click needs"},
+      {"1 await\n", "line 1: await needs"},
+      {"1 await a b\n", "line 1: await needs"},
   };
   for (const auto& c : cases) {
     auto script = ParseEventScript(c.text);
@@ -191,6 +193,16 @@ TEST(RunOptions, TakesItsOptionsAndLeavesTheRest) {
   EXPECT_EQ(options->screenshot, dir / "s.png");
   ASSERT_EQ(options->events.size(), 1u);
   EXPECT_EQ(args, (std::vector<std::string>{"--open", "x", "--click", "1,2@0"}));
+}
+
+TEST(RunOptions, FrameLimitFromTheEnvironmentUnlessGiven) {
+  ScopedEnv limit("CASTELLAN_FRAMES", "7");
+  std::vector<std::string> none;
+  EXPECT_EQ(TakeRunOptions(none).value().frames, 7);
+  std::vector<std::string> given{"--frames", "2"};
+  EXPECT_EQ(TakeRunOptions(given).value().frames, 2);
+  ScopedEnv bad("CASTELLAN_FRAMES", "many");
+  EXPECT_FALSE(TakeRunOptions(none));
 }
 
 TEST(RunOptions, RejectsBadValues) {
@@ -257,6 +269,27 @@ TEST(Window, Sdl2BackendPresentsOffscreen) {
   EXPECT_EQ((*window)->last_presented().Get(31, 23), Rgb(1, 2, 3));
   while ((*window)->PollEvent()) {
   }
+}
+
+// The script waits at an "await" line until the page is shown, however many frames that takes,
+// and goes on with the rest of that frame's lines right after.
+TEST(FrameLoop, AwaitHoldsTheScriptUntilThePageIsShown) {
+  RunOptions options;
+  options.frames = 9;
+  options.events = ParseEventScript("1 await done\n1 key A\n2 key B\n").value();
+  FrameLoop loop(std::move(options));
+  auto window = OpenWindowOn("headless", {"t", 4, 4}).value();
+  std::vector<std::pair<int, int>> keys;  // frame shown, key
+  const Framebuffer frame(4, 4);
+  while (loop.Running()) {
+    loop.BeginFrame(*window);
+    while (auto event = window->PollEvent()) {
+      if (event->kind == EventKind::KeyDown) keys.push_back({loop.frame(), event->key});
+    }
+    ASSERT_TRUE(loop.EndFrame(frame, loop.frame() >= 5 ? "done" : "working"));
+  }
+  EXPECT_EQ(keys, (std::vector<std::pair<int, int>>{{6, 'A'}, {7, 'B'}}));
+  EXPECT_EQ(loop.script_frame(), 4);
 }
 
 }  // namespace
