@@ -1,4 +1,5 @@
-// TCP sockets for the system's network client and the stand-in services.
+// TCP sockets for the system's network client and the stand-in services, and an ICMP socket
+// for echo requests.
 //
 // IPv4 only, as the system's peers are. Nothing here raises SIGPIPE: a send to a peer that has
 // gone fails with an error instead. Receives never wait; a caller that must not stall checks
@@ -13,8 +14,10 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "platform/result.h"
 
@@ -121,5 +124,41 @@ struct Waiter {
 // Waits up to `timeout_ms` (-1: no limit) until one of the waiters is ready and fills in what
 // each is ready for. An interrupting signal ends the wait early with nothing ready.
 Status Poll(std::span<Waiter> waiters, int timeout_ms);
+
+// One ICMP message as it arrived, its IPv4 header removed.
+struct IcmpMessage {
+  Ipv4 from;
+  std::vector<std::uint8_t> bytes;
+};
+
+// A non-blocking ICMP socket for echo requests. Where the process may open a raw socket it is
+// one; elsewhere it is the system's unprivileged ping socket, which takes only echo requests,
+// delivers only the replies to this socket and puts an identifier of its own into the requests:
+// replies come back with the identifier the caller sent, so both kinds look alike. Move-only.
+class IcmpSocket {
+ public:
+  IcmpSocket() = default;
+  ~IcmpSocket();
+  IcmpSocket(IcmpSocket&& other) noexcept;
+  IcmpSocket& operator=(IcmpSocket&& other) noexcept;
+  IcmpSocket(const IcmpSocket&) = delete;
+  IcmpSocket& operator=(const IcmpSocket&) = delete;
+
+  // An error when the system refuses both kinds.
+  static Result<IcmpSocket> Open();
+
+  // Sends one ICMP message (header included, checksum filled in by the caller).
+  Status SendTo(const Ipv4& address, std::span<const std::uint8_t> message);
+  // One message without waiting; nullopt when none is there or it is too short to hold an ICMP
+  // header.
+  std::optional<IcmpMessage> Receive();
+
+ private:
+  explicit IcmpSocket(int handle, bool raw) : handle_(handle), raw_(raw) {}
+
+  int handle_ = -1;
+  bool raw_ = false;
+  std::optional<std::array<std::uint8_t, 2>> sent_identifier_;  // ping sockets only
+};
 
 }  // namespace platform::net
