@@ -99,6 +99,9 @@ void InstallWorker() {
       return Rollback();
     }
   }
+  // A Cancel question still open after the last block decides too: the run must not be
+  // declared complete while the answer may yet be yes.
+  install::WaitWhilePaused(g_App.paused);
   if (g_App.cancelRequested) return Rollback();
   g_App.installedOk = true;
   g_App.RunOnUiThread([] { ShowPage(g_App.qualityPage); });
