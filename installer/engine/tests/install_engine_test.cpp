@@ -1,0 +1,559 @@
+// The install engine in this process on a fake root, with the disc as drive D:: the real worker
+// thread over two discs with the "unrar.dll" stand-in and archives written by RarWriter, the
+// disc and Cancel questions answered by a scripted "MsgBox.exe", rollbacks at every archive
+// boundary, and what a finished installation leaves: install.log, addinstf.bin, the registry
+// values and the shortcuts.
+#include "installer/engine/install_engine.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "installer/app/installer_app.h"
+#include "installer/pages/pages.h"
+#include "installer/system/message_boxes.h"
+#include "installer/system/registry_table.h"
+#include "installer/toolkit/ui_screen.h"
+#include "platform/codepage.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
+#include "platform/testing.h"
+#include "samples/rar_writer/rar_writer.h"
+#include "strtable/resstringtable.h"
+
+namespace installer {
+namespace {
+
+namespace fs = std::filesystem;
+namespace table = registry_table;
+using platform::registry::Hive;
+using platform::testing::ReadBytes;
+using platform::testing::ScopedCurrentDir;
+using platform::testing::ScopedEnv;
+using platform::testing::TempDir;
+using platform::testing::WriteBytes;
+using ::testing::ElementsAre;
+
+// The message box of these tests: appends its arguments ("|" between them) to msgbox.log and
+// answers with the first line of "answers", "CODE [FILE]": the exit code, after creating FILE in
+// the disc folder (a disc put in while the question was open). No line left: the second button.
+constexpr char kMsgBox[] = R"(#!/bin/sh
+d=${0%/*}
+line=
+for a in "$@"; do line="$line|$a"; done
+printf '%s\n' "${line#|}" >> "$d/msgbox.log"
+code=2
+if [ -s "$d/answers" ]; then
+  read -r code file < "$d/answers"
+  sed -i 1d "$d/answers"
+  [ -z "$file" ] || : > "$d/$file"
+fi
+exit "$code"
+)";
+
+constexpr char kStrings[] =
+    "STR_APP_TITLE\tCastellan\r\n"
+    "STR_YES\tYes\r\n"
+    "STR_NO\tNo\r\n"
+    "STR_OK\tOK\r\n"
+    "MSG_INSERT_DISK\tPlease insert disc\r\n"
+    "MSG_ARE_YOU_SURE\tStop the installation?\r\n"
+    "INT_SPACE_NEED\t1\r\n"
+    "PATH_MAIN_EXECUTABLE\tCastellan.exe\r\n"
+    // Slot 1 is empty: gaps are passed over.
+    "PATH_SOURCE0\tcd1:a.rar 1000\r\n"
+    "PATH_SOURCE2\tcd2:b.rar 1000\r\n"
+    "PATH_SOURCE127\tcd2:c.rar 2000\r\n"
+    "PATH_GAME_EXE\tCastellan.exe\r\n"
+    "PATH_GAME_DIR\tStudio\\Castellan\r\n"
+    "PATH_GAME_REGISTER\tRegister\\register.exe\r\n"
+    "PATH_README\treadme.txt\r\n"
+    "URL_HOMEPAGE\thttp://www.example.com/\r\n"
+    "TXT_GAME_ICON_DESCR\tCastellan\r\n"
+    "TXT_REGISTER_ICON_DESCR\tRegister Castellan\r\n"
+    "TXT_MANUAL_ICON_DESCR\tManual\r\n"
+    "TXT_README_ICON_DESCR\tRead me\r\n"
+    "TXT_SITE_ICON_DESCR\tCastellan on the web\r\n"
+    "TXT_SPONSOR_SITE_ICON_DESCR\tSponsor\r\n"
+    "TXT_UNINSTALL_ICON_DESCR\tUninstall Castellan\r\n"
+    "STR_VERSION_STRING\t1.0.3\r\n"
+    "PATH_ADD_INSTALL_0\textra.sh\r\n"
+    "MSG_CONFIRM_ADD_INSTALL_0\tInstall the extra?\r\n"
+    "PATH_ADD_INSTALL_2\tother.sh\r\n"
+    "MSG_CONFIRM_ADD_INSTALL_2\tInstall the other?\r\n"
+    "INT_FORCEREBOOT\t0\r\n";
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+struct Archive {
+  const char* name;
+  Entries entries;
+};
+
+// 4000 bytes in five entries of 500 or 1000 bytes: every entry is one block of the library, so
+// the fractions after the blocks are exact.
+const Archive kArchives[] = {
+    {"a.rar", {{"Data\\a1.pak", std::string(500, 'a')}, {"Data\\a2.pak", std::string(500, 'A')}}},
+    {"b.rar", {{"Data\\b.pak", std::string(1000, 'b')}}},
+    {"c.rar", {{"Maps\\m1.map", std::string(1000, 'm')}, {"Maps\\m2.map", std::string(1000, 'M')}}},
+};
+
+constexpr char kFolder[] = "C:\\Games\\Castellan";
+
+// The message box's log line of a question.
+std::string Question(const std::string& text) {
+  return "2|\"Castellan\"|(60,12,268,18)|\"" + text +
+         "\"|(8,70,376,32)|\"Yes\"|(74,170,110,17)|\"No\"|(204,170,110,17)";
+}
+
+// Every file (with its bytes) and folder below `folder`.
+std::map<std::string, std::string> Tree(const fs::path& folder) {
+  std::map<std::string, std::string> tree;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    std::string bytes = entry.is_directory() ? "<folder>" : ReadBytes(entry.path());
+    if (bytes.size() > 40) bytes = std::to_string(std::hash<std::string>{}(bytes));
+    tree[entry.path().lexically_relative(folder).string()] = bytes;
+  }
+  return tree;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+void WriteProgram(const fs::path& path, std::string_view text) {
+  WriteBytes(path, text);
+  fs::permissions(path, fs::perms::owner_all);
+}
+
+void WriteArchive(const fs::path& path, const Entries& entries) {
+  auto writer = samples::RarWriter::Create(path);
+  ASSERT_TRUE(writer.ok());
+  for (const auto& [name, bytes] : entries) ASSERT_TRUE(writer->AddBytes(name, bytes).ok());
+  ASSERT_TRUE(writer->Finish().ok());
+}
+
+// The window, the screen and the pages, once per process. With zero frames the message loop only
+// runs what the worker handed over to the UI thread.
+void OpenInstaller() {
+  static bool opened = false;
+  if (opened) return;
+  opened = true;
+  platform::display::RunOptions options;
+  options.frames = 0;
+  ASSERT_TRUE(g_App.Init(options));
+  g_App.installMenuPage.Build();
+  g_App.progressPage.Build();
+  g_App.qualityPage.Build();
+}
+
+class SoundEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    g_App.music.Release();
+    sound::ShutdownSound();
+  }
+};
+[[maybe_unused]] const auto* const kSound =
+    ::testing::AddGlobalTestEnvironment(new SoundEnvironment);
+
+class InstallEngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(disc_);
+    WriteBytes(root_ / "drive_c" / "Games" / "Other" / "keep.txt", "not ours");
+    WriteProgram(disc_ / "MsgBox.exe", kMsgBox);
+    WriteBytes(disc_ / "strings.txt", kStrings);
+    WriteBytes(disc_ / "cd1", "");
+    WriteBytes(disc_ / "cd2", "");
+    WriteBytes(disc_ / "Castellan.exe", "the main executable");
+    WriteBytes(disc_ / "uninstall.exe", "the uninstaller");
+    for (const Archive& archive : kArchives) WriteArchive(disc_ / archive.name, archive.entries);
+    // The user's desktop and start menu are there before any installer runs.
+    for (auto folder :
+         {platform::shell::SpecialFolder::Desktop, platform::shell::SpecialFolder::Programs}) {
+      ASSERT_TRUE(platform::shell::SpecialFolderPath(folder));
+    }
+    in_disc_.emplace(disc_);
+    ASSERT_TRUE(strtable::g_StringTable.Load("D:\\strings.txt"));
+    OpenInstaller();
+
+    toolkit::g_Pages = {&g_App.languagePage, &g_App.installMenuPage, &g_App.progressPage,
+                        &g_App.qualityPage};
+    for (toolkit::UiPage* page : toolkit::g_Pages) page->active = false;
+    MakeCurrentPage(g_App.languagePage);
+    g_App.installFolder = kFolder;
+    g_App.sourceFolder = "D:\\";
+    g_App.desktopShortcut = true;
+    g_App.additionalInstall = false;
+    g_App.finishing = false;
+    g_App.cancelRequested = false;
+    g_App.installedOk = false;
+
+    install::UnpackSession& session = InstallSession();
+    shown_ = session.set_fraction;
+    session.set_fraction = [this](float fraction) {
+      {
+        std::lock_guard lock(fractions_mutex_);
+        fractions_.push_back(fraction);
+      }
+      shown_(fraction);
+      if (cancel_at_ && !at_cancel_ && InstallSession().done >= *cancel_at_) {
+        at_cancel_ = true;
+        // The worker goes on only once the question is open, so it halts at its next step.
+        for (int i = 0; i < 1000 && !g_App.paused; ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+      }
+    };
+  }
+
+  void TearDown() override {
+    if (g_App.workerThread.joinable()) g_App.workerThread.join();
+    InstallSession().set_fraction = shown_;
+  }
+
+  // The options page's Install; with `cancel_at`, the progress page's Cancel once that many
+  // bytes are unpacked; then the worker's end and the UI thread's share of its work.
+  void Install(std::optional<std::uint64_t> cancel_at = std::nullopt) {
+    {
+      std::lock_guard lock(fractions_mutex_);
+      fractions_.clear();
+    }
+    cancel_at_ = cancel_at;
+    at_cancel_ = false;
+    g_App.StartInstall();
+    if (cancel_at) {
+      for (int i = 0; i < 1000 && !at_cancel_; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      ASSERT_TRUE(at_cancel_) << "never reached " << *cancel_at << " bytes";
+      g_App.ConfirmCancel();
+    }
+    if (g_App.workerThread.joinable()) g_App.workerThread.join();
+    g_App.MessageLoop();
+  }
+
+  // Install, keeping the error boxes' texts.
+  std::vector<std::string> InstallCatchingBoxes(std::optional<std::uint64_t> cancel_at) {
+    ::testing::internal::CaptureStderr();
+    Install(cancel_at);
+    const std::string caption = platform::codepage::Utf16ToUtf8(BoxCaption()) + ": ";
+    std::vector<std::string> boxes;
+    for (const std::string& line : Lines(::testing::internal::GetCapturedStderr())) {
+      if (line.starts_with(caption)) boxes.push_back(line.substr(caption.size()));
+    }
+    return boxes;
+  }
+
+  std::vector<std::string> Questions() {
+    return fs::exists(disc_ / "msgbox.log") ? Lines(ReadBytes(disc_ / "msgbox.log"))
+                                            : std::vector<std::string>{};
+  }
+  void Answers(std::string_view lines) { WriteBytes(disc_ / "answers", lines); }
+  std::vector<float> Fractions() {
+    std::lock_guard lock(fractions_mutex_);
+    return fractions_;
+  }
+
+  TempDir dir_;
+  fs::path root_ = dir_.path();
+  ScopedEnv root_env_{"CASTELLAN_ROOT", root_.string()};
+  fs::path disc_ = root_ / "drive_d";
+  fs::path game_ = root_ / "drive_c" / "Games" / "Castellan";
+  std::optional<ScopedCurrentDir> in_disc_;
+
+  std::function<void(float)> shown_;
+  std::mutex fractions_mutex_;
+  std::vector<float> fractions_;
+  std::optional<std::uint64_t> cancel_at_;
+  std::atomic<bool> at_cancel_{false};
+};
+
+// What a complete run of the three archives records, in order.
+const std::vector<std::string> kInstalledFiles = {
+    "C:\\Games\\Castellan\\Castellan.exe",
+    "C:\\Games\\Castellan\\",
+    "Data\\a1.pak",
+    "Data\\a2.pak",
+    "C:\\Games\\Castellan\\",
+    "Data\\b.pak",
+    "C:\\Games\\Castellan\\",
+    "Maps\\m1.map",
+    "Maps\\m2.map",
+};
+
+TEST_F(InstallEngineTest, TwoDiscsUnpackWithExactFractionsIntoTheQualityPage) {
+  Install();
+  EXPECT_THAT(Fractions(), ElementsAre(0.125f, 0.25f, 0.5f, 0.75f, 1.0f));
+  EXPECT_EQ(g_App.progressPage.progress(), 1.0);
+  EXPECT_EQ(toolkit::g_CurrentPage, &g_App.qualityPage);
+  EXPECT_TRUE(g_App.installedOk);
+  EXPECT_FALSE(g_App.cancelRequested);
+  EXPECT_EQ(g_App.installedFiles, kInstalledFiles);
+  EXPECT_EQ(ReadBytes(game_ / "Castellan.exe"), "the main executable");
+  for (const Archive& archive : kArchives) {
+    for (const auto& [name, bytes] : archive.entries) {
+      EXPECT_EQ(ReadBytes(platform::paths::ToHostPath(std::string(kFolder) + "\\" + name)), bytes)
+          << name;
+    }
+  }
+  EXPECT_FALSE(fs::exists(disc_ / "msgbox.log"));
+}
+
+TEST_F(InstallEngineTest, AMissingSecondDiscIsAskedForUntilItIsIn) {
+  fs::remove(disc_ / "cd2");
+  // Yes without the disc asks again; the third time the disc goes in while the box is open.
+  Answers("1\n1\n1 cd2\n");
+  Install();
+  const std::string ask = Question("Please insert disc cd2");
+  EXPECT_EQ(Questions(), std::vector<std::string>(3, ask));
+  EXPECT_EQ(toolkit::g_CurrentPage, &g_App.qualityPage);
+  EXPECT_EQ(g_App.installedFiles, kInstalledFiles);
+  EXPECT_THAT(Fractions(), ElementsAre(0.125f, 0.25f, 0.5f, 0.75f, 1.0f));
+}
+
+TEST_F(InstallEngineTest, CancelAnsweredNoGoesOnAndIsIgnoredOnceFinishing) {
+  Answers("2\n");
+  Install(2000);
+  EXPECT_EQ(Questions(), std::vector<std::string>{Question("Stop the installation?")});
+  EXPECT_EQ(toolkit::g_CurrentPage, &g_App.qualityPage);
+  EXPECT_FALSE(g_App.cancelRequested);
+  EXPECT_EQ(g_App.installedFiles, kInstalledFiles);
+  EXPECT_THAT(Fractions(), ElementsAre(0.125f, 0.25f, 0.5f, 0.75f, 1.0f));
+
+  fs::remove(disc_ / "msgbox.log");
+  g_App.finishing = true;
+  g_App.ConfirmCancel();
+  EXPECT_FALSE(fs::exists(disc_ / "msgbox.log"));
+  EXPECT_FALSE(g_App.paused);
+}
+
+TEST_F(InstallEngineTest, ARunAfterARollbackStartsAfresh) {
+  Answers("1\n");
+  Install(1000);
+  ASSERT_EQ(toolkit::g_CurrentPage, &g_App.installMenuPage);
+  Install();
+  EXPECT_EQ(toolkit::g_CurrentPage, &g_App.qualityPage);
+  EXPECT_THAT(Fractions(), ElementsAre(0.125f, 0.25f, 0.5f, 0.75f, 1.0f));
+  EXPECT_EQ(g_App.installedFiles, kInstalledFiles);
+}
+
+TEST_F(InstallEngineTest, RefusingTheFirstDiscStartsNothing) {
+  fs::remove(disc_ / "cd1");
+  Install();
+  EXPECT_EQ(Questions(), std::vector<std::string>{Question("Please insert disc CD1")});
+  EXPECT_EQ(toolkit::g_CurrentPage, &g_App.languagePage);
+  EXPECT_FALSE(g_App.workerThread.joinable());
+  EXPECT_FALSE(fs::exists(game_ / "Castellan.exe"));
+}
+
+// A fault before or inside each archive: afterwards only what was there before remains.
+struct Fault {
+  const char* name;
+  std::function<void(const fs::path& disc, const fs::path& game)> prepare;
+  const char* answers;
+  std::optional<std::uint64_t> cancel_at;  // bytes unpacked when Cancel is pressed
+  std::vector<std::string> boxes;          // the error boxes' texts
+  std::vector<std::string> questions;
+};
+
+// Cuts the archive inside its last entry's bytes.
+void Truncate(const fs::path& archive) {
+  fs::resize_file(archive, fs::file_size(archive) - 7 - 300);
+}
+
+std::string UnpackError(int code, const std::string& name) {
+  return "Unpack error. Code: " + std::to_string(code) + " (File:" + name +
+         "). Installation will not proceed";
+}
+
+TEST_F(InstallEngineTest, EveryFaultRollsBackToWhatWasThereBefore) {
+  const auto nothing = [](const fs::path&, const fs::path&) {};
+  const auto remove = [](const char* archive) {
+    return [archive](const fs::path& disc, const fs::path&) { fs::remove(disc / archive); };
+  };
+  const auto truncate = [](const char* archive) {
+    return [archive](const fs::path& disc, const fs::path&) { Truncate(disc / archive); };
+  };
+  const auto folder_at = [](const char* entry) {
+    return [entry](const fs::path&, const fs::path& game) {
+      fs::create_directories(game / entry);
+      WriteBytes(game / "saves" / "slot1.sav", "a saved game");
+    };
+  };
+  const std::string cancel = Question("Stop the installation?");
+  const std::string disc2 = Question("Please insert disc cd2");
+  const Fault faults[] = {
+      {"cancel inside a.rar", nothing, "1", 500, {}, {cancel}},
+      {"cancel before b.rar", nothing, "1", 1000, {}, {cancel}},
+      {"cancel before c.rar", nothing, "1", 2000, {}, {cancel}},
+      {"cancel inside c.rar", nothing, "1", 3000, {}, {cancel}},
+      {"cancel at the last block", nothing, "1", 4000, {}, {cancel}},
+      {"a.rar missing", remove("a.rar"), "", {}, {"Cannot process package: D:\\a.rar"}, {}},
+      {"b.rar missing", remove("b.rar"), "", {}, {"Cannot process package: D:\\b.rar"}, {}},
+      {"c.rar missing", remove("c.rar"), "", {}, {"Cannot process package: D:\\c.rar"}, {}},
+      {"a.rar cut short", truncate("a.rar"), "", {}, {UnpackError(12, "Data\\a2.pak")}, {}},
+      {"b.rar cut short", truncate("b.rar"), "", {}, {UnpackError(12, "Data\\b.pak")}, {}},
+      {"c.rar cut short", truncate("c.rar"), "", {}, {UnpackError(12, "Maps\\m2.map")}, {}},
+      {"b.rar not an archive",
+       [](const fs::path& disc, const fs::path&) { WriteBytes(disc / "b.rar", "not a RAR"); },
+       "",
+       {},
+       {"Cannot process package: D:\\b.rar"},
+       {}},
+      {"second disc refused", remove("cd2"), "2", {}, {}, {disc2}},
+      {"second disc asked again, then refused", remove("cd2"), "1\n2", {}, {}, {disc2, disc2}},
+      {"a folder where a.rar writes",
+       folder_at("Data/a1.pak"),
+       "",
+       {},
+       {UnpackError(19, "Data\\a1.pak")},
+       {}},
+      {"a folder where b.rar writes",
+       folder_at("Data/b.pak"),
+       "",
+       {},
+       {UnpackError(19, "Data\\b.pak")},
+       {}},
+      {"a file where c.rar needs a folder",
+       [](const fs::path&, const fs::path& game) { WriteBytes(game / "Maps", "a file"); },
+       "",
+       {},
+       {UnpackError(16, "Maps\\m1.map")},
+       {}},
+  };
+  for (const Fault& fault : faults) {
+    SCOPED_TRACE(fault.name);
+    fs::remove(disc_ / "msgbox.log");
+    fs::remove_all(root_ / "drive_c" / "Games" / "Castellan");
+    for (const Archive& archive : kArchives) WriteArchive(disc_ / archive.name, archive.entries);
+    WriteBytes(disc_ / "cd2", "");
+    fault.prepare(disc_, game_);
+    Answers(fault.answers);
+    const auto before = Tree(root_ / "drive_c");
+
+    EXPECT_EQ(InstallCatchingBoxes(fault.cancel_at), fault.boxes);
+    EXPECT_EQ(Tree(root_ / "drive_c"), before);
+    EXPECT_EQ(Questions(), fault.questions);
+    EXPECT_EQ(toolkit::g_CurrentPage, &g_App.installMenuPage);
+    EXPECT_TRUE(g_App.cancelRequested);
+    EXPECT_FALSE(g_App.installedOk);
+  }
+}
+
+// A shortcut file as the desktop layer writes it.
+std::string ShortcutBytes(const std::string& name, const std::string& target) {
+  const auto doubled = [](std::string text) {
+    for (std::size_t at = text.find('\\'); at != std::string::npos; at = text.find('\\', at + 2)) {
+      text.insert(at, 1, '\\');
+    }
+    return text;
+  };
+  return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=\"" +
+         platform::paths::ToHostPath(target).string() +
+         "\"\nPath=" + platform::paths::ToHostPath(kFolder).string() +
+         "\nX-Windows-Target=" + doubled(target) + "\nX-Windows-WorkingFolder=" + doubled(kFolder) +
+         "\n";
+}
+
+TEST_F(InstallEngineTest, FinishingLeavesLogSlotsRegistryAndShortcuts) {
+  WriteProgram(disc_ / "Setup.exe", "#!/bin/sh\n: > \"${0%/*}/relaunched\"\n");
+  WriteProgram(disc_ / "extra.sh", "#!/bin/sh\n: > \"${0%/*}/extra.ran\"\n");
+  WriteProgram(disc_ / "other.sh", "#!/bin/sh\n: > \"${0%/*}/other.ran\"\n");
+  WriteArchive(disc_ / "settingsLow.pak", {{"Settings\\low.ini", "quality=low"}});
+  ASSERT_TRUE(platform::registry::WriteString(Hive::CurrentUser, table::kGameKey, table::kExeCDPath,
+                                              "D:\\Setup.exe"));
+  Install();
+  ASSERT_EQ(toolkit::g_CurrentPage, &g_App.qualityPage);
+
+  // The low-quality box, then Continue; the extra installation is accepted, the other refused.
+  Answers("1\n2\n");
+  toolkit::g_MouseX = 250;
+  toolkit::g_MouseY = 280;
+  g_App.qualityPage.Mouse(toolkit::mouse::kLeftDown);
+  g_App.qualityPage.Mouse(toolkit::mouse::kLeftUp);
+  ASSERT_EQ(g_App.qualityPage.ChosenPack(), "settingsLow.pak");
+  pages::ContinueWithQuality();
+
+  EXPECT_EQ(ReadBytes(game_ / "Settings" / "low.ini"), "quality=low");
+  EXPECT_EQ(ReadBytes(game_ / "uninstall.exe"), "the uninstaller");
+  const std::string desktop = "C:\\Users\\Player\\Desktop\\";
+  const std::string group = "C:\\Users\\Player\\Start Menu\\Programs\\Studio\\Castellan\\";
+  std::string log;
+  for (const std::string& entry : kInstalledFiles) log += entry + "\r\n";
+  log +=
+      "C:\\Games\\Castellan\\\r\n"
+      "Settings\\low.ini\r\n" +
+      desktop + "Castellan.lnk\r\n" + group + "\r\n" + "C:\\Games\\Castellan\\uninstall.exe\r\n" +
+      group + "Castellan.lnk\r\n" + group + "Register Castellan.lnk\r\n" + group +
+      "Read me.lnk\r\n" + group + "Castellan on the web.lnk\r\n" + group +
+      "Uninstall Castellan.lnk\r\n"
+      "addinstf.bin\r\n"
+      "uninstall.exe\r\n"
+      "Media\\strings.txt\r\n"
+      "Media\r\n";
+  EXPECT_EQ(ReadBytes(game_ / "install.log"), log);
+  EXPECT_EQ(ReadBytes(game_ / "addinstf.bin"), std::string(16, '\1'));
+
+  const struct {
+    std::string file;
+    std::string name;
+    std::string target;
+  } shortcuts[] = {
+      {desktop + "Castellan.lnk", "Castellan", "C:\\Games\\Castellan\\Castellan.exe"},
+      {group + "Castellan.lnk", "Castellan", "C:\\Games\\Castellan\\Castellan.exe"},
+      {group + "Register Castellan.lnk", "Register Castellan",
+       "C:\\Games\\Castellan\\Register\\register.exe"},
+      {group + "Read me.lnk", "Read me", "C:\\Games\\Castellan\\readme.txt"},
+      {group + "Castellan on the web.lnk", "Castellan on the web", "http://www.example.com/"},
+      {group + "Uninstall Castellan.lnk", "Uninstall Castellan",
+       "C:\\Games\\Castellan\\uninstall.exe"},
+  };
+  for (const auto& shortcut : shortcuts) {
+    EXPECT_EQ(ReadBytes(platform::paths::ToHostPath(shortcut.file)),
+              ShortcutBytes(shortcut.name, shortcut.target))
+        << shortcut.file;
+  }
+  // Empty texts make no shortcut; the group's first level holds only the group.
+  EXPECT_EQ(
+      Tree(platform::paths::ToHostPath("C:\\Users\\Player\\Start Menu\\Programs\\Studio")).size(),
+      6u);
+
+  const auto read = [](Hive hive, const char* key, const char* name) {
+    auto value = platform::registry::ReadString(hive, key, name);
+    return value ? *value : "<missing>";
+  };
+  EXPECT_EQ(read(Hive::CurrentUser, table::kGameKey, table::kInstallDir), kFolder);
+  EXPECT_EQ(read(Hive::CurrentUser, table::kGameKey, table::kVersionString), "1.0.3");
+  EXPECT_EQ(read(Hive::LocalMachine, table::kUninstallKey, table::kDisplayName), "Castellan");
+  EXPECT_EQ(read(Hive::LocalMachine, table::kUninstallKey, table::kUninstallString),
+            "C:\\Games\\Castellan\\uninstall.exe");
+
+  EXPECT_EQ(Questions(), (std::vector<std::string>{Question("Install the extra?"),
+                                                   Question("Install the other?")}));
+  EXPECT_TRUE(fs::exists(disc_ / "extra.ran"));
+  EXPECT_FALSE(fs::exists(disc_ / "other.ran"));
+  // The disc program is started again without waiting; its start is awaited here, boundedly.
+  for (int i = 0; i < 500 && !fs::exists(disc_ / "relaunched"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(fs::exists(disc_ / "relaunched"));
+}
+
+}  // namespace
+}  // namespace installer
