@@ -1,0 +1,19 @@
+// Encoding pictures as GIF and JPEG: for the tools that make artwork at build time and for
+// tests that need encoded bytes. Programs only decode (DecodePicture in platform/forms.h).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/forms.h"
+
+namespace platform::forms {
+
+// GIF89a of `picture`; pixels whose mask byte is 0 become the transparent colour. More than 255
+// colours are reduced to a 6×6×6 colour cube. Empty on failure.
+std::vector<std::uint8_t> EncodeGif(const Picture& picture);
+// Baseline JPEG, or progressive when asked. Empty on failure.
+std::vector<std::uint8_t> EncodeJpeg(const display::Framebuffer& pixels, bool progressive,
+                                     int quality = 85);
+
+}  // namespace platform::forms
