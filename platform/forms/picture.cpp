@@ -1,13 +1,15 @@
 // The picture loader: GIF through giflib, JPEG through libjpeg, PNG through libpng. Each decoder
 // turns every failure into nullptr; libjpeg's default error handler would end the process, so
 // it gets one that jumps back instead.
+#include <csetjmp>
+#include <cstdio>  // before jpeglib.h, which uses FILE
+#include <cstring>
+
+// clang-format off
 #include <gif_lib.h>
 #include <jpeglib.h>
 #include <png.h>
-
-#include <csetjmp>
-#include <cstdio>
-#include <cstring>
+// clang-format on
 
 #include "platform/forms.h"
 

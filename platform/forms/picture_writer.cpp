@@ -1,11 +1,13 @@
 #include "platform/forms/picture_writer.h"
 
-#include <gif_lib.h>
-#include <jpeglib.h>
-
-#include <cstdio>
+#include <cstdio>  // before jpeglib.h, which uses FILE
 #include <cstdlib>
 #include <map>
+
+// clang-format off
+#include <gif_lib.h>
+#include <jpeglib.h>
+// clang-format on
 
 namespace platform::forms {
 namespace {
