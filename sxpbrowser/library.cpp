@@ -6,6 +6,7 @@
 #include "host/engine.h"
 #include "sxpbrowser/browser.h"
 #include "sxpbrowser/elements/element_registry.h"
+#include "sxpbrowser/map/map_view.h"
 #include "sxpbrowser/page_data.h"
 #include "sxpbrowser/pages/zep_page.h"
 
@@ -64,6 +65,7 @@ void DetachLibrary() {
   CloseAllBrowsers();
   _ExFree(g_PendingClick.text);
   g_PendingClick = PendingClick{};
+  g_MapView.Clear();
   DestroyRouter();
 }
 

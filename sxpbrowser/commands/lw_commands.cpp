@@ -8,6 +8,7 @@
 #include "sxpbrowser/commands/page_content.h"
 #include "sxpbrowser/commands/restricted_command.h"
 #include "sxpbrowser/library.h"
+#include "sxpbrowser/map/map_commands.h"
 #include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
@@ -34,9 +35,9 @@ constexpr LwEntry kLwTable[] = {
     {"LW_lock", nullptr, true, true},       {"LW_lockbox", nullptr, true, true},
     {"LW_vis", nullptr, true, true},        {"LW_visbox", nullptr, true, true},
     {"LW_enb", nullptr, true, true},        {"LW_enbbox", nullptr, true, true},
-    {"LW_move", nullptr, true, true},       {"LW_mapdata", nullptr, true, true},
-    {"LW_mupdate", nullptr, true, true},    {"LW_mpt", nullptr, true, true},
-    {"LW_mpclear", nullptr, true, true},    {"LW_tbl", nullptr, true, true},
+    {"LW_move", LwMove, true, true},       {"LW_mapdata", LwMapdata, true, true},
+    {"LW_mupdate", LwMupdate, true, true},    {"LW_mpt", LwMpt, true, true},
+    {"LW_mpclear", LwMpclear, true, true},    {"LW_tbl", nullptr, true, true},
     {"LW_dtbl", nullptr, true, true},       {"LW_bonus", nullptr, true, true},
     {"LW_message", nullptr, true, true},    {"LW_abort", nullptr, true, true},
     {"LW_proc", nullptr, true, true},       {"LW_mem", nullptr, true, true},

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/heap.h"
+#include "sxpbrowser/elements/element_map.h"
 #include "sxpbrowser/elements/element_placeholder.h"
 #include "sxpbrowser/elements/element_text.h"
 
@@ -49,11 +50,11 @@ const Entry kEntries[] = {
     {"#hint", StringGroup, "", CreateNothing},
     {"#hintparam", PlaceGroup | StringGroup, "", CreateNothing},
     {"#time", StringGroup, "", CreateNothing},
-    {"#map", NameGroup | PlaceGroup | CommandGroup, "", CreateNothing},
+    {"#map", NameGroup | PlaceGroup | CommandGroup, "", CreateMap},
     {"#getf", StringGroup, "", CreateNothing},
     {"#ftxt", NameGroup | PlaceGroup | StringGroup, "", CreateNothing},
-    {"#murl", StringGroup, "", CreateNothing},
-    {"#uurl", StringGroup, "", CreateNothing},
+    {"#murl", StringGroup, "", CreateMapLink},
+    {"#uurl", StringGroup, "", CreateMapLinks},
     {"#fbrowse", CommandGroup | StringGroup, "", CreateNothing},
     {"#ping", NameGroup | PlaceGroup | StringGroup, "", CreateNothing},
     {"#nfont", StringGroup, "", CreateNothing},

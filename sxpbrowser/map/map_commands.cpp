@@ -1,0 +1,70 @@
+#include "sxpbrowser/map/map_commands.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "sxpbrowser/commands/lw_commands.h"
+#include "sxpbrowser/map/map_view.h"
+
+namespace sxpbrowser {
+namespace {
+
+constexpr int kBlockHead = 12;
+constexpr int kBlockEntry = 5;
+constexpr std::size_t kMaxSpriteName = 63;
+
+const char* Gid(int argc, char** args) {
+  return args[argc - 1];
+}
+
+bool PageExists(int argc, char** args) {
+  return FindPageByGid(Gid(argc, args)) != nullptr;
+}
+
+std::uint32_t ReadU32(const char* bytes) {
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+  return b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
+}
+
+}  // namespace
+
+void LwMove(int argc, char** args, int*) {
+  if (argc < 3 || !PageExists(argc, args)) return;
+  g_MapView.Move(std::atoi(args[0]), std::atoi(args[1]));
+  g_MapView.Zoom(std::atoi(args[2]));
+}
+
+void LwMapdata(int argc, char** args, int* lens) {
+  if (argc < 2 || !PageExists(argc, args)) return;
+  // The head and every entry it announces must be there; the count can be anything a peer sent.
+  if (lens[0] < kBlockHead) return;
+  const std::uint64_t count = ReadU32(args[0] + 8);
+  if (static_cast<std::uint64_t>(lens[0]) < kBlockHead + kBlockEntry * count) return;
+  g_MapView.ApplyUpdate(reinterpret_cast<const unsigned char*>(args[0]));
+}
+
+void LwMupdate(int argc, char** args, int*) {
+  if (argc < 1) return;
+  Browser* browser = FindBrowserByGid(Gid(argc, args));
+  if (browser != nullptr) g_MapView.RequestUpdates(browser);
+}
+
+void LwMpt(int argc, char** args, int*) {
+  if (argc < 4 || !PageExists(argc, args)) return;
+  const std::string name(args[0], strnlen(args[0], kMaxSpriteName));
+  const int dx = std::atoi(args[1]);
+  const int dy = std::atoi(args[2]);
+  const int triples = (argc - 4) / 3;
+  for (int t = 0; t < triples; ++t) {
+    char** triple = args + 3 + 3 * t;
+    g_MapView.AddPoint(name.c_str(), std::atoi(triple[0]), std::atoi(triple[1]), dx, dy,
+                       std::atoi(triple[2]));
+  }
+}
+
+void LwMpclear(int, char**, int*) {
+  g_MapView.ClearPoints();
+}
+
+}  // namespace sxpbrowser
