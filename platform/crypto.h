@@ -1,6 +1,6 @@
 // Per-user data protection: secrets that a program must keep on disk (a saved upload account
 // with its password) are sealed with a key that only the current user can read, so that they
-// never lie there in the clear.
+// never lie there in the clear. And publisher signatures (Ed25519) over downloaded packages.
 //
 // Sealed form: the 8-byte header kProtectedHeader, a 24-byte random nonce, then the secret-box
 // (XSalsa20-Poly1305) of the data. The key is 32 random bytes in the file "protect.key" of the
@@ -31,5 +31,13 @@ Result<std::string> Protect(std::string_view plain);
 // Opens a sealed form; an error when it is not one, was not sealed with this user's key or
 // was changed.
 Result<std::string> Unprotect(std::string_view sealed);
+
+inline constexpr std::size_t kPublicKeyBytes = 32;
+inline constexpr std::size_t kSignatureBytes = 64;
+
+// True when `signature` (64 bytes) is the Ed25519 signature of `message` by the holder of
+// `public_key` (32 bytes); false for anything else, wrong sizes included.
+bool VerifySignature(std::string_view message, std::string_view signature,
+                     std::string_view public_key);
 
 }  // namespace platform::crypto

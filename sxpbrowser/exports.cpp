@@ -4,6 +4,8 @@
 #include "messaging/debug_log.h"
 #include "platform/dynlib.h"
 #include "sxpbrowser/library.h"
+#include "sxpbrowser/transfers/downloads.h"
+#include "sxpbrowser/transfers/record_upload.h"
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "sxpbrowser/map/map_view.h"
 #include "sxpbrowser/page_data.h"
 #include "sxpbrowser/pages/zep_page.h"
+#include "sxpbrowser/transfers/downloads.h"
 
 namespace sxpbrowser {
 
@@ -66,6 +67,7 @@ void DetachLibrary() {
   _ExFree(g_PendingClick.text);
   g_PendingClick = PendingClick{};
   g_MapView.Clear();
+  ClearDownloads();
   DestroyRouter();
 }
 

@@ -51,10 +51,6 @@ void DestroyRouter();
 // command processor).
 void InstallCommandHooks(messaging::RequestRouter& router);
 
-// Downloads, uploads and game records (implemented by their own part of the library).
-void StartDownloadInternetFile(char* name, char* server, char* localName);
-void ProcessDownloadInternetFiles();
-void SendRecBuffer(unsigned char* data, int length, bool final);
 // Deletes the temporary page sources left in the cache by an earlier run.
 void DeleteBackSources();
 

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 
 #include "sxpbrowser/browser.h"
 
@@ -70,6 +71,10 @@ bool IsPersistentName(const char* name);
 // The cookie file of a persistent variable, or nullopt when the name could leave the cookie
 // folder: only letters, digits, "_", "-" and "." may follow "%GV_", and no "..".
 std::optional<std::filesystem::path> CookiePath(const char* name);
+
+// The stored value of persistent variable `name` (its cookie file, opened when sealed); nullopt
+// when there is none, the name could leave the cookie folder, or a sealed file does not open.
+std::optional<std::string> ReadCookieValue(const char* name);
 
 // The persistent variable whose cookie is sealed for the current user: it carries an upload
 // account with its password.

@@ -14,7 +14,9 @@ namespace {
 constexpr char kInternetFolder[] = "Internet";
 constexpr char kCacheFolder[] = "Internet\\Cash";
 
-std::optional<std::filesystem::path> Inside(const char* folder, const char* name) {
+}  // namespace
+
+std::optional<std::filesystem::path> PathInside(const char* folder, const char* name) {
   std::optional<std::filesystem::path> path;
   if (IsRelativeCacheName(name)) {
     path = platform::paths::ResolveInside(platform::paths::ToHostPath(folder), name);
@@ -23,10 +25,8 @@ std::optional<std::filesystem::path> Inside(const char* folder, const char* name
   return path;
 }
 
-}  // namespace
-
 std::optional<std::filesystem::path> CachePath(const char* name) {
-  return Inside(kCacheFolder, name);
+  return PathInside(kCacheFolder, name);
 }
 
 std::optional<std::filesystem::path> PageFilePath(const char* name) {
@@ -40,7 +40,7 @@ std::optional<std::filesystem::path> PageFilePath(const char* name) {
     messaging::WriteLog("refused file name outside %s: %s\n", kInternetFolder, name);
     return std::nullopt;
   }
-  return Inside(kInternetFolder, name + prefix + 1);
+  return PathInside(kInternetFolder, name + prefix + 1);
 }
 
 std::optional<std::string> ReadWhole(const std::optional<std::filesystem::path>& path) {

@@ -10,6 +10,10 @@
 
 namespace sxpbrowser {
 
+// The Linux path of "<folder>\<name>" (folder relative to the game folder); nullopt when the
+// name breaks the cache-name rule or a link inside the folder leads out.
+std::optional<std::filesystem::path> PathInside(const char* folder, const char* name);
+
 // The Linux path of "Internet\Cash\<name>"; nullopt when the name breaks the cache-name rule.
 std::optional<std::filesystem::path> CachePath(const char* name);
 

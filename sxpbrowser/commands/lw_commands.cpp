@@ -9,6 +9,10 @@
 #include "sxpbrowser/commands/restricted_command.h"
 #include "sxpbrowser/library.h"
 #include "sxpbrowser/map/map_commands.h"
+#include "sxpbrowser/transfers/downloads.h"
+#include "sxpbrowser/transfers/ftp_upload.h"
+#include "sxpbrowser/transfers/record_upload.h"
+#include "sxpbrowser/transfers/update_package.h"
 #include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
@@ -41,10 +45,10 @@ constexpr LwEntry kLwTable[] = {
     {"LW_dtbl", nullptr, true, true},       {"LW_bonus", nullptr, true, true},
     {"LW_message", nullptr, true, true},    {"LW_abort", nullptr, true, true},
     {"LW_proc", nullptr, true, true},       {"LW_mem", nullptr, true, true},
-    {"LW_showrec", nullptr, true, true},    {"LW_upload", nullptr, true, true},
-    {"LW_decompress", nullptr, true, true}, {"LW_compress", nullptr, true, true},
-    {"LW_dfp", nullptr, false, true},       {"LW_dff", nullptr, false, true},
-    {"LW_uprec", nullptr, false, true},
+    {"LW_showrec", nullptr, true, true},    {"LW_upload", LwUpload, true, true},
+    {"LW_decompress", LwDecompress, true, true}, {"LW_compress", LwCompress, true, true},
+    {"LW_dfp", LwDfp, false, true},       {"LW_dff", LwDff, false, true},
+    {"LW_uprec", LwUprec, false, true},
 };
 
 const LwEntry* FindEntry(const char* name) {

@@ -39,19 +39,29 @@ void SaveCookie(const Variable& variable) {
 }
 
 void LoadCookie(Variable& variable) {
-  std::optional<std::filesystem::path> path = CookiePath(variable.name);
-  if (!path) return;
-  platform::Result<std::string> bytes = platform::files::ReadFile(*path);
+  std::optional<std::string> bytes = ReadCookieValue(variable.name);
   if (!bytes) return;
-  if (platform::crypto::IsProtected(*bytes)) {
-    if (!IsProtectedCookie(variable.name)) return;
-    bytes = platform::crypto::Unprotect(*bytes);
-    if (!bytes) return;
-  }
   size_t count = std::min(bytes->size(), static_cast<size_t>(variable.capacity));
   std::memcpy(variable.value, bytes->data(), count);
   variable.value[variable.capacity - 1] = 0;  // a full file must not leave the text open
 }
+
+}  // namespace
+
+std::optional<std::string> ReadCookieValue(const char* name) {
+  std::optional<std::filesystem::path> path = CookiePath(name);
+  if (!path) return std::nullopt;
+  platform::Result<std::string> bytes = platform::files::ReadFile(*path);
+  if (!bytes) return std::nullopt;
+  if (platform::crypto::IsProtected(*bytes)) {
+    if (!IsProtectedCookie(name)) return std::nullopt;
+    bytes = platform::crypto::Unprotect(*bytes);
+    if (!bytes) return std::nullopt;
+  }
+  return std::move(*bytes);
+}
+
+namespace {
 
 struct ScrollState {
   char name[16];

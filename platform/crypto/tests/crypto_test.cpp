@@ -1,6 +1,7 @@
 #include "platform/crypto.h"
 
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include <filesystem>
 
@@ -49,6 +50,28 @@ TEST_F(CryptoTest, KeyFileReadableByOthersIsRefused) {
   ASSERT_TRUE(Protect("x"));
   fs::permissions(root_ / "protect.key", fs::perms::group_read, fs::perm_options::add);
   EXPECT_FALSE(Protect("x"));
+}
+
+// A signature holds for its own message and key only, whatever is changed.
+TEST(VerifySignature, OnlyTheSignedBytesAndKeyPass) {
+  ASSERT_GE(sodium_init(), 0);
+  unsigned char public_key[crypto_sign_PUBLICKEYBYTES], secret_key[crypto_sign_SECRETKEYBYTES];
+  crypto_sign_keypair(public_key, secret_key);
+  const std::string message = "package bytes";
+  std::string signature(crypto_sign_BYTES, '\0');
+  crypto_sign_detached(reinterpret_cast<unsigned char*>(signature.data()), nullptr,
+                       reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                       secret_key);
+  const std::string key(reinterpret_cast<char*>(public_key), sizeof public_key);
+  EXPECT_TRUE(VerifySignature(message, signature, key));
+  std::string other_key = key;
+  other_key[0] ^= 1;
+  std::string changed = message;
+  changed.back() ^= 1;
+  EXPECT_FALSE(VerifySignature(changed, signature, key));
+  EXPECT_FALSE(VerifySignature(message, signature, other_key));
+  EXPECT_FALSE(VerifySignature(message, signature.substr(1), key));
+  EXPECT_FALSE(VerifySignature(message, signature, key.substr(1)));
 }
 
 }  // namespace

@@ -1,0 +1,160 @@
+#include "sxpbrowser/transfers/update_package.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "host/engine.h"
+#include "host/heap.h"
+#include "messaging/debug_log.h"
+#include "platform/crypto.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "sxpbrowser/commands/cache_names.h"
+#include "sxpbrowser/commands/lw_commands.h"
+#include "sxpbrowser/transfers/transfer_settings.h"
+
+namespace sxpbrowser {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kPackageFolder[] = "Internet\\Cash\\Upload";
+constexpr char kWorkFile[] = "temp";
+constexpr char kUpdateFolder[] = "Upload";
+constexpr char kUpdater[] = "Vozizer.exe";
+constexpr std::size_t kHeader = 128;
+constexpr std::size_t kMaxEntryName = 127;
+
+// The file of the game folder that a package entry names; nullopt when it would leave it.
+std::optional<fs::path> GameFile(const char* path) {
+  if (!IsRelativeCacheName(path)) return std::nullopt;
+  return platform::paths::ResolveInside(platform::paths::ToHostPath("."), path);
+}
+
+[[noreturn]] void EndGame() {
+  std::exit(0);
+}
+
+struct HostBlock {
+  unsigned char* bytes = nullptr;
+  ~HostBlock() { _ExFree(bytes); }
+};
+
+// Writes the entries of an unpacked package into the update folder.
+void WriteEntries(const unsigned char* block, std::size_t size) {
+  const fs::path folder = platform::paths::ToHostPath(kUpdateFolder);
+  std::error_code error;
+  fs::create_directories(folder, error);
+  std::size_t at = 0;
+  while (size - at >= kHeader) {
+    const char* entry = reinterpret_cast<const char*>(block + at);
+    std::size_t name_end = 0;
+    while (name_end<kMaxEntryName&& static_cast<unsigned char>(entry[name_end])> ' ') {
+      ++name_end;
+    }
+    const std::string name(entry, name_end);
+    std::size_t digit = name_end + 1;
+    std::uint64_t data_size = 0;
+    bool has_digits = false;
+    while (digit < kHeader && entry[digit] >= '0' && entry[digit] <= '9' && data_size <= size) {
+      data_size = data_size * 10 + static_cast<std::uint64_t>(entry[digit++] - '0');
+      has_digits = true;
+    }
+    // A size without digits, or larger than what is left, ends the unpacking.
+    if (!has_digits || data_size > size - at - kHeader) break;
+    const std::string_view data(entry + kHeader, static_cast<std::size_t>(data_size));
+    if (name.find(kUpdater) != std::string::npos) {
+      static_cast<void>(
+          platform::files::WriteFileAtomic(folder / kUpdater, data, fs::perms::owner_all));
+    } else {
+      const std::size_t cut = name.find_last_of("\\/");
+      const std::string base = cut == std::string::npos ? name : name.substr(cut + 1);
+      if (auto target = PathInside(kUpdateFolder, base.c_str())) {
+        auto path_file = PathInside(kUpdateFolder, (base + ".path").c_str());
+        if (path_file) {
+          static_cast<void>(platform::files::WriteFileAtomic(
+              *path_file, std::string_view(name.c_str(), name.size() + 1)));
+        }
+        static_cast<void>(platform::files::WriteFileAtomic(*target, data));
+      }
+    }
+    at += kHeader + static_cast<std::size_t>(data_size);
+  }
+}
+
+}  // namespace
+
+void LwCompress(int argc, char** args, int*) {
+  if (argc < 2 || !IsRelativeCacheName(args[0])) return;
+  const auto work = PathInside(kPackageFolder, kWorkFile);
+  const auto package = PathInside(kPackageFolder, args[0]);
+  if (!work || !package) return;
+  if (!platform::files::WriteFileAtomic(*work, "").ok()) return;
+  std::string packed;
+  for (int i = 1; i < argc - 1; ++i) {
+    const std::string path = args[i];
+    // A blank would end the name when the package is read back; a path outside the game
+    // folder is never packed.
+    const auto file = GameFile(path.c_str());
+    if (!file || path.find(' ') != std::string::npos) continue;
+    auto bytes = platform::files::ReadFile(*file);
+    if (!bytes) continue;
+    std::string header = path + " " + std::to_string(bytes->size());
+    if (header.size() >= kHeader) continue;
+    header.resize(kHeader, '\0');
+    packed += header;
+    packed += *bytes;
+  }
+  if (!platform::files::WriteFileAtomic(*work, packed).ok()) return;
+  unsigned char* block = nullptr;
+  int block_size = 0;
+  std::string package_bytes;
+  if (packed.size() <= static_cast<std::size_t>(INT32_MAX) &&
+      CompressData(&block, &block_size, reinterpret_cast<const unsigned char*>(packed.data()),
+                   static_cast<int>(packed.size()))) {
+    package_bytes.assign(reinterpret_cast<char*>(block), static_cast<std::size_t>(block_size));
+    _ExFree(block);
+  }
+  if (!platform::files::WriteFileAtomic(*package, package_bytes).ok()) return;
+  std::error_code error;
+  fs::remove(*work, error);
+}
+
+void LwDecompress(int argc, char** args, int*) {
+  if (argc < 1) return;
+  const auto package =
+      IsRelativeCacheName(args[0]) ? PathInside(kPackageFolder, args[0]) : std::nullopt;
+  if (!package) EndGame();
+  auto bytes = platform::files::ReadFile(*package);
+  if (!bytes) EndGame();
+  // Nothing of a package is unpacked, written or started unless the publisher signed it.
+  const auto signature = platform::files::ReadFile(fs::path(package->string() + ".sig"));
+  const TransferSettings settings = ReadTransferSettings();
+  if (!signature || !platform::crypto::VerifySignature(*bytes, *signature, settings.updateKey)) {
+    messaging::WriteLog("update package refused, no valid signature: %s\n", args[0]);
+    EndGame();
+  }
+  HostBlock unpacked;
+  int unpacked_size = 0;
+  if (bytes->size() > static_cast<std::size_t>(INT32_MAX) ||
+      !DecompressData(&unpacked.bytes, &unpacked_size,
+                      reinterpret_cast<const unsigned char*>(bytes->data()),
+                      static_cast<int>(bytes->size()))) {
+    EndGame();
+  }
+  std::error_code error;
+  fs::remove(*package, error);
+  WriteEntries(unpacked.bytes, static_cast<std::size_t>(unpacked_size));
+  // The updater gets its path as its own argument vector: no shell reads a command line.
+  const fs::path updater = platform::paths::ToHostPath(kUpdateFolder) / kUpdater;
+  platform::process::StartOptions options;
+  options.new_session = true;
+  static_cast<void>(platform::process::Start(updater, {}, options));
+  EndGame();
+}
+
+}  // namespace sxpbrowser
