@@ -33,6 +33,7 @@ struct Shortcut {
   std::string target;  // Windows-form path of the program or document
   std::string description;
   std::string working_folder;  // Windows-form; may be empty
+  std::string arguments = {};  // the argument text; the program receives it as one argument
 };
 
 // Writes the shortcut file (a host path, normally "<folder>/<name>.lnk"), replacing it.

@@ -61,16 +61,23 @@ std::string ParseEntryValue(std::string_view text) {
   return out;
 }
 
-// The Exec line of a desktop entry: the host path in double quotes, with the characters the
+// One argument of a desktop entry's Exec line: in double quotes, with the characters the
 // format reserves escaped.
-std::string ExecValue(const std::string& windows_target) {
-  std::string host = paths::ToHostPath(windows_target).string();
+std::string QuotedExecArgument(const std::string& text) {
   std::string quoted = "\"";
-  for (char c : host) {
+  for (char c : text) {
     if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
     quoted += c;
   }
-  return EntryValue(quoted + "\"");
+  return quoted + "\"";
+}
+
+// The Exec line: the host path of the target, then the argument text as one argument, so its
+// blanks and slashes reach the program unchanged.
+std::string ExecValue(const std::string& windows_target, const std::string& arguments) {
+  std::string exec = QuotedExecArgument(paths::ToHostPath(windows_target).string());
+  if (!arguments.empty()) exec += " " + QuotedExecArgument(arguments);
+  return EntryValue(exec);
 }
 
 bool IsWebAddress(std::string_view target) {
@@ -95,11 +102,12 @@ Result<std::string> SpecialFolderPath(SpecialFolder folder) {
 Status WriteShortcut(const fs::path& file, const Shortcut& shortcut) {
   std::string entry = "[Desktop Entry]\nType=Application\n";
   entry += "Name=" + EntryValue(shortcut.description) + "\n";
-  entry += "Exec=" + ExecValue(shortcut.target) + "\n";
+  entry += "Exec=" + ExecValue(shortcut.target, shortcut.arguments) + "\n";
   if (!shortcut.working_folder.empty())
     entry += "Path=" + EntryValue(paths::ToHostPath(shortcut.working_folder).string()) + "\n";
   entry += "X-Windows-Target=" + EntryValue(shortcut.target) + "\n";
   entry += "X-Windows-WorkingFolder=" + EntryValue(shortcut.working_folder) + "\n";
+  entry += "X-Windows-Arguments=" + EntryValue(shortcut.arguments) + "\n";
   return files::WriteFileAtomic(file, entry);
 }
 
@@ -124,6 +132,8 @@ Result<Shortcut> ReadShortcut(const fs::path& file) {
       shortcut.target = value;
     else if (key == "X-Windows-WorkingFolder")
       shortcut.working_folder = value;
+    else if (key == "X-Windows-Arguments")
+      shortcut.arguments = value;
   }
   return shortcut;
 }

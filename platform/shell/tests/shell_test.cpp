@@ -41,6 +41,15 @@ TEST(Shell, ShortcutsRoundTrip) {
   EXPECT_EQ(read->target, shortcut.target);
   EXPECT_EQ(read->description, shortcut.description);
   EXPECT_EQ(read->working_folder, shortcut.working_folder);
+  EXPECT_EQ(read->arguments, "");
+
+  // Arguments travel as one argument, quoted and escaped, and read back as written.
+  shortcut.arguments = "/6/1/2027 9:00:00 AM /game=A \"$x\"  /url=https://h/r";
+  ASSERT_TRUE(WriteShortcut(file, shortcut).ok());
+  EXPECT_NE(ReadBytes(file).find("launcher.exe\" \"/6/1/2027 9:00:00 AM /game=A \\\\\"\\\\$x"),
+            std::string::npos)
+      << ReadBytes(file);
+  EXPECT_EQ(ReadShortcut(file)->arguments, shortcut.arguments);
   WriteBytes(root / "plain.lnk", "not a shortcut");
   EXPECT_FALSE(ReadShortcut(root / "plain.lnk").ok());
 }
