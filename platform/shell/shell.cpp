@@ -107,7 +107,9 @@ Status WriteShortcut(const fs::path& file, const Shortcut& shortcut) {
     entry += "Path=" + EntryValue(paths::ToHostPath(shortcut.working_folder).string()) + "\n";
   entry += "X-Windows-Target=" + EntryValue(shortcut.target) + "\n";
   entry += "X-Windows-WorkingFolder=" + EntryValue(shortcut.working_folder) + "\n";
-  entry += "X-Windows-Arguments=" + EntryValue(shortcut.arguments) + "\n";
+  // Only when there are any, so shortcuts without arguments keep their bytes.
+  if (!shortcut.arguments.empty())
+    entry += "X-Windows-Arguments=" + EntryValue(shortcut.arguments) + "\n";
   return files::WriteFileAtomic(file, entry);
 }
 
