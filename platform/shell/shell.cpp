@@ -100,9 +100,12 @@ Result<std::string> SpecialFolderPath(SpecialFolder folder) {
 }
 
 Status WriteShortcut(const fs::path& file, const Shortcut& shortcut) {
-  std::string entry = "[Desktop Entry]\nType=Application\n";
+  // A web address is a link to open, not a program path to run.
+  const bool web = IsWebAddress(shortcut.target);
+  std::string entry = web ? "[Desktop Entry]\nType=Link\n" : "[Desktop Entry]\nType=Application\n";
   entry += "Name=" + EntryValue(shortcut.description) + "\n";
-  entry += "Exec=" + ExecValue(shortcut.target, shortcut.arguments) + "\n";
+  entry += web ? "URL=" + EntryValue(shortcut.target) + "\n"
+               : "Exec=" + ExecValue(shortcut.target, shortcut.arguments) + "\n";
   if (!shortcut.working_folder.empty())
     entry += "Path=" + EntryValue(paths::ToHostPath(shortcut.working_folder).string()) + "\n";
   entry += "X-Windows-Target=" + EntryValue(shortcut.target) + "\n";

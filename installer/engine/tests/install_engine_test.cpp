@@ -464,9 +464,12 @@ std::string ShortcutBytes(const std::string& name, const std::string& target) {
     }
     return text;
   };
-  return "[Desktop Entry]\nType=Application\nName=" + name + "\nExec=\"" +
-         platform::paths::ToHostPath(target).string() +
-         "\"\nPath=" + platform::paths::ToHostPath(kFolder).string() +
+  const std::string runs = target.starts_with("http://")
+                               ? "Link\nName=" + name + "\nURL=" + target
+                               : "Application\nName=" + name + "\nExec=\"" +
+                                     platform::paths::ToHostPath(target).string() + "\"";
+  return "[Desktop Entry]\nType=" + runs +
+         "\nPath=" + platform::paths::ToHostPath(kFolder).string() +
          "\nX-Windows-Target=" + doubled(target) + "\nX-Windows-WorkingFolder=" + doubled(kFolder) +
          "\n";
 }

@@ -52,6 +52,16 @@ TEST(Shell, ShortcutsRoundTrip) {
   EXPECT_EQ(ReadShortcut(file)->arguments, shortcut.arguments);
   WriteBytes(root / "plain.lnk", "not a shortcut");
   EXPECT_FALSE(ReadShortcut(root / "plain.lnk").ok());
+
+  // A web address becomes a link to open, not a program path.
+  Shortcut site{"https://castellan.example/", "Castellan on the Web", ""};
+  ASSERT_TRUE(WriteShortcut(root / "site.lnk", site).ok());
+  entry = ReadBytes(root / "site.lnk");
+  EXPECT_NE(entry.find("Type=Link\nName=Castellan on the Web\nURL=https://castellan.example/\n"),
+            std::string::npos)
+      << entry;
+  EXPECT_EQ(entry.find("Exec="), std::string::npos);
+  EXPECT_EQ(ReadShortcut(root / "site.lnk")->target, site.target);
 }
 
 TEST(Shell, OpensOnlyDocumentsAndWebAddresses) {
