@@ -5,9 +5,18 @@
 #include <cstring>
 
 #include "host/heap.h"
+#include "sxpbrowser/elements/element_def_gp_btn.h"
+#include "sxpbrowser/elements/element_gpbtn.h"
+#include "sxpbrowser/elements/element_hint.h"
+#include "sxpbrowser/elements/element_hintparam.h"
+#include "sxpbrowser/elements/element_label.h"
 #include "sxpbrowser/elements/element_map.h"
+#include "sxpbrowser/elements/element_nfont.h"
+#include "sxpbrowser/elements/element_pix.h"
 #include "sxpbrowser/elements/element_placeholder.h"
 #include "sxpbrowser/elements/element_text.h"
+#include "sxpbrowser/elements/element_time.h"
+#include "sxpbrowser/elements/element_ubtn.h"
 
 namespace sxpbrowser {
 
@@ -40,16 +49,16 @@ const Entry kEntries[] = {
     {"#stbl", kAll, "", CreateNothing},
     {"#sbtn", kAll, "", CreateNothing},
     {"#DBTBL", kAll, "", CreateNothing},
-    {"#pix", kAll, "", CreateNothing},
-    {"#ubtn", kAll, "", CreateNothing},
+    {"#pix", kAll, "", CreatePicture},
+    {"#ubtn", kAll, "", CreateSpriteTextButton},
     {"#cbb2", kAll, "", CreateNothing},
-    {"#gpbtn", kAll, "", CreateNothing},
-    {"#def_gp_btn", StringGroup, "", CreateNothing},
-    {"#cpix", kAll, "1", CreateNothing},
+    {"#gpbtn", kAll, "", CreateStyledButton},
+    {"#def_gp_btn", StringGroup, "", DefineButtonStyle},
+    {"#cpix", kAll, "1", CreatePicture},
     {"#apan", kAll, "", CreateNothing},
-    {"#hint", StringGroup, "", CreateNothing},
-    {"#hintparam", PlaceGroup | StringGroup, "", CreateNothing},
-    {"#time", StringGroup, "", CreateNothing},
+    {"#hint", StringGroup, "", CreateHint},
+    {"#hintparam", PlaceGroup | StringGroup, "", CreateHintParam},
+    {"#time", StringGroup, "", CreateTimer},
     {"#map", NameGroup | PlaceGroup | CommandGroup, "", CreateMap},
     {"#getf", StringGroup, "", CreateNothing},
     {"#ftxt", NameGroup | PlaceGroup | StringGroup, "", CreateNothing},
@@ -57,9 +66,9 @@ const Entry kEntries[] = {
     {"#uurl", StringGroup, "", CreateMapLinks},
     {"#fbrowse", CommandGroup | StringGroup, "", CreateNothing},
     {"#ping", NameGroup | PlaceGroup | StringGroup, "", CreateNothing},
-    {"#nfont", StringGroup, "", CreateNothing},
-    {"#label", PlaceGroup | CommandGroup | StringGroup, "", CreateNothing},
-    {"#clabel", PlaceGroup | CommandGroup | StringGroup, "c", CreateNothing},
+    {"#nfont", StringGroup, "", CreateNamedFont},
+    {"#label", PlaceGroup | CommandGroup | StringGroup, "", CreateLabel},
+    {"#clabel", PlaceGroup | CommandGroup | StringGroup, "c", CreateLabel},
 };
 
 }  // namespace

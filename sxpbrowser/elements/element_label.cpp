@@ -1,0 +1,90 @@
+#include "sxpbrowser/elements/element_label.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "host/engine.h"
+#include "sxpbrowser/commands/run_command_click.h"
+#include "sxpbrowser/elements/element_page_numbers.h"
+#include "sxpbrowser/elements/label_format.h"
+#include "sxpbrowser/elements/value_cells.h"
+#include "sxpbrowser/fonts/find_font.h"
+#include "sxpbrowser/pages/page_box.h"
+#include "sxpbrowser/pages/placement.h"
+
+namespace sxpbrowser {
+namespace {
+
+constexpr int kVariableCapacity = 512;
+constexpr int kMaxInput = 500;
+
+// The data block of the label's frame handler, owned by the page.
+struct LabelRecord {
+  char variable[64];
+  char format[256];
+  std::uint32_t addresses[kLabelValues];  // 0 in slots without an address
+  std::int32_t addressCount;              // strings after the format, valid or not
+  std::uint8_t invalid;  // an address string did not read: the format shows which one
+};
+
+// The first empty widget slot of the set: a null entry, else the slot the next widget takes.
+int FirstEmptySlot(PageBox* box) {
+  if (box == nullptr) return -1;
+  auto& widgets = box->dialogs->widgets;
+  for (int i = 0; i < widgets.NValues; ++i) {
+    if (widgets[i] == nullptr) return i;
+  }
+  return widgets.NValues;
+}
+
+void Refresh(Browser* browser, void* data, int) {
+  auto* record = static_cast<LabelRecord*>(data);
+  char* value = browser->FindPageVariable(record->variable);
+  if (value == nullptr) return;
+  std::int32_t values[kLabelValues] = {};
+  for (int i = 0; i < record->addressCount; ++i) {
+    // An address string that did not read names no cell; its text is shown instead.
+    if (record->invalid || ReadValueCell(record->addresses[i], &values[i])) continue;
+    CopyPageText(value, kVariableCapacity, "exception!");
+    return;
+  }
+  FormatLabel(value, kVariableCapacity, record->format, values);
+}
+
+}  // namespace
+
+bool CreateLabel(Browser* browser, PageBox* box, int* x0, int* y0, int* x1, int* y1,
+                 int commandCount, char** commands, int stringCount, char** strings,
+                 const char* align) {
+  if (box == nullptr) return false;
+  char name[64];
+  std::snprintf(name, sizeof name, "LV_01ED67_%d", FirstEmptySlot(box));
+  char* value = browser->AddPageVariable(name, kVariableCapacity);
+  if (value == nullptr) return false;
+  auto* record =
+      static_cast<LabelRecord*>(browser->AddFrameHandler(Refresh, nullptr, sizeof(LabelRecord)));
+  if (record == nullptr) return false;
+  std::memset(record, 0, sizeof *record);
+  CopyPageText(record->variable, sizeof record->variable, name);
+  CopyPageText(record->format, sizeof record->format, strings[0]);
+  for (int i = 1; i < stringCount && record->addressCount < kLabelValues; ++i) {
+    const int slot = record->addressCount++;
+    if (!ReadPageHex(strings[i], &record->addresses[slot])) {
+      // The page's own text goes into the format: the formatter copies any "%" in it safely.
+      std::snprintf(record->format, sizeof record->format, "InvHexValue%d:%s", slot, strings[i]);
+      record->invalid = 1;
+    }
+  }
+
+  InputBox* input = box->dialogs->addInputBox(
+      nullptr, *x0, *y0, value, kMaxInput, Wrap32(std::int64_t{*x1} - *x0),
+      Wrap32(std::int64_t{*y1} - *y0), FindFont(browser, browser->font1),
+      FindFont(browser, browser->font3));
+  input->centred = std::strcmp(align, "c") == 0 ? 1 : 0;
+  input->flags &= static_cast<std::uint8_t>(~engine::kEnabled);
+  if (commandCount >= 1) BindCommand(input, browser, commands[0]);
+  return true;
+}
+
+}  // namespace sxpbrowser
