@@ -7,11 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
-#include <string_view>
 
 #include "host/heap.h"
-#include "platform/files.h"
 #include "sxpbrowser/bmp/bmp_files.h"
 
 namespace {
@@ -40,8 +39,11 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   using namespace sxpbrowser::bmp;
-  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  if (!platform::files::WriteFileAtomic(g_root / kFile, bytes).ok()) std::abort();
+  {
+    std::ofstream file(g_root / kFile, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    if (!file) std::abort();
+  }
 
   BmpHeader header;
   std::uint8_t* pixels = nullptr;
