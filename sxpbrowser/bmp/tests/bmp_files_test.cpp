@@ -70,8 +70,8 @@ TEST_F(BmpFilesTest, EightBitRowsAndPaletteReadBack) {
   std::uint8_t* read = nullptr;
   std::uint8_t back[768];
   ASSERT_TRUE(ReadBmp8Palette("p.bmp", &header, &read, back));
-  EXPECT_EQ(header.width, 5);
-  EXPECT_EQ(header.height, 3);
+  EXPECT_EQ(static_cast<int>(header.width), 5);
+  EXPECT_EQ(static_cast<int>(header.height), 3);
   EXPECT_EQ(Take(read, 15), pixels);
   for (int i = 0; i < 256; ++i) {  // blue, green, red: the file's order
     ASSERT_EQ(back[i * 3], palette[i * 3 + 2]) << i;
