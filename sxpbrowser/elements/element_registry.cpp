@@ -5,15 +5,23 @@
 #include <cstring>
 
 #include "host/heap.h"
+#include "sxpbrowser/elements/element_btn.h"
+#include "sxpbrowser/elements/element_cbb.h"
+#include "sxpbrowser/elements/element_chk.h"
 #include "sxpbrowser/elements/element_def_gp_btn.h"
+#include "sxpbrowser/elements/element_edit.h"
 #include "sxpbrowser/elements/element_gpbtn.h"
 #include "sxpbrowser/elements/element_hint.h"
 #include "sxpbrowser/elements/element_hintparam.h"
 #include "sxpbrowser/elements/element_label.h"
 #include "sxpbrowser/elements/element_map.h"
 #include "sxpbrowser/elements/element_nfont.h"
+#include "sxpbrowser/elements/element_pan.h"
+#include "sxpbrowser/elements/element_ping.h"
 #include "sxpbrowser/elements/element_pix.h"
 #include "sxpbrowser/elements/element_placeholder.h"
+#include "sxpbrowser/elements/element_poly.h"
+#include "sxpbrowser/elements/element_stbl.h"
 #include "sxpbrowser/elements/element_text.h"
 #include "sxpbrowser/elements/element_time.h"
 #include "sxpbrowser/elements/element_ubtn.h"
@@ -38,24 +46,24 @@ const Entry kEntries[] = {
     {"#txt", kAll, "l", CreateText},
     {"#ctxt", kAll, "c", CreateText},
     {"#rtxt", kAll, "r", CreateText},
-    {"#edit", kAll, "", CreateNothing},
-    {"#cbb", kAll, "", CreateNothing},
-    {"#poly", NameGroup | PlaceGroup | StringGroup, "", CreateNothing},
-    {"#btn", kAll, "", CreateNothing},
-    {"#chk", kAll, "", CreateNothing},
-    {"#rad", kAll, "", CreateNothing},
-    {"#pan", NameGroup | PlaceGroup | StringGroup, "", CreateNothing},
-    {"#sort", kAll, "", CreateNothing},
-    {"#stbl", kAll, "", CreateNothing},
-    {"#sbtn", kAll, "", CreateNothing},
+    {"#edit", kAll, "", CreateEdit},
+    {"#cbb", kAll, "", CreateCombo},
+    {"#poly", NameGroup | PlaceGroup | StringGroup, "", CreatePolyline},
+    {"#btn", kAll, "", CreateButton},
+    {"#chk", kAll, "", CreateCheck},
+    {"#rad", kAll, "", CreateRadio},
+    {"#pan", NameGroup | PlaceGroup | StringGroup, "", CreatePanel},
+    {"#sort", kAll, "", CreateSort},
+    {"#stbl", kAll, "", CreateStaticTable},
+    {"#sbtn", kAll, "", CreateSpriteButton},
     {"#DBTBL", kAll, "", CreateNothing},
     {"#pix", kAll, "", CreatePicture},
     {"#ubtn", kAll, "", CreateSpriteTextButton},
-    {"#cbb2", kAll, "", CreateNothing},
+    {"#cbb2", kAll, "", CreateCombo2},
     {"#gpbtn", kAll, "", CreateStyledButton},
     {"#def_gp_btn", StringGroup, "", DefineButtonStyle},
     {"#cpix", kAll, "1", CreatePicture},
-    {"#apan", kAll, "", CreateNothing},
+    {"#apan", kAll, "", CreateCaptionPanel},
     {"#hint", StringGroup, "", CreateHint},
     {"#hintparam", PlaceGroup | StringGroup, "", CreateHintParam},
     {"#time", StringGroup, "", CreateTimer},
@@ -65,7 +73,7 @@ const Entry kEntries[] = {
     {"#murl", StringGroup, "", CreateMapLink},
     {"#uurl", StringGroup, "", CreateMapLinks},
     {"#fbrowse", CommandGroup | StringGroup, "", CreateNothing},
-    {"#ping", NameGroup | PlaceGroup | StringGroup, "", CreateNothing},
+    {"#ping", NameGroup | PlaceGroup | StringGroup, "", CreatePing},
     {"#nfont", StringGroup, "", CreateNamedFont},
     {"#label", PlaceGroup | CommandGroup | StringGroup, "", CreateLabel},
     {"#clabel", PlaceGroup | CommandGroup | StringGroup, "c", CreateLabel},
