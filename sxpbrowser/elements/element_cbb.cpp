@@ -1,5 +1,6 @@
 #include "sxpbrowser/elements/element_cbb.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 

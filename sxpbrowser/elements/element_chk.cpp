@@ -30,7 +30,7 @@ constexpr std::size_t kMaxLabel = 510;
 
 // The label a box shows: a space, then the page's text.
 std::string Label(const char* text) {
-  return " " + std::string(text, strnlen(text, kMaxLabel));
+  return " " + std::string(text).substr(0, kMaxLabel);
 }
 
 bool IsVariableCommand(int commandCount, char** commands) {
