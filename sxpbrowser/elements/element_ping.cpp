@@ -7,7 +7,7 @@
 #include "sxpbrowser/fonts/find_font.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
-#include "sxpbrowser/pinger.h"
+#include "sxpbrowser/ping/pinger.h"
 
 namespace sxpbrowser {
 namespace {

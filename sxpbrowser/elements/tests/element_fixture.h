@@ -26,9 +26,6 @@
 
 namespace sxpbrowser::testing {
 
-// Round-trip times the recording pinger of the element tests reports, by address.
-std::vector<std::pair<unsigned, int>>& PingTimes();
-
 class ElementTest : public PageTest {
  protected:
   ElementTest() {
@@ -54,7 +51,6 @@ class ElementTest : public PageTest {
     WritePicture("Interface\\LongBox0");
     WritePicture("Interface\\_Slider");
     engine_host::EndFrame();
-    PingTimes().clear();
   }
 
   ~ElementTest() override {

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/clock.h"
 #include "sxpbrowser/elements/tests/element_fixture.h"
 #include "sxpbrowser/fonts/find_font.h"
 #include "sxpbrowser/page_data.h"
+#include "sxpbrowser/ping/pinger.h"
 
 namespace sxpbrowser {
 namespace {
@@ -291,19 +293,59 @@ TEST_F(InputElementTest, HandlersDoNothingOnceTheirVariableIsGone) {
   EXPECT_EQ(requests_, Texts{});
 }
 
+// An echo socket on which host 1.2.3.4 answers every request at once.
+class AnsweringSocket : public EchoSocket {
+ public:
+  bool Send(std::uint32_t address, std::span<const std::uint8_t> request) override {
+    if (address != kAnswering) return true;
+    platform::net::IcmpMessage reply;
+    std::memcpy(reply.from.data(), &address, 4);
+    reply.bytes.assign(request.begin(), request.end());
+    reply.bytes[0] = 0;  // echo reply
+    replies_.push_back(std::move(reply));
+    return true;
+  }
+  std::optional<platform::net::IcmpMessage> Receive() override {
+    if (replies_.empty()) return std::nullopt;
+    platform::net::IcmpMessage reply = std::move(replies_.front());
+    replies_.erase(replies_.begin());
+    return reply;
+  }
+  static constexpr std::uint32_t kAnswering = 67305985;  // 1.2.3.4 as held in an address
+
+ private:
+  std::vector<platform::net::IcmpMessage> replies_;
+};
+
+// The pinger over an answering socket for the time of a test.
+struct AnsweringPinger {
+  AnsweringPinger() {
+    ResetPinger();
+    SetEchoSocketFactory([] { return std::make_unique<AnsweringSocket>(); });
+  }
+  ~AnsweringPinger() {
+    ResetPinger();
+    SetEchoSocketFactory([] { return nullptr; });
+  }
+};
+
 TEST_F(InputElementTest, PingShowsTheRoundTripOnceKnown) {
+  AnsweringPinger pinger;
+  platform::clock::FakeTicks ticks(100000);
   Build("#ping(%b[x:3,y:4,w:50,h:14],67305985)#ping(%b[x:3,y:40,w:50,h:14],16777343)");
-  auto* known = At<TextButton>(0);
+  auto* answering = At<TextButton>(0);
   auto* silent = At<TextButton>(1);
-  ASSERT_TRUE(known && silent);
+  ASSERT_TRUE(answering && silent);
   const std::string spaces(31, ' ');
-  EXPECT_EQ(known->message, spaces);
-  EXPECT_EQ((std::vector<int>{known->x, known->y}), (std::vector<int>{3, 4}));
-  Frame();
-  EXPECT_EQ(known->message, spaces);
-  testing::PingTimes() = {{67305985u, 42}};
-  Frame();
-  EXPECT_STREQ(known->message, "42");
+  EXPECT_EQ(answering->message, spaces);
+  EXPECT_EQ((std::vector<int>{answering->x, answering->y}), (std::vector<int>{3, 4}));
+  Frame();  // both hosts asked for
+  ticks.Advance(10);
+  Frame();  // the request to the first host goes out
+  EXPECT_EQ(answering->message, spaces);
+  ticks.Advance(42);
+  Frame();  // its reply comes in
+  EXPECT_STREQ(answering->message, "42");
   EXPECT_EQ(silent->message, spaces);
 }
 
