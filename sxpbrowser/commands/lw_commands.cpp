@@ -5,6 +5,7 @@
 
 #include "host/heap.h"
 #include "platform/paths.h"
+#include "sxpbrowser/commands/control_commands.h"
 #include "sxpbrowser/commands/page_content.h"
 #include "sxpbrowser/commands/restricted_command.h"
 #include "sxpbrowser/library.h"
@@ -35,17 +36,17 @@ constexpr LwEntry kLwTable[] = {
     {"LW_pfile", LwPfile, true, true},      {"LW_cfile", LwCfile, true, true},
     {"LW_xcfile", LwXcfile, true, true},    {"LW_compose", LwCompose, true, true},
     {"LW_key", LwKey, true, true},          {"LW_gvar", LwGvar, true, true},
-    {"LW_time", nullptr, true, true},       {"LW_lockall", nullptr, true, true},
-    {"LW_lock", nullptr, true, true},       {"LW_lockbox", nullptr, true, true},
-    {"LW_vis", nullptr, true, true},        {"LW_visbox", nullptr, true, true},
-    {"LW_enb", nullptr, true, true},        {"LW_enbbox", nullptr, true, true},
+    {"LW_time", LwTime, true, true},       {"LW_lockall", LwLockall, true, true},
+    {"LW_lock", LwLock, true, true},       {"LW_lockbox", LwLockbox, true, true},
+    {"LW_vis", LwVis, true, true},        {"LW_visbox", LwVisbox, true, true},
+    {"LW_enb", LwEnb, true, true},        {"LW_enbbox", LwEnbbox, true, true},
     {"LW_move", LwMove, true, true},       {"LW_mapdata", LwMapdata, true, true},
     {"LW_mupdate", LwMupdate, true, true},    {"LW_mpt", LwMpt, true, true},
     {"LW_mpclear", LwMpclear, true, true},    {"LW_tbl", nullptr, true, true},
-    {"LW_dtbl", nullptr, true, true},       {"LW_bonus", nullptr, true, true},
-    {"LW_message", nullptr, true, true},    {"LW_abort", nullptr, true, true},
-    {"LW_proc", nullptr, true, true},       {"LW_mem", nullptr, true, true},
-    {"LW_showrec", nullptr, true, true},    {"LW_upload", LwUpload, true, true},
+    {"LW_dtbl", nullptr, true, true},       {"LW_bonus", LwBonus, true, true},
+    {"LW_message", LwMessage, true, true},    {"LW_abort", LwAbort, true, true},
+    {"LW_proc", LwProc, true, true},       {"LW_mem", LwMem, true, true},
+    {"LW_showrec", LwShowrec, true, true},    {"LW_upload", LwUpload, true, true},
     {"LW_decompress", LwDecompress, true, true}, {"LW_compress", LwCompress, true, true},
     {"LW_dfp", LwDfp, false, true},       {"LW_dff", LwDff, false, true},
     {"LW_uprec", LwUprec, false, true},

@@ -1,0 +1,169 @@
+// The commands that change a shown page: the lock, visibility and enable family and LW_time.
+#include "sxpbrowser/commands/control_commands.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "host/engine.h"
+#include "platform/clock.h"
+#include "sxpbrowser/commands/lw_commands.h"
+#include "sxpbrowser/pages/page_box.h"
+#include "sxpbrowser/pages/zep_page.h"
+
+namespace sxpbrowser {
+namespace {
+
+constexpr int kWaitCursor = 16;
+constexpr int kTimerActionLimit = 159;  // characters of a timer action kept
+
+// What a command does to each widget it targets.
+enum class Change {
+  Lock,    // click callback removed
+  Show,    // visible and enabled bits set to the value
+  Enable,  // enabled bit set to the value
+};
+
+void Apply(SimpleDialog* widget, Change change, bool on) {
+  auto set = [&](std::uint8_t bits) {
+    widget->flags = on ? (widget->flags | bits) : (widget->flags & ~bits);
+  };
+  switch (change) {
+    case Change::Lock:
+      widget->on_click = nullptr;
+      break;
+    case Change::Show:
+      set(::engine::kVisible | ::engine::kEnabled);
+      break;
+    case Change::Enable:
+      set(::engine::kEnabled);
+      break;
+  }
+}
+
+// Widgets [first, end) of the box, bounded by what the box holds: a range recorded for an
+// earlier layout must never reach past the widget list.
+void ApplyToRange(PageBox* box, int first, int end, Change change, bool on) {
+  dynarray<SimpleDialog*>& widgets = box->dialogs->widgets;
+  if (first < 0) first = 0;
+  if (end > widgets.NValues) end = widgets.NValues;
+  for (int k = first; k < end; ++k) {
+    if (SimpleDialog* widget = widgets[k]) Apply(widget, change, on);
+  }
+}
+
+bool Named(const char* name, char** names, int count) {
+  for (int i = 0; i < count; ++i) {
+    if (std::strcmp(name, names[i]) == 0) return true;
+  }
+  return false;
+}
+
+// The boxes named by `names`, whole.
+void ApplyToBoxes(ZepPage* page, char** names, int count, Change change, bool on) {
+  for (int b = 0; b < page->boxCount; ++b) {
+    PageBox* box = page->boxes[b];
+    if (Named(box->name, names, count)) ApplyToRange(box, 0, BoxWidgetCount(box), change, on);
+  }
+}
+
+// The widgets of every placed element named by `names`, in every box.
+void ApplyToElements(ZepPage* page, char** names, int count, Change change, bool on) {
+  for (int b = 0; b < page->boxCount; ++b) {
+    PageBox* box = page->boxes[b];
+    for (int e = 0; e < box->placedCount; ++e) {
+      const PlacedElement& element = box->placed[e];
+      if (element.name[0] == '\0' || !Named(element.name, names, count)) continue;
+      ApplyToRange(box, element.firstWidget, element.endWidget, change, on);
+    }
+  }
+}
+
+enum class Target { Boxes, Elements };
+
+// The locking commands: names from the first argument to the one before the page id.
+void Lock(int argc, char** args, Target target) {
+  if (argc < 2) return;
+  ZepPage* page = FindPageByGid(args[argc - 1]);
+  if (page == nullptr) return;
+  if (target == Target::Boxes) {
+    ApplyToBoxes(page, args, argc - 1, Change::Lock, false);
+  } else {
+    ApplyToElements(page, args, argc - 1, Change::Lock, false);
+  }
+}
+
+// The switching commands: a value, then names up to the one before the page id.
+void Switch(int argc, char** args, Target target, Change change) {
+  if (argc < 2) return;
+  ZepPage* page = FindPageByGid(args[argc - 1]);
+  if (page == nullptr) return;
+  bool on = DecimalArgument(args[0]) != 0;
+  if (target == Target::Boxes) {
+    ApplyToBoxes(page, args + 1, argc - 2, change, on);
+  } else {
+    ApplyToElements(page, args + 1, argc - 2, change, on);
+  }
+}
+
+}  // namespace
+
+int DecimalArgument(const char* text) {
+  long long value = std::strtoll(text, nullptr, 10);
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+void LwLockall(int argc, char** args, int*) {
+  SetCurPtr(kWaitCursor);
+  if (argc < 1) return;
+  ZepPage* page = FindPageByGid(args[argc - 1]);
+  if (page == nullptr) return;
+  for (int b = 0; b < page->boxCount; ++b) {
+    PageBox* box = page->boxes[b];
+    ApplyToRange(box, 0, BoxWidgetCount(box), Change::Lock, false);
+  }
+}
+
+void LwLockbox(int argc, char** args, int*) {
+  Lock(argc, args, Target::Boxes);
+}
+
+void LwLock(int argc, char** args, int*) {
+  Lock(argc, args, Target::Elements);
+}
+
+void LwVisbox(int argc, char** args, int*) {
+  Switch(argc, args, Target::Boxes, Change::Show);
+}
+
+void LwVis(int argc, char** args, int*) {
+  Switch(argc, args, Target::Elements, Change::Show);
+}
+
+void LwEnbbox(int argc, char** args, int*) {
+  Switch(argc, args, Target::Boxes, Change::Enable);
+}
+
+void LwEnb(int argc, char** args, int*) {
+  Switch(argc, args, Target::Elements, Change::Enable);
+}
+
+void LwTime(int argc, char** args, int* lens) {
+  if (argc < 2) return;
+  ZepPage* page = FindPageByGid(args[argc - 1]);
+  if (page == nullptr) return;
+  std::uint32_t due =
+      platform::clock::GetTickCount() + static_cast<std::uint32_t>(DecimalArgument(args[0]));
+  // 0 marks an idle timer; a due tick that wraps onto it would never fire.
+  if (due == 0) due = 1;
+  page->timerDue[0] = static_cast<int>(due);
+  int length = static_cast<int>(strnlen(args[1], static_cast<std::size_t>(lens[1])));
+  if (length > kTimerActionLimit) length = kTimerActionLimit;
+  std::memcpy(page->timerAction[0], args[1], static_cast<std::size_t>(length));
+  page->timerAction[0][length] = '\0';
+}
+
+}  // namespace sxpbrowser

@@ -1,0 +1,285 @@
+#include "sxpbrowser/commands/control_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/engine.h"
+#include "messaging/command_list.h"
+#include "outside/engine_host/engine_host.h"
+#include "platform/clock.h"
+#include "sxpbrowser/commands/callback_registry.h"
+#include "sxpbrowser/commands/lw_commands.h"
+#include "sxpbrowser/commands/tests/commands_fixture.h"
+#include "sxpbrowser/pages/engine_seam.h"
+#include "sxpbrowser/pages/page_box.h"
+
+namespace sxpbrowser::testing {
+namespace {
+
+using std::string_literals::operator""s;
+
+bool Clicked(SimpleDialog*) {
+  return false;
+}
+
+// Runs a command-list text as an answer would carry it.
+void RunAnswer(const char* text) {
+  messaging::CommandList list;
+  list.ParseText(text);
+  ProcessAnswerCommands(list);
+}
+
+class ControlTest : public CommandsTest {
+ protected:
+  ControlTest() { engine_host::ClearRecords(); }
+
+  // A box of page 25 with `count` widgets, each visible, enabled and clickable; `nulls` lists
+  // the slots left empty.
+  PageBox* AddBox(const char* name, int count, std::vector<int> nulls = {}) {
+    auto* box = static_cast<PageBox*>(_ExMalloc(sizeof(PageBox)));
+    std::memset(box, 0, sizeof(PageBox));
+    box->dialogs = engine::NewDialogSet();
+    std::strncpy(box->name, name, sizeof box->name - 1);
+    for (int k = 0; k < count; ++k) {
+      if (std::find(nulls.begin(), nulls.end(), k) != nulls.end()) {
+        box->dialogs->widgets.Add(nullptr);
+        continue;
+      }
+      SimpleDialog* widget = box->dialogs->addClipper(0, 0, 1, 1);
+      widget->on_click = Clicked;
+    }
+    page_->boxes = static_cast<PageBox**>(
+        _ExRealloc(page_->boxes, (page_->boxCount + 1) * static_cast<int>(sizeof(PageBox*))));
+    page_->boxes[page_->boxCount++] = box;
+    page_->boxCapacity = page_->boxCount;
+    return box;
+  }
+
+  // Each widget of the page as "V" (visible), "E" (enabled) and "C" (click callback), or "-"
+  // for an empty slot; boxes separated by "|".
+  std::string State() const {
+    std::string state;
+    for (int b = 0; b < page_->boxCount; ++b) {
+      if (b > 0) state += "|";
+      dynarray<SimpleDialog*>& widgets = page_->boxes[b]->dialogs->widgets;
+      for (int k = 0; k < widgets.NValues; ++k) {
+        if (k > 0) state += " ";
+        SimpleDialog* w = widgets[k];
+        if (w == nullptr) {
+          state += "-";
+          continue;
+        }
+        state += (w->flags & ::engine::kVisible) ? "V" : "v";
+        state += (w->flags & ::engine::kEnabled) ? "E" : "e";
+        state += w->on_click != nullptr ? "C" : "c";
+      }
+    }
+    return state;
+  }
+
+  ZepPage* page_ = nullptr;
+};
+
+// Box %a: widgets 0-3 with slot 2 empty; %ok is widgets 1-2, %wide reaches past the box's end.
+// Box %b: widgets 0-1; %ok is widget 1.
+class WidgetCommandTest : public ControlTest {
+ protected:
+  WidgetCommandTest() {
+    page_ = OpenPage();
+    PageBox* a = AddBox("%a", 4, {2});
+    AppendPlaced(a, "%ok", 0, 0, 0, 0, 1, 3);
+    AppendPlaced(a, "%wide", 0, 0, 0, 0, 3, 40);
+    PageBox* b = AddBox("%b", 2);
+    AppendPlaced(b, "%ok", 0, 0, 0, 0, 1, 2);
+  }
+};
+
+TEST_F(WidgetCommandTest, CommandsChangeTheNamedParts) {
+  const struct {
+    const char* command;
+    const char* state;
+  } cases[] = {
+      {"LW_lockall&25", "VEc VEc - VEc|VEc VEc"},
+      {"LW_lockbox&%b&25", "VEC VEC - VEC|VEc VEc"},
+      {"LW_lockbox&%a&%b&25", "VEc VEc - VEc|VEc VEc"},
+      {"LW_lock&%ok&25", "VEC VEc - VEC|VEC VEc"},
+      {"LW_lock&%wide&%nosuch&25", "VEC VEC - VEc|VEC VEC"},
+      {"LW_visbox&0&%b&25", "VEC VEC - VEC|veC veC"},
+      {"LW_vis&0&%ok&25", "VEC veC - VEC|VEC veC"},
+      {"LW_enbbox&0&%a&25", "VeC VeC - VeC|VEC VEC"},
+      {"LW_enb&0&%ok&25", "VEC VeC - VEC|VEC VeC"},
+      {"LW_enb&x&%ok&25", "VEC VeC - VEC|VEC VeC"},  // no digits read as 0
+      // Too few arguments, no page of the id, names matching nothing, a name without its "%".
+      {"LW_lock&25", "VEC VEC - VEC|VEC VEC"},
+      {"LW_lockbox&%a&26", "VEC VEC - VEC|VEC VEC"},
+      {"LW_enb&0&%none&25", "VEC VEC - VEC|VEC VEC"},
+      {"LW_vis&0&ok&25", "VEC VEC - VEC|VEC VEC"},
+      {"LW_visbox&0&25", "VEC VEC - VEC|VEC VEC"},
+  };
+  for (const auto& c : cases) {
+    // Every case starts from the page as it was made.
+    for (int b = 0; b < page_->boxCount; ++b) {
+      dynarray<SimpleDialog*>& widgets = page_->boxes[b]->dialogs->widgets;
+      for (int k = 0; k < widgets.NValues; ++k) {
+        if (SimpleDialog* w = widgets[k]) {
+          w->flags = ::engine::kVisible | ::engine::kEnabled;
+          w->on_click = Clicked;
+        }
+      }
+    }
+    RunAnswer(c.command);
+    EXPECT_EQ(State(), c.state) << c.command;
+  }
+}
+
+TEST_F(WidgetCommandTest, ValuesOtherThanZeroTurnPartsBackOn) {
+  RunAnswer("LW_visbox&0&%a&25");
+  RunAnswer("LW_enb&0&%ok&25");
+  EXPECT_EQ(State(), "veC veC - veC|VEC VeC");
+  RunAnswer("LW_visbox&5&%a&25");
+  RunAnswer("LW_enb&-1&%ok&25");
+  EXPECT_EQ(State(), "VEC VEC - VEC|VEC VEC");
+}
+
+TEST_F(WidgetCommandTest, OutgoingCommandsActOnTheCurrentPage) {
+  RouteRequest(browser_, "LW_enb&0&%ok", false);
+  EXPECT_EQ(State(), "VEC VeC - VEC|VEC VeC");
+  EXPECT_TRUE(Server().requests.size() == 1u) << "only LW_new's request went out";
+}
+
+TEST_F(ControlTest, LockallShowsTheWaitCursorEvenWithoutAPage) {
+  RunAnswer("LW_lockall&99");
+  EXPECT_EQ(engine_host::Cursor(), 16);
+  engine_host::ClearRecords();
+  RunAnswer("LW_lockall");
+  EXPECT_EQ(engine_host::Cursor(), 16);
+}
+
+TEST_F(ControlTest, TimeArmsTimerZero) {
+  platform::clock::FakeTicks ticks(1000);
+  page_ = OpenPage();
+  RunAnswer("LW_time&3000&com:LW_lockall&25");
+  EXPECT_EQ(page_->timerDue[0], 4000);
+  EXPECT_STREQ(page_->timerAction[0], "com:LW_lockall");
+
+  // Arming again replaces the action; it keeps 159 characters.
+  std::string action(200, 'a');
+  RunAnswer(("LW_time&10&" + action + "&25").c_str());
+  EXPECT_EQ(page_->timerDue[0], 1010);
+  EXPECT_EQ(std::string(page_->timerAction[0]), action.substr(0, 159));
+  for (int i = 1; i < 8; ++i) EXPECT_EQ(page_->timerDue[i], 0);
+
+  // The due tick wraps with the counter but never lands on the idle mark.
+  ticks.Set(0xFFFFFFFF);
+  RunAnswer("LW_time&1&x.zep&25");
+  EXPECT_EQ(page_->timerDue[0], 1);
+
+  RunAnswer("LW_time&5&y.zep&26");
+  RunAnswer("LW_time&25");
+  EXPECT_STREQ(page_->timerAction[0], "x.zep");
+}
+
+TEST_F(ControlTest, TimerFiresOnceAfterItsDelay) {
+  platform::clock::FakeTicks ticks(1000);
+  page_ = OpenPage();
+  PageBox* box = AddBox("%a", 1);
+  RunAnswer("LW_time&3000&com:LW_lock\\26%a&25");  // "\26" is the escaped "&"
+  AppendPlaced(box, "%a", 0, 0, 0, 0, 0, 1);
+  ticks.Advance(2000);
+  page_->Process();
+  EXPECT_EQ(State(), "VEC");
+  ticks.Advance(1001);
+  page_->Process();
+  EXPECT_EQ(State(), "VEc");
+  EXPECT_EQ(page_->timerDue[0], 0);
+}
+
+TEST_F(ControlTest, BonusAndMessageBlocksGoToTheGame) {
+  RunAnswer("LW_bonus&250");
+  RunAnswer("LW_bonus&-2");
+  RunAnswer("LW_bonus");
+  RunAnswer("LW_message&hello");
+  RunAnswer("LW_message&%s%n%x");  // handed on as it is, never read as a format
+  RunAnswer("LW_message");
+  RunAnswer(("LW_message&" + std::string(1100, 'm')).c_str());
+  std::vector<std::string> blocks = engine_host::ExComms();
+  ASSERT_EQ(blocks.size(), 5u);
+  EXPECT_EQ(blocks[0], "\x01\xFA\x00\x00\x00"s);
+  EXPECT_EQ(blocks[1], "\x01\xFE\xFF\xFF\xFF"s);
+  EXPECT_EQ(blocks[2], "\x00hello\x00"s);
+  EXPECT_EQ(blocks[3], "\x00%s%n%x\x00"s);
+  EXPECT_EQ(blocks[4], "\x00"s + std::string(1022, 'm') + "\x00"s);
+}
+
+TEST_F(ControlTest, BonusReadsAtMostThirtyOneBytes) {
+  RunAnswer(("LW_bonus&" + std::string(31, '0') + "7").c_str());
+  ASSERT_EQ(engine_host::ExComms().size(), 1u);
+  EXPECT_EQ(engine_host::ExComms()[0], "\x01\x00\x00\x00\x00"s);
+}
+
+TEST_F(ControlTest, ShowrecPlaysTheNamedRecord) {
+  RunAnswer("LW_showrec&game42.rec");
+  RunAnswer(("LW_showrec&" + std::string(130, 'r')).c_str());
+  RunAnswer("LW_showrec&x\\7CLW_decompress");  // "|" would add a command of its own
+  RunAnswer("LW_showrec");
+  EXPECT_EQ(engine_host::PlayedRecfiles(),
+            (std::vector<std::string>{"TW|game42.rec", "TW|" + std::string(124, 'r')}));
+  EXPECT_EQ(engine_host::Cursor(), 0);
+}
+
+std::vector<std::vector<std::string>>& Calls() {
+  static std::vector<std::vector<std::string>> calls;
+  return calls;
+}
+
+void Record(char** arguments, int count) {
+  Calls().emplace_back(arguments, arguments + count);
+}
+
+void Other(char**, int) {}
+
+TEST_F(ControlTest, ProcCallsOnlyRegisteredCallbacks) {
+  Calls().clear();
+  std::uint32_t id = RegisterCallback(Record);
+  EXPECT_EQ(RegisterCallback(Record), id);
+  EXPECT_NE(RegisterCallback(Other), id);
+  std::string number = std::to_string(id);
+
+  RunAnswer(("LW_proc&" + number + "&updir&x").c_str());
+  page_ = OpenPage();
+  RouteRequest(browser_, ("LW_proc&" + number + "&updir").c_str(), false);
+  RunAnswer(("LW_proc&" + number).c_str());
+  RunAnswer("LW_proc&4000000");
+  RunAnswer(("LW_proc&" + number + "x&a").c_str());
+  RunAnswer(("LW_proc&-" + number + "&a").c_str());
+  RunAnswer("LW_proc&&a");
+  RunAnswer("LW_proc");
+  EXPECT_EQ(Calls(), (std::vector<std::vector<std::string>>{{"updir", "x"}, {"updir", "25"}, {}}));
+}
+
+TEST_F(ControlTest, MemWritesOnlyRegisteredCells) {
+  RunAnswer("LW_mem&1F&7");  // nothing registered yet: nothing happens
+  static std::uint8_t cell = 0;
+  RegisterByteCell(0x1F, &cell);
+  const struct {
+    const char* command;
+    int value;
+  } cases[] = {
+      {"LW_mem&1F&7", 7},  {"LW_mem&1f&258", 2}, {"LW_mem&1F&-1", 255}, {"LW_mem&20&9", 255},
+      {"LW_mem&0&9", 255}, {"LW_mem&1F&x", 255}, {"LW_mem&1G&9", 255},  {"LW_mem&1F", 255},
+  };
+  for (const auto& c : cases) {
+    RunAnswer(c.command);
+    EXPECT_EQ(cell, c.value) << c.command;
+  }
+}
+
+TEST(ControlDeathTest, AbortEndsTheGameWithExitCodeZero) {
+  EXPECT_EXIT(RunAnswer("LW_abort"), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace sxpbrowser::testing
