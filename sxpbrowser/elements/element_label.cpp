@@ -3,11 +3,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "host/engine.h"
+#include "sxpbrowser/commands/command_format.h"
 #include "sxpbrowser/commands/run_command_click.h"
 #include "sxpbrowser/elements/element_page_numbers.h"
-#include "sxpbrowser/elements/label_format.h"
 #include "sxpbrowser/elements/value_cells.h"
 #include "sxpbrowser/fonts/find_font.h"
 #include "sxpbrowser/pages/page_box.h"
@@ -18,6 +19,7 @@ namespace {
 
 constexpr int kVariableCapacity = 512;
 constexpr int kMaxInput = 500;
+constexpr int kLabelValues = 16;
 
 // The data block of the label's frame handler, owned by the page.
 struct LabelRecord {
@@ -49,7 +51,14 @@ void Refresh(Browser* browser, void* data, int) {
     CopyPageText(value, kVariableCapacity, "exception!");
     return;
   }
-  FormatLabel(value, kVariableCapacity, record->format, values);
+  // The format is the page's: only the command formatter's safe conversions take the values.
+  const std::string text =
+      FormatCommand(record->format,
+                    {values[0], values[1], values[2], values[3], values[4], values[5], values[6],
+                     values[7], values[8], values[9], values[10], values[11], values[12],
+                     values[13], values[14], values[15]},
+                    kVariableCapacity - 1);
+  CopyPageText(value, kVariableCapacity, text.c_str());
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // the ValueCellTable, shown in a read-only input box (#clabel centres it). The text lives in a
 // page variable "LV_01ED67_<n>", n the first empty widget slot of the box's dialog set.
 //
-// Page strings: the format (at most 255 characters; see label_format.h for what it may hold),
+// Page strings: the format (at most 255 characters; only the safe conversions of
+// commands/command_format.h take values, one after the other, 0 beyond the sixteenth),
 // then up to sixteen addresses in hexadecimal. An address string that does not read makes the
 // label show "InvHexValue<index>:<string>" instead; an address without an entry in the table
 // makes it show "exception!". The box runs the line's first command when clicked.

@@ -18,7 +18,6 @@
 #include "sxpbrowser/elements/element_pix.h"
 #include "sxpbrowser/elements/element_time.h"
 #include "sxpbrowser/elements/element_ubtn.h"
-#include "sxpbrowser/elements/label_format.h"
 #include "sxpbrowser/elements/value_cells.h"
 #include "sxpbrowser/fonts/find_font.h"
 #include "sxpbrowser/pages/tests/page_fixture.h"
@@ -314,28 +313,11 @@ TEST_F(LabelTest, BrokenAddressesAndMissingCellsShowWhatWentWrong) {
   EXPECT_EQ(Shown("LV_01ED67_1"), "exception!");
 }
 
-TEST(LabelFormat, OnlyIntegerConversionsTakeValues) {
-  const std::int32_t values[kLabelValues] = {42, -1, 65, 7};
-  struct Case {
-    const char* format;
-    const char* shown;
-  } cases[] = {
-      {"%d|%i|%c|%x", "42|-1|A|7"},
-      {"%5d|%-4d|%+d|%03X", "   42|-1  |+65|007"},
-      {"%ld %hhd %lld", "42 -1 65"},
-      {"%s %n %p %f %*d", "%s %n %p %f %*d"},
-      {"100%% %", "100% %"},
-      {"%9999d", "%9999d"},
-      {"%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d%d", "42-16570000000000000"},
-  };
-  for (const Case& c : cases) {
-    char out[512];
-    FormatLabel(out, sizeof out, c.format, values);
-    EXPECT_STREQ(out, c.shown) << c.format;
-  }
-  char small[6];
-  FormatLabel(small, sizeof small, "%d%d%d", values);
-  EXPECT_STREQ(small, "42-16");
+TEST_F(LabelTest, FormatsFromThePageReachNoUnsafeConversion) {
+  RegisterValueCell(0x1ED, &hp_);
+  ParseInBox("#label(%b[x:0,y:0,w:10,h:10],{},\"%s|%n|%p|%5d|%9999d|100%%\",1ED)");
+  Frame();
+  EXPECT_EQ(Shown("LV_01ED67_0"), "42|%n|%p|    0|%9999d|100%");
 }
 
 }  // namespace
