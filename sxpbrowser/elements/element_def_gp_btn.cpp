@@ -1,6 +1,6 @@
 #include "sxpbrowser/elements/element_def_gp_btn.h"
 
-#include "sxpbrowser/elements/element_page_numbers.h"
+#include "sxpbrowser/elements/element_support.h"
 #include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
@@ -10,9 +10,9 @@ bool DefineButtonStyle(Browser* browser, PageBox*, int*, int*, int*, int*, int, 
   ZepPage* page = browser->CurrentPage();
   if (page == nullptr) return false;
   auto& style = page->gpButtonStyle;
-  CopyPageText(style.picture, sizeof style.picture, strings[0]);
+  CopyCut(style.picture, sizeof style.picture, strings[0]);
   for (int i = 0; i < 4 && i + 1 < stringCount; ++i) {
-    style.numbers[i] = static_cast<short>(ReadPageDecimal(strings[i + 1]));
+    style.numbers[i] = static_cast<short>(ReadDecimal(strings[i + 1]));
   }
   return true;
 }

@@ -8,7 +8,8 @@
 #include "host/engine.h"
 #include "sxpbrowser/commands/command_format.h"
 #include "sxpbrowser/commands/run_command_click.h"
-#include "sxpbrowser/elements/element_page_numbers.h"
+#include "sxpbrowser/elements/element_hex.h"
+#include "sxpbrowser/elements/element_support.h"
 #include "sxpbrowser/elements/value_cells.h"
 #include "sxpbrowser/fonts/find_font.h"
 #include "sxpbrowser/pages/page_box.h"
@@ -17,7 +18,6 @@
 namespace sxpbrowser {
 namespace {
 
-constexpr int kVariableCapacity = 512;
 constexpr int kMaxInput = 500;
 constexpr int kLabelValues = 16;
 
@@ -48,7 +48,7 @@ void Refresh(Browser* browser, void* data, int) {
   for (int i = 0; i < record->addressCount; ++i) {
     // An address string that did not read names no cell; its text is shown instead.
     if (record->invalid || ReadValueCell(record->addresses[i], &values[i])) continue;
-    CopyPageText(value, kVariableCapacity, "exception!");
+    CopyCut(value, kElementVariableCapacity, "exception!");
     return;
   }
   // The format is the page's: only the command formatter's safe conversions take the values.
@@ -57,8 +57,8 @@ void Refresh(Browser* browser, void* data, int) {
                     {values[0], values[1], values[2], values[3], values[4], values[5], values[6],
                      values[7], values[8], values[9], values[10], values[11], values[12],
                      values[13], values[14], values[15]},
-                    kVariableCapacity - 1);
-  CopyPageText(value, kVariableCapacity, text.c_str());
+                    kElementVariableCapacity - 1);
+  CopyCut(value, kElementVariableCapacity, text.c_str());
 }
 
 }  // namespace
@@ -69,14 +69,14 @@ bool CreateLabel(Browser* browser, PageBox* box, int* x0, int* y0, int* x1, int*
   if (box == nullptr) return false;
   char name[64];
   std::snprintf(name, sizeof name, "LV_01ED67_%d", FirstEmptySlot(box));
-  char* value = browser->AddPageVariable(name, kVariableCapacity);
+  char* value = browser->AddPageVariable(name, kElementVariableCapacity);
   if (value == nullptr) return false;
   auto* record =
       static_cast<LabelRecord*>(browser->AddFrameHandler(Refresh, nullptr, sizeof(LabelRecord)));
   if (record == nullptr) return false;
   std::memset(record, 0, sizeof *record);
-  CopyPageText(record->variable, sizeof record->variable, name);
-  CopyPageText(record->format, sizeof record->format, strings[0]);
+  CopyCut(record->variable, sizeof record->variable, name);
+  CopyCut(record->format, sizeof record->format, strings[0]);
   for (int i = 1; i < stringCount && record->addressCount < kLabelValues; ++i) {
     const int slot = record->addressCount++;
     if (!ReadPageHex(strings[i], &record->addresses[slot])) {

@@ -4,7 +4,8 @@
 #include <cstring>
 
 #include "host/engine.h"
-#include "sxpbrowser/elements/element_page_numbers.h"
+#include "sxpbrowser/elements/element_hex.h"
+#include "sxpbrowser/elements/element_support.h"
 #include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
@@ -31,7 +32,7 @@ void SetShadow(Browser* browser, RLCFont* font, int stringCount, char** strings)
   if (package == -1) return;
   font->SetShadowGP(package, 0, 0);
   if (stringCount == 6) {
-    font->SetShadowGP(package, ReadPageDecimal(strings[4]), ReadPageDecimal(strings[5]));
+    font->SetShadowGP(package, ReadDecimal(strings[4]), ReadDecimal(strings[5]));
   }
 }
 
@@ -46,7 +47,7 @@ bool CreateNamedFont(Browser* browser, PageBox*, int*, int*, int*, int*, int, ch
   if (page->namedFonts == nullptr) page->namedFonts = NewFontTable();
 
   NamedFont& entry = page->namedFonts[page->namedFontCount];
-  CopyPageText(entry.name, sizeof entry.name, strings[0]);
+  CopyCut(entry.name, sizeof entry.name, strings[0]);
   RLCFont* font = entry.font;
   std::memset(static_cast<void*>(font), 0, sizeof *font);
   font->SetGPIndex(glyphs);

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "host/engine.h"
-#include "sxpbrowser/elements/element_page_numbers.h"
+#include "sxpbrowser/elements/element_support.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/placement.h"
 
@@ -56,7 +56,7 @@ bool CreatePicture(Browser* browser, PageBox* box, int* x0, int* y0, int* x1, in
   std::memset(animation, 0, sizeof *animation);
   std::int32_t* frames[] = {&animation->secondStart, &animation->secondEnd, &animation->firstStart,
                             &animation->firstEnd};
-  for (int i = 0; i < 4 && i + 1 < stringCount; ++i) *frames[i] = ReadPageDecimal(strings[i + 1]);
+  for (int i = 0; i < 4 && i + 1 < stringCount; ++i) *frames[i] = ReadDecimal(strings[i + 1]);
 
   if (std::strcmp(align, "1") == 0) {
     const int width = GPS.GetGPWidth(picture, animation->firstStart);

@@ -4,7 +4,7 @@
 
 #include "host/engine.h"
 #include "sxpbrowser/commands/run_command_click.h"
-#include "sxpbrowser/elements/element_page_numbers.h"
+#include "sxpbrowser/elements/element_support.h"
 #include "sxpbrowser/fonts/find_font.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/placement.h"
@@ -17,11 +17,11 @@ bool CreateSpriteTextButton(Browser* browser, PageBox* box, int* x0, int* y0, in
   if (box == nullptr || stringCount < 7) return false;
   const int picture = browser->LoadPicture(strings[0]);
   if (picture == -1) return false;
-  const int pictureFrame = ReadPageDecimal(strings[1]);
-  const int dx = ReadPageDecimal(strings[2]);
-  const int dy = ReadPageDecimal(strings[3]);
-  const int buttonFrame = ReadPageDecimal(strings[4]);
-  const int secondFrame = ReadPageDecimal(strings[5]);
+  const int pictureFrame = ReadDecimal(strings[1]);
+  const int dx = ReadDecimal(strings[2]);
+  const int dy = ReadDecimal(strings[3]);
+  const int buttonFrame = ReadDecimal(strings[4]);
+  const int secondFrame = ReadDecimal(strings[5]);
   const int bx = Wrap32(std::int64_t{*x0} + dx);
   const int by = Wrap32(std::int64_t{*y0} + dy);
 

@@ -1,6 +1,4 @@
-#include "sxpbrowser/elements/element_page_numbers.h"
-
-#include <cstring>
+#include "sxpbrowser/elements/element_hex.h"
 
 namespace sxpbrowser {
 namespace {
@@ -18,16 +16,6 @@ int HexDigit(char c) {
 
 }  // namespace
 
-int ReadPageDecimal(const char* text) {
-  while (IsBlank(*text)) ++text;
-  bool negative = *text == '-';
-  if (*text == '-' || *text == '+') ++text;
-  std::uint32_t value = 0;
-  for (; *text >= '0' && *text <= '9'; ++text)
-    value = value * 10 + static_cast<std::uint32_t>(*text - '0');
-  return static_cast<int>(negative ? 0u - value : value);
-}
-
 bool ReadPageHex(const char* text, std::uint32_t* value) {
   while (IsBlank(*text)) ++text;
   if (text[0] == '0' && (text[1] == 'x' || text[1] == 'X') && HexDigit(text[2]) >= 0) text += 2;
@@ -38,14 +26,6 @@ bool ReadPageHex(const char* text, std::uint32_t* value) {
   }
   *value = result;
   return true;
-}
-
-void CopyPageText(char* field, std::size_t size, const char* text) {
-  if (size == 0) return;
-  std::size_t length = std::strlen(text);
-  if (length > size - 1) length = size - 1;
-  std::memcpy(field, text, length);
-  field[length] = '\0';
 }
 
 }  // namespace sxpbrowser
