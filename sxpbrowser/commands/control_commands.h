@@ -1,7 +1,8 @@
-// Handlers of the LW commands that act on a page already shown and on the game around the
-// browser: they lock, hide and disable parts of a page, arm a page timer, hand bonuses and
-// messages to the game, end it, replay a recorded game, and call the browser callbacks and
-// byte cells that code of the library registered (callback_registry.h).
+// Handlers of the LW commands that act on a page already shown, on the browser's data tables and
+// on the game around the browser: they lock, hide and disable parts of a page, arm a page timer,
+// add and delete data-table rows, hand bonuses and messages to the game, end it, replay a
+// recorded game, and call the browser callbacks and byte cells that code of the library
+// registered (callback_registry.h).
 //
 // Page parts are named as the page named them ("%" included): boxes by PageBox::name, elements
 // by PlacedElement::name in every box. Every match counts. Nothing here reports an error; a
@@ -23,6 +24,10 @@ void LwEnb(int argc, char** args, int* lens);
 
 // Arms timer 0 of a page.
 void LwTime(int argc, char** args, int* lens);
+
+// Rows of a browser's data tables: appended, or deleted by row checksum.
+void LwTbl(int argc, char** args, int* lens);
+void LwDtbl(int argc, char** args, int* lens);
 
 // The game: bonus and message blocks, its end, a recorded game.
 void LwBonus(int argc, char** args, int* lens);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "sxpbrowser/commands/callback_registry.h"
 #include "sxpbrowser/commands/lw_commands.h"
 #include "sxpbrowser/commands/tests/commands_fixture.h"
+#include "sxpbrowser/page_data.h"
 #include "sxpbrowser/pages/engine_seam.h"
 #include "sxpbrowser/pages/page_box.h"
 
@@ -228,6 +230,83 @@ TEST_F(ControlTest, ShowrecPlaysTheNamedRecord) {
   EXPECT_EQ(engine_host::PlayedRecfiles(),
             (std::vector<std::string>{"TW|game42.rec", "TW|" + std::string(124, 'r')}));
   EXPECT_EQ(engine_host::Cursor(), 0);
+}
+
+// Table "T" of browser 2 with three columns; rows as "a,b,c" texts.
+class TableCommandTest : public ControlTest {
+ protected:
+  TableCommandTest() {
+    table_ = BrowserByNumber(2)->AddTable("T");
+    table_->SetColumns(3);
+  }
+  std::vector<std::string> Rows() const {
+    std::vector<std::string> rows;
+    for (int r = 0; r < table_->rows; ++r) {
+      std::string row;
+      for (int c = 0; c < table_->columns; ++c) {
+        row += (c > 0 ? "," : "") + std::string(table_->cells[r * table_->columns + c]);
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  }
+  // The little-endian checksums of the given rows, escaped for a command-list text.
+  std::string Checksums(std::vector<int> rows) const {
+    std::string text;
+    for (int row : rows) {
+      std::uint32_t sum = table_->RowChecksum(row);
+      for (int i = 0; i < 4; ++i) {
+        char hex[4];
+        std::snprintf(hex, sizeof hex, "\\%02X", (sum >> (8 * i)) & 0xFF);
+        text += hex;
+      }
+    }
+    return text;
+  }
+  DataTable* table_ = nullptr;
+};
+
+TEST_F(TableCommandTest, TblAppendsRowsWhenTheArgumentsHoldThem) {
+  RunAnswer("LW_tbl&T&2&a&b&c&d&2");  // seven arguments: 2 + 3 × 2 are needed
+  EXPECT_TRUE(Rows().empty());
+  RunAnswer("LW_tbl&T&2&a&b&c&d&e&f&2");
+  RunAnswer("LW_tbl&T&1&g&h&i&20");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"a,b,c", "d,e,f", "g,h,i"}));
+  EXPECT_EQ(table_->shown[2], 2);
+  EXPECT_EQ(table_->shownCount, 0);
+
+  // Row counts that do not fit, other tables and other browsers change nothing.
+  for (const char* command :
+       {"LW_tbl&T&0&2", "LW_tbl&T&-1&a&b&c&2", "LW_tbl&T&2147483647&a&b&c&2", "LW_tbl&T&x&a&b&c&2",
+        "LW_tbl&U&1&a&b&c&2", "LW_tbl&T&1&a&b&c&3", "LW_tbl&T&1&a&b&c&9", "LW_tbl&T"}) {
+    RunAnswer(command);
+    EXPECT_EQ(table_->rows, 3) << command;
+  }
+}
+
+TEST_F(TableCommandTest, TblNeedsColumns) {
+  table_->SetColumns(0);
+  RunAnswer("LW_tbl&T&1000000&2");
+  EXPECT_EQ(table_->rows, 0);
+  EXPECT_EQ(table_->shown, nullptr);
+}
+
+TEST_F(TableCommandTest, DtblDeletesRowsByChecksum) {
+  RunAnswer("LW_tbl&T&4&a&b&c&d&e&f&g&h&i&j&k&l&2");
+  table_->shownCount = 4;
+  std::string sums = Checksums({1, 2});
+  RunAnswer(("LW_dtbl&T&" + sums + "\\01&2").c_str());  // a stray fifth byte is not read
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"a,b,c", "j,k,l"}));
+  EXPECT_EQ(table_->shownCount, 2);
+
+  std::string first = Checksums({0});
+  for (std::string command : {"LW_dtbl&T&" + first + "&8", "LW_dtbl&U&" + first + "&2",
+                              "LW_dtbl&T&" + first, "LW_dtbl&T&\\01\\02&2"s}) {
+    RunAnswer(command.c_str());
+    EXPECT_EQ(table_->rows, 2) << command;
+  }
+  RunAnswer(("LW_dtbl&T&" + Checksums({0, 1}) + "&2").c_str());
+  EXPECT_TRUE(Rows().empty());
 }
 
 std::vector<std::vector<std::string>>& Calls() {

@@ -1,0 +1,89 @@
+// The commands that fill a browser's data tables from a server's answers: LW_tbl appends rows,
+// LW_dtbl deletes the rows whose checksums it lists.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "host/heap.h"
+#include "sxpbrowser/commands/control_commands.h"
+#include "sxpbrowser/commands/lw_commands.h"
+#include "sxpbrowser/page_data.h"
+
+namespace sxpbrowser {
+namespace {
+
+constexpr std::int64_t kMaxBlock = 0x7FFFFFFF;  // the host heap takes int sizes
+
+// The table the first argument names, in the browser of the page id; null when there is none.
+DataTable* FindTable(int argc, char** args) {
+  Browser* browser = FindBrowserByGid(args[argc - 1]);
+  return browser != nullptr ? browser->FindTable(args[0]) : nullptr;
+}
+
+char* HeapCopy(const char* text) {
+  int size = static_cast<int>(std::strlen(text)) + 1;
+  auto* copy = static_cast<char*>(_ExMalloc(size));
+  std::memcpy(copy, text, static_cast<std::size_t>(size));
+  return copy;
+}
+
+}  // namespace
+
+void LwTbl(int argc, char** args, int*) {
+  if (argc < 2) return;
+  DataTable* table = FindTable(argc, args);
+  if (table == nullptr) return;
+  // A table whose rows have no cells would take any row count; the count is checked against the
+  // arguments in 64 bits, so no product can wrap past the check.
+  const std::int64_t columns = table->columns;
+  const std::int64_t n = DecimalArgument(args[1]);
+  if (columns < 1 || n < 1 || argc < 2 + columns * n) return;
+  const std::int64_t rows = std::int64_t{table->rows} + n;
+  if (rows * columns * static_cast<std::int64_t>(sizeof(char*)) > kMaxBlock) return;
+
+  table->cells = static_cast<char**>(
+      _ExRealloc(table->cells, static_cast<int>(rows * columns * sizeof(char*))));
+  table->shown = static_cast<int*>(_ExRealloc(table->shown, static_cast<int>(rows * sizeof(int))));
+  const int first = table->rows;
+  for (int i = 0; i < n; ++i) {
+    for (int j = 0; j < columns; ++j) {
+      table->cells[(first + i) * columns + j] = HeapCopy(args[2 + columns * i + j]);
+    }
+    table->shown[first + i] = first + i;
+  }
+  table->rows = static_cast<int>(rows);
+  if (table->rows < table->shownCount) table->shownCount = table->rows;
+}
+
+void LwDtbl(int argc, char** args, int* lens) {
+  if (argc < 3) return;
+  DataTable* table = FindTable(argc, args);
+  if (table == nullptr) return;
+  std::vector<std::uint32_t> checksums(static_cast<std::size_t>(lens[1]) / 4);
+  for (std::size_t k = 0; k < checksums.size(); ++k) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(args[1] + 4 * k);
+    checksums[k] = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t{bytes[3]} << 24;
+  }
+  // One pass: rows that stay move up over the deleted ones, in order.
+  const int columns = table->columns;
+  int kept = 0;
+  for (int row = 0; row < table->rows; ++row) {
+    std::uint32_t sum = table->RowChecksum(row);
+    bool deleted = false;
+    for (std::uint32_t wanted : checksums) deleted = deleted || wanted == sum;
+    char** cells = table->cells + static_cast<std::ptrdiff_t>(row) * columns;
+    if (deleted) {
+      for (int j = 0; j < columns; ++j) _ExFree(cells[j]);
+      continue;
+    }
+    if (kept != row) {
+      std::memmove(table->cells + static_cast<std::ptrdiff_t>(kept) * columns, cells,
+                   static_cast<std::size_t>(columns) * sizeof(char*));
+    }
+    ++kept;
+  }
+  table->rows = kept;
+  if (table->rows < table->shownCount) table->shownCount = table->rows;
+}
+
+}  // namespace sxpbrowser
