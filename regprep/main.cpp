@@ -30,6 +30,7 @@ int main(int argc, char** argv) {
 
   forms::Form form("Form1");
   form.title_bar = false;
+  form.caption.clear();
   form.back_color = forms::kSystemButtonFace;
   forms::Control* label = form.Create(forms::Kind::Label, "Label1");
   label->transparent = true;
