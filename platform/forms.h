@@ -169,7 +169,8 @@ class Control {
   int value() const { return value_; }
   void SetValue(int value);
 
-  // Images: the picture shown; without stretch the control takes the picture's size.
+  // Images: the picture shown; without stretch the control takes the picture's size (an empty
+  // picture keeps the size it had).
   const PicturePtr& picture() const { return picture_; }
   void SetPicture(PicturePtr picture);
 
@@ -347,11 +348,16 @@ class Desktop {
   // happened and nothing more can come.
   bool Pump();
 
+  // Draws and presents a frame now, reading no input: for work that blocks the thread next.
+  void Refresh();
+
   // Names the screen for --screenshots (a new picture each time the name changes).
   std::function<std::string()> page_name;
 
  private:
   Form* TopForm() const;
+  // False for a form below the innermost modal dialog: it takes no input meanwhile.
+  bool Accepts(const Form* form) const;
   Control* HitTest(Form& form, int x, int y) const;
   void DeliverEvent(const display::Event& event);
 
@@ -359,6 +365,7 @@ class Desktop {
   std::optional<display::FrameLoop> loop_;
   Form* main_ = nullptr;
   std::vector<Form*> shown_;  // back to front
+  std::vector<Form*> modal_;  // the modal loops running, outermost first
   std::deque<std::function<void()>> posted_;
   Control* pressed_ = nullptr;
   bool ended_ = false;

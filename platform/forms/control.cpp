@@ -162,7 +162,7 @@ void Control::SetValue(int value) {
 
 void Control::SetPicture(PicturePtr picture) {
   picture_ = std::move(picture);
-  if (!stretch && picture_) {
+  if (!stretch && picture_ && picture_->width() > 0 && picture_->height() > 0) {
     width_ = picture_->width() * kTwipsPerPixel;
     height_ = picture_->height() * kTwipsPerPixel;
   }

@@ -61,9 +61,11 @@ void Desktop::Show(Form& form) {
 
 void Desktop::ShowModal(Form& form) {
   Show(form);
+  modal_.push_back(&form);
   while (form.visible_ && !ended_) {
     if (!Pump()) Close(form);
   }
+  modal_.pop_back();
   // The owner becomes active again.
   if (Form* top = TopForm(); top && top != &form && !ended_ && top->on_activate) top->on_activate();
 }
@@ -122,6 +124,10 @@ bool Desktop::Pump() {
   return any;
 }
 
+void Desktop::Refresh() {
+  if (window_) window_->Present(Render());
+}
+
 void Desktop::DeliverEvent(const display::Event& event) {
   switch (event.kind) {
     case display::EventKind::MouseMove:
@@ -145,6 +151,14 @@ void Desktop::DeliverEvent(const display::Event& event) {
     default:
       break;
   }
+}
+
+bool Desktop::Accepts(const Form* form) const {
+  if (!form || !form->enabled) return false;
+  if (modal_.empty()) return true;
+  auto modal = std::find(shown_.begin(), shown_.end(), modal_.back());
+  auto at = std::find(shown_.begin(), shown_.end(), form);
+  return modal == shown_.end() || at >= modal;
 }
 
 Form* Desktop::TopForm() const {
@@ -205,7 +219,7 @@ int DropDownRow(const Desktop::Rect& combo, const Control& c, int x, int y) {
 
 void Desktop::MouseMove(int x, int y) {
   Form* form = FormAt(shown_, main_, x, y);
-  if (!form || !form->enabled) return;
+  if (!Accepts(form)) return;
   if (Control* c = HitTest(*form, x, y)) {
     if (c->Usable() && c->on_mouse_move) c->on_mouse_move();
   } else if (form->on_mouse_move) {
@@ -226,7 +240,7 @@ void Desktop::MouseDown(int x, int y) {
     }
   }
   Form* form = FormAt(shown_, main_, x, y);
-  if (!form || !form->enabled) return;
+  if (!Accepts(form)) return;
   if (form != top) {
     // Bring a modeless form forward; a modal loop keeps its dialog in front by disabling the
     // others, so this only happens between enabled forms.

@@ -58,7 +58,7 @@ TEST(Pictures, ImagesTakeThePictureSizeUnlessStretched) {
   EXPECT_EQ(image->width(), 2055);
   EXPECT_EQ(image->height(), 345);
   image->SetPicture(EmptyPicture());
-  EXPECT_EQ(image->width(), 0);
+  EXPECT_EQ(image->width(), 2055) << "an empty picture keeps the size";
   Control* back = form.Create(Kind::Image, "imgBack");
   back->stretch = true;
   back->SetWidth(300);
