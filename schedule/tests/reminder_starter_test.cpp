@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "platform/paths.h"
 #include "platform/shell.h"
 #include "platform/testing.h"
 #include "register/get_command_line.h"
 #include "register/reminder.h"
+#include "register/wizard_state.h"
 
 namespace schedule {
 namespace {
@@ -57,7 +61,8 @@ TEST_F(ReminderRun, BeforeTheMomentNothingHappens) {
 
 TEST_F(ReminderRun, AfterTheMomentTheWizardStartsOnceAndTheShortcutGoes) {
   InstallWizard();
-  RunResult run = RunAt(now_ - 1, now_, " /game=Game 2 /language=French /country= /url=https://h/r");
+  RunResult run =
+      RunAt(now_ - 1, now_, " /game=Game 2 /language=French /country= /url=https://h/r");
   ASSERT_EQ(run.outcome, Outcome::Started);
   ASSERT_TRUE(run.wizard.has_value());
   EXPECT_EQ(run.wizard->Wait(), 0);
@@ -71,6 +76,28 @@ TEST_F(ReminderRun, WithoutAMomentOrAWizardTheReminderStays) {
   EXPECT_EQ(RunReminder("", folder_, now_).outcome, Outcome::NoMoment);
   EXPECT_EQ(RunReminder("/soon /game=A", folder_, now_).outcome, Outcome::NoMoment);
   EXPECT_TRUE(ShortcutStays());
+}
+
+TEST_F(ReminderRun, TheProgramReadsTheShortcutsArgumentText) {
+  InstallWizard();
+  fs::copy_file(SCHEDULE_PROGRAM, folder_ / "schedule.exe");
+  register_wizard::WizardState state;
+  state.GameName = "Game 2";
+  state.SubmitUrl = "https://h/r.asp";
+  // The Startup shortcut hands its argument text over as one argument.
+  std::string text = register_wizard::ReminderArguments(state, std::time(nullptr) - 3600);
+  platform::Result<platform::process::Child> run =
+      platform::process::Start(folder_ / "schedule.exe", {text});
+  ASSERT_TRUE(run.ok());
+  EXPECT_EQ(run->Wait(), 0);
+  // The wizard was started without waiting: give it a bounded time to write its record.
+  for (int i = 0; i < 500 && ReadBytes(folder_ / "started.log").find("\n\n") == std::string::npos;
+       ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(ReadBytes(folder_ / "started.log"),
+            "/default=1 /game=Game 2  /language=  /country=  /url=https://h/r.asp\n\n");
+  EXPECT_FALSE(ShortcutStays());
 }
 
 }  // namespace
