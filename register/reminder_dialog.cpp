@@ -183,7 +183,7 @@ void MainForm::cmdQuitReminder_Click() {
     return;
   }
   platform::shell::Shortcut shortcut;
-  shortcut.target = platform::paths::JoinWindows(*folder, "schedule");
+  shortcut.target = platform::paths::JoinWindows(*folder, "schedule.exe");
   shortcut.arguments = arguments;
   shortcut.description = "Pelmora Register";
   shortcut.working_folder = *folder;

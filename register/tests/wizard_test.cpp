@@ -341,6 +341,7 @@ TEST_F(Wizard, ReminderWritesTheStartupShortcut) {
       platform::paths::ToHostPath(platform::paths::JoinWindows(*startup, "Pelmora register.lnk")));
   ASSERT_TRUE(shortcut) << shortcut.error();
   EXPECT_EQ(shortcut->description, "Pelmora Register");
+  EXPECT_EQ(shortcut->target, "C:\\Program Files\\Pelmora\\Register\\schedule.exe");
   EXPECT_EQ(shortcut->working_folder, "C:\\Program Files\\Pelmora\\Register");
   std::time_t in_two_days = 1766000000 + 2 * 86400;
   std::tm local{};
