@@ -40,15 +40,15 @@ int FirstEmptySlot(PageBox* box) {
   return widgets.NValues;
 }
 
+// The variable may be an older one of the page with a buffer of its own size: the text goes
+// in through the helper that cuts it to that buffer.
 void Refresh(Browser* browser, void* data, int) {
   auto* record = static_cast<LabelRecord*>(data);
-  char* value = browser->FindPageVariable(record->variable);
-  if (value == nullptr) return;
   std::int32_t values[kLabelValues] = {};
   for (int i = 0; i < record->addressCount; ++i) {
     // An address string that did not read names no cell; its text is shown instead.
     if (record->invalid || ReadValueCell(record->addresses[i], &values[i])) continue;
-    CopyCut(value, kElementVariableCapacity, "exception!");
+    PublishToVariable(browser, record->variable, "", "exception!");
     return;
   }
   // The format is the page's: only the command formatter's safe conversions take the values.
@@ -58,7 +58,7 @@ void Refresh(Browser* browser, void* data, int) {
                      values[7], values[8], values[9], values[10], values[11], values[12],
                      values[13], values[14], values[15]},
                     kElementVariableCapacity - 1);
-  CopyCut(value, kElementVariableCapacity, text.c_str());
+  PublishToVariable(browser, record->variable, "", text.c_str());
 }
 
 }  // namespace

@@ -313,11 +313,15 @@ TEST_F(LabelTest, BrokenAddressesAndMissingCellsShowWhatWentWrong) {
   EXPECT_EQ(Shown("LV_01ED67_1"), "exception!");
 }
 
-TEST_F(LabelTest, FormatsFromThePageReachNoUnsafeConversion) {
+TEST_F(LabelTest, FormatsAndVariablesFromThePageAreKeptSafe) {
   RegisterValueCell(0x1ED, &hp_);
-  ParseInBox("#label(%b[x:0,y:0,w:10,h:10],{},\"%s|%n|%p|%5d|%9999d|100%%\",1ED)");
+  page_->GetOrAddVariable("LV_01ED67_1", 8);  // an older variable with a small buffer
+  ParseInBox(
+      "#label(%b[x:0,y:0,w:10,h:10],{},\"%s|%n|%p|%5d|%9999d|100%%\",1ED)"
+      "#label(%b[x:0,y:0,w:10,h:10],{},\"HP %d of many\",1ED)");
   Frame();
   EXPECT_EQ(Shown("LV_01ED67_0"), "42|%n|%p|    0|%9999d|100%");
+  EXPECT_EQ(Shown("LV_01ED67_1"), "HP 42 o");
 }
 
 }  // namespace
