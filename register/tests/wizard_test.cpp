@@ -123,6 +123,23 @@ TEST_F(Wizard, StartsOnTheRegionScreenWithButtonsInTheirSlots) {
   EXPECT_EQ(Get("cmdNext").picture(), normal);
 }
 
+TEST_F(Wizard, WithoutSettingsItSaysSoAndStaysOnTheFirstScreen) {
+  MainForm::Options options{.program_folder = root_.path(), .argument_text = ""};
+  MainForm main(desktop_, std::move(options));
+  desktop_.SetMain(main.form());
+  bool shown = false;
+  desktop_.Post([&] {
+    shown = main.dlgError().visible();
+    EXPECT_FALSE(main.dlgError().Find("cmdCancel")->visible()) << "OK only";
+    main.dlgError().Find("cmdQuit")->Click();
+  });
+  ASSERT_TRUE(main.Load());
+  EXPECT_TRUE(shown);
+  EXPECT_FALSE(main.dlgError().Find("lblError")->text().empty()) << "never an empty message";
+  EXPECT_TRUE(main.Get("cmbLanguage").items().empty());
+  EXPECT_EQ(main.state().WizardStep, kStepRegion);
+}
+
 TEST_F(Wizard, FirstScreenAsksForRegionBeforeLanguage) {
   Start();
   Answer("cmdQuit");
