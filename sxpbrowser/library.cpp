@@ -68,6 +68,7 @@ void DetachLibrary() {
   g_PendingClick = PendingClick{};
   g_MapView.Clear();
   ClearDownloads();
+  FreeElementRegistry();
   DestroyRouter();
 }
 

@@ -15,7 +15,7 @@ namespace sxpbrowser {
 // each export to its namesake here. Every function that takes a browser number ignores one
 // outside 0 to 7 (and returns null where it returns something).
 void AttachLibrary(platform::dynlib::Loader& loader);  // process attach: "Upload.dll"
-void DetachLibrary();  // process detach: browsers closed, then servers unloaded
+void DetachLibrary();  // process detach: browsers closed, registry freed, servers unloaded
 void InitSXP();
 void RunSXP(int browser, const char* request, int x0, int y0, int x1, int y1);
 void OpenRef(int browser, const char* request);

@@ -96,6 +96,12 @@ void BuildElementRegistry() {
   g_ElementTypeCount = kCount;
 }
 
+void FreeElementRegistry() {
+  _ExFree(g_ElementTypes);
+  g_ElementTypes = nullptr;
+  g_ElementTypeCount = 0;
+}
+
 const ElementType* FindElementType(const char* tag) {
   for (int i = 0; i < g_ElementTypeCount; ++i) {
     if (std::strcmp(g_ElementTypes[i].tag, tag) == 0) return &g_ElementTypes[i];

@@ -3,7 +3,8 @@
 // function that builds its widgets.
 //
 // One array from the host heap, built once by BuildElementRegistry (InitSXP) before any page
-// is parsed and kept for the life of the library. Host thread only.
+// is parsed and given back by FreeElementRegistry when the library detaches: the host heap
+// outlives the library. Host thread only.
 #pragma once
 
 #include <cstdint>
@@ -42,6 +43,8 @@ extern int g_ElementTypeCount;
 
 // Fills the registry with the 34 kinds; a second call changes nothing.
 void BuildElementRegistry();
+// Frees the registry; the next BuildElementRegistry fills it again.
+void FreeElementRegistry();
 
 // The first registry entry whose tag equals `tag` ("#" included), or null.
 const ElementType* FindElementType(const char* tag);

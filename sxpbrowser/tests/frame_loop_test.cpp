@@ -199,9 +199,6 @@ TEST_F(FrameLoopTest, PagesWaitingForPicturesAreRebuiltAfterMoreThan3000Ms) {
 }
 
 TEST_F(FrameLoopTest, InitPreloadsTheSkinAndBindsVsBeforeTw) {
-  long before = engine_host::LiveBlocks();
-  BuildElementRegistry();  // kept for the life of the library
-  blocks_at_start_ += engine_host::LiveBlocks() - before;
   ResetRouter(loader_);
   loader_.loads.clear();
   engine_host::ClearRecords();

@@ -1,5 +1,5 @@
 // The deliverable as the engine sees it: "sxpbrowser.dll" loaded by file name, with its
-// sixteen entry points, and unloaded again without leaving host-heap blocks behind.
+// sixteen entry points, started, and unloaded again without leaving host-heap blocks behind.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -32,6 +32,10 @@ TEST(SxpbrowserLibrary, ExportsTheSixteenEntryPointsAndUnloadsClean) {
   set_key(4, key);
   EXPECT_STREQ(get_key(4), "ABCDEFGHIJKLMNO");
   EXPECT_EQ(get_key(8), nullptr);
+  auto init = reinterpret_cast<void (*)()>(loader.Find(*library, "InitSXP"));
+  ASSERT_NE(init, nullptr);
+  init();
+  EXPECT_GT(engine_host::LiveBlocks(), blocks);
   loader.Free(*library);
   EXPECT_EQ(engine_host::LiveBlocks(), blocks);
 }
