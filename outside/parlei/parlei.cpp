@@ -3,9 +3,19 @@
 namespace parlei {
 namespace {
 
+// Made at the first call and freed by the library's own finaliser, which runs after the
+// libraries that import this one are finalised, so their exit-time calls still find it. A host
+// that unloads the browser unloads this library too and so gets the memory back.
+std::vector<std::string>* g_log = nullptr;
+
 std::vector<std::string>& Log() {
-  static auto* log = new std::vector<std::string>;  // immortal: callers may run at exit
-  return *log;
+  if (g_log == nullptr) g_log = new std::vector<std::string>;
+  return *g_log;
+}
+
+__attribute__((destructor)) void FreeLog() {
+  delete g_log;
+  g_log = nullptr;
 }
 
 }  // namespace
