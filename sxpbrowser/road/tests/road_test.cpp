@@ -62,9 +62,6 @@ TEST(Road, StartPageFromTheOnlineServiceThenAClickToTheSecondPage) {
 
   ScopedEnv root("CASTELLAN_ROOT", (game / "root").string());
   ScopedEnv display("CASTELLAN_DISPLAY", "headless");
-  // This test is about the road, not about what the programs free at exit: leak reports of the
-  // sanitizer build belong to the unit tests, which check the library's unload on their own.
-  ScopedEnv leaks("ASAN_OPTIONS", "detect_leaks=0");
   platform::process::StartOptions options;
   options.working_folder = game.path();
   auto engine =
