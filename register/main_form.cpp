@@ -20,24 +20,28 @@ using forms::Kind;
 namespace {
 
 struct FixedField {
-  const char* label;
+  Kind kind;
+  const char* label;  // nullptr for the combo boxes, which share the label of their text box
   const char* input;
   float top;
 };
 
-// The user-information fields as designed, before config.xml places them.
+// The user-information fields as designed, before config.xml places them, in their focus order
+// (Tab goes through the inputs in the order of their making).
 constexpr FixedField kFixedFields[] = {
-    {"lblFirstName", "txtFirstName", 1200},
-    {"lblLastName", "txtLastName", 1560},
-    {"lblAddress1", "txtAddress1", 1920},
-    {"lblAddress2", "txtAddress2", 2280},
-    {"lblCity", "txtCity", 2640},
-    {"lblState", "txtState", 3000},
-    {"lblZip", "txtZip", 3360},
-    {"lblPhone", "txtPhone", 3720},
-    {"lblLogin", "txtLogin", 4080},
-    {"lblEmail", "txtEmail", 4440},
-    {"lblCountry", "txtCountry", 4800},
+    {Kind::TextBox, "lblFirstName", "txtFirstName", 1200},
+    {Kind::TextBox, "lblLastName", "txtLastName", 1560},
+    {Kind::TextBox, "lblAddress1", "txtAddress1", 1920},
+    {Kind::TextBox, "lblAddress2", "txtAddress2", 2280},
+    {Kind::TextBox, "lblCity", "txtCity", 2640},
+    {Kind::ComboBox, nullptr, "cmbCity", 2640},
+    {Kind::TextBox, "lblState", "txtState", 3000},
+    {Kind::ComboBox, nullptr, "cmbState", 3000},
+    {Kind::TextBox, "lblZip", "txtZip", 3360},
+    {Kind::TextBox, "lblPhone", "txtPhone", 3720},
+    {Kind::TextBox, "lblEmail", "txtEmail", 4080},
+    {Kind::TextBox, "lblLogin", "txtLogin", 4440},
+    {Kind::TextBox, "lblCountry", "txtCountry", 4800},
 };
 
 Control* Make(forms::Form& form, Kind kind, std::string_view name, Control* in, float left,
@@ -114,15 +118,14 @@ void MainForm::DesignMain() {
 
   Control* info = f.Find("frmPages", 0);
   for (const FixedField& field : kFixedFields) {
-    MakeLabel(f, field.label, info, 600, field.top, 2200, 255)->SetVisible(false);
-    Control* input = Make(f, Kind::TextBox, field.input, info, 3000, field.top - 30, 3000, 285);
+    if (field.label) MakeLabel(f, field.label, info, 600, field.top, 2200, 255)->SetVisible(false);
+    Control* input = Make(f, field.kind, field.input, info, 3000, field.top - 30, 3000,
+                          field.kind == Kind::ComboBox ? 315 : 285);
     input->SetVisible(std::string_view(field.input) == "txtCountry");
   }
-  Control* city = Make(f, Kind::ComboBox, "cmbCity", info, 3000, 2610, 3000, 315);
-  city->SetVisible(false);
-  Control* state = Make(f, Kind::ComboBox, "cmbState", info, 3000, 2970, 3000, 315);
+  Control* city = f.Find("cmbCity");
+  Control* state = f.Find("cmbState");
   state->list_only = true;
-  state->SetVisible(false);
 
   Control* online = Make(f, Kind::OptionButton, "optOnline", method, 1200, 3000, 4000, 300);
   online->SetValue(1);

@@ -225,6 +225,9 @@ TEST_F(Wizard, FailedChecksKeepThePage) {
   ToWelcome();
   BirthDate("1980", "5", "7");
   Get("cmdNext").Click();
+  ASSERT_TRUE(Get("txtFirstName").SetFocus());
+  desktop_.Key(platform::display::Key::kTab);
+  EXPECT_TRUE(Get("txtLastName").HasFocus()) << "Tab follows the fields' order";
   Answer("cmdQuit");
   Get("cmdNext").Click();  // first name required
   EXPECT_EQ(main_->dlgError().Find("lblError")->text(), "Please check your entries");
