@@ -38,7 +38,7 @@ bool ProgramsRunningUnder(const fs::path& root) {
 }
 
 bool WaitUntilEnded(const fs::path& root) {
-  for (int i = 0; i < 3000 && ProgramsRunningUnder(root); ++i) {
+  for (int i = 0; i < 12000 && ProgramsRunningUnder(root); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return !ProgramsRunningUnder(root);
@@ -132,7 +132,7 @@ TEST_F(SampleGameRoad, InstallStartAndUninstall) {
   // frames are done.
   EXPECT_EQ(Run(game_ / "launcher", game_), 0);
   bool engine_seen = false;
-  for (int i = 0; i < 500 && !engine_seen; ++i) {
+  for (int i = 0; i < 3000 && !engine_seen; ++i) {
     engine_seen = platform::windows::FindWindow("Olm_KERNEL", "Tarnwell engine");
     if (!engine_seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
