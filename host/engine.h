@@ -313,7 +313,8 @@ class ENGINE_HOST_API VScrollBar : public SimpleDialog {
   int track_margin = 0;          // pixels kept free at the two ends of the track together
 };
 
-// A drop-down list.
+// A drop-down list. A `text` that holds "|" is the list's lines, separated by "|", with the
+// first line chosen; any other text is shown while no line is chosen.
 class ENGINE_HOST_API ComboBox : public SimpleDialog {
  public:
   ComboBox(int x, int y, int width, int package, int frame, int visible_lines, int list_frame,

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 #include "outside/engine_host/internal.h"
 #include "platform/display.h"
@@ -358,6 +359,16 @@ ComboBox::ComboBox(int px, int py, int width, int pkg, int frm, int lines_shown,
   y = py;
   x1 = x + std::max(width, 1) - 1;
   y1 = y + FrameHeight(package, frame, FontHeight(font) + 6) - 1;
+  // A text made of "|"-separated lines is the list itself, its first line chosen.
+  if (text_empty != nullptr && std::strchr(text_empty, '|') != nullptr) {
+    std::string_view rest(text_empty);
+    for (std::size_t bar = rest.find('|'); true; bar = rest.find('|')) {
+      AddLine(std::string(rest.substr(0, bar)).c_str());
+      if (bar == std::string_view::npos) break;
+      rest.remove_prefix(bar + 1);
+    }
+    current_line = 0;
+  }
 }
 
 ComboBox::~ComboBox() {

@@ -414,6 +414,20 @@ TEST_F(EngineHostTest, ComboBoxOpensAndChoosesALine) {
   EXPECT_EQ(combo->current_line, -1);
 }
 
+TEST_F(EngineHostTest, ComboBoxTakesItsLinesFromATextWithBars) {
+  DialogsSystem set;
+  ComboBox* listed =
+      set.addGP_ComboBoxDLX(nullptr, 0, 0, 50, -1, 0, 9, 0, &YellowFont, &WhiteFont, "Any|<5||x");
+  ASSERT_EQ(listed->line_count, 4);
+  EXPECT_STREQ(listed->lines[1], "<5");
+  EXPECT_STREQ(listed->lines[2], "");
+  EXPECT_EQ(listed->current_line, 0);
+  ComboBox* plain =
+      set.addGP_ComboBoxDLX(nullptr, 0, 0, 50, -1, 0, 9, 0, &YellowFont, &WhiteFont, "choose");
+  EXPECT_EQ(plain->line_count, 0);
+  EXPECT_EQ(plain->current_line, -1);
+}
+
 TEST_F(EngineHostTest, WidgetsFreeTheirHostHeapTexts) {
   const long before = engine_host::LiveBlocks();
   {
