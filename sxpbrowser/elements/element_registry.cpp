@@ -8,6 +8,7 @@
 #include "sxpbrowser/elements/element_btn.h"
 #include "sxpbrowser/elements/element_cbb.h"
 #include "sxpbrowser/elements/element_chk.h"
+#include "sxpbrowser/elements/element_dbtbl.h"
 #include "sxpbrowser/elements/element_def_gp_btn.h"
 #include "sxpbrowser/elements/element_edit.h"
 #include "sxpbrowser/elements/element_gpbtn.h"
@@ -56,7 +57,7 @@ const Entry kEntries[] = {
     {"#sort", kAll, "", CreateSort},
     {"#stbl", kAll, "", CreateStaticTable},
     {"#sbtn", kAll, "", CreateSpriteButton},
-    {"#DBTBL", kAll, "", CreateNothing},
+    {"#DBTBL", kAll, "", DbTable_Create},
     {"#pix", kAll, "", CreatePicture},
     {"#ubtn", kAll, "", CreateSpriteTextButton},
     {"#cbb2", kAll, "", CreateCombo2},

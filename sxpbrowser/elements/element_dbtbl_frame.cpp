@@ -1,0 +1,259 @@
+// #DBTBL at run time: the frame step (sort, filter, selection, GETTBL) and the row drawing.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/engine.h"
+#include "platform/clock.h"
+#include "sxpbrowser/elements/element_cell_text.h"
+#include "sxpbrowser/elements/element_dbtbl.h"
+#include "sxpbrowser/elements/element_support.h"
+#include "sxpbrowser/page_data.h"
+#include "sxpbrowser/ping/pinger.h"
+
+namespace sxpbrowser {
+namespace {
+
+constexpr std::size_t kMaxValue = 511;     // characters of a cell a filter or variable sees
+constexpr std::size_t kMaxEnumItem = 499;  // a longer item is not shown in place of the index
+constexpr int kCellHeight = 256;
+
+const char* Cell(const DataTable* table, int row, int column) {
+  const char* text = table->cells[row * table->columns + column];
+  return text != nullptr ? text : "";
+}
+
+// Columns that both the element and the table's rows have.
+int UsableColumns(const DbTableElement* e) {
+  return std::min(e->columnCount, e->table->columns);
+}
+
+// Item `index` of a "|"-separated list; nullopt for a negative index, an index past the last
+// item, or an item too long to stand for the index.
+std::optional<std::string_view> EnumItem(std::string_view list, int index) {
+  if (index < 0) return std::nullopt;
+  for (int i = 0; i < index; ++i) {
+    std::size_t bar = list.find('|');
+    if (bar == std::string_view::npos) return std::nullopt;
+    list.remove_prefix(bar + 1);
+  }
+  std::string_view item = list.substr(0, list.find('|'));
+  if (item.size() > kMaxEnumItem) return std::nullopt;
+  return item;
+}
+
+int PingOf(const char* text) {
+  return PingHost(ReadUnsignedDecimal(text));
+}
+
+// The drop-down's chosen line; 0 (no filter) without a drop-down or without a valid choice.
+int SelectedLine(const ComboBox* drop) {
+  if (drop == nullptr || drop->current_line < 0 || drop->current_line >= drop->line_count) return 0;
+  return drop->current_line;
+}
+
+void SortStateFromHeaders(DbTableElement* e) {
+  for (int c = 0; c < e->columnCount; ++c) {
+    const CheckBox* header = e->columns[c].header;
+    if (header == nullptr) continue;
+    if (header->state == 1) e->sortState = c + 1;
+    if (header->state == 2) e->sortState = -(c + 1);
+  }
+}
+
+// Compares two cells by the column's sort type: negative, zero or positive.
+struct SortKeys {
+  int type;
+  std::vector<std::string> texts;     // kDbSortStr: lower-cased
+  std::vector<std::int64_t> numbers;  // kDbSortInt, kDbSortPing
+
+  int Compare(int a, int b) const {
+    if (type == kDbSortStr) return texts[a].compare(texts[b]);
+    return numbers[a] < numbers[b] ? -1 : numbers[a] > numbers[b] ? 1 : 0;
+  }
+};
+
+SortKeys KeysOf(const DataTable* t, int column, int type) {
+  SortKeys keys{type, {}, {}};
+  for (int r = 0; r < t->rows; ++r) {
+    const char* cell = Cell(t, r, column);
+    if (type == kDbSortStr) {
+      std::string lower(cell);
+      for (char& ch : lower) {
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+      }
+      keys.texts.push_back(std::move(lower));
+    } else {
+      keys.numbers.push_back(type == kDbSortInt ? ReadDecimal(cell) : PingOf(cell));
+    }
+  }
+  return keys;
+}
+
+// Orders the rows as passes of neighbour swaps would (a swap only where two rows are out of
+// order), which is the stable order; the keys are read once per frame, not per comparison.
+void SortRows(DbTableElement* e) {
+  DataTable* t = e->table;
+  std::int64_t state = e->sortState;
+  if (state == 0 || t->rows < 2) return;
+  std::int64_t column = (state < 0 ? -state : state) - 1;
+  // A sort state from the page that names no column of the table sorts nothing.
+  if (column >= UsableColumns(e)) return;
+  int type = e->columns[column].sortType;
+  if (type == kDbSortNone) return;
+  SortKeys keys = KeysOf(t, static_cast<int>(column), type);
+  bool descending = state < 0;
+  auto before = [&](int a, int b) {
+    int result = keys.Compare(a, b);
+    return descending ? result > 0 : result < 0;
+  };
+  std::vector<int> order(t->rows);
+  std::iota(order.begin(), order.end(), 0);
+  if (std::is_sorted(order.begin(), order.end(), before)) return;
+  std::stable_sort(order.begin(), order.end(), before);
+  std::vector<char*> cells(t->cells, t->cells + t->rows * t->columns);
+  for (int r = 0; r < t->rows; ++r) {
+    std::memcpy(t->cells + r * t->columns, cells.data() + order[r] * t->columns,
+                t->columns * sizeof(char*));
+  }
+}
+
+bool NumberLinePasses(const char* line, std::int64_t value) {
+  switch (line[0]) {
+    case '<':
+      return value < ReadDecimal(line + 1);
+    case '>':
+      return value > ReadDecimal(line + 1);
+    case '=':
+      return value == ReadDecimal(line + 1);
+    default:
+      return value == ReadDecimal(line);
+  }
+}
+
+bool ColumnPasses(const DbTableColumn& column, const char* cell) {
+  int sel = SelectedLine(column.dropDown);
+  if (sel == 0 && (column.filter[0] == '\0' || column.dropDown != nullptr)) return true;
+  std::string value(cell, std::min(std::strlen(cell), kMaxValue));
+  if (column.valueType == kDbValueEnum) {
+    if (auto item = EnumItem(column.enumList, ReadDecimal(value.c_str()))) value = *item;
+  }
+  const char* line = sel != 0 ? column.dropDown->lines[sel] : "";
+  switch (column.filterType) {
+    case kDbFilterStr:
+      return value.find(column.filter) != std::string::npos;
+    case kDbFilterPing:
+      return sel == 0 || NumberLinePasses(line, PingOf(value.c_str()));
+    case kDbFilterInt:
+      return sel == 0 || NumberLinePasses(line, ReadDecimal(value.c_str()));
+    case kDbFilterFixed:
+      return sel == 0 || value == line;
+    default:
+      return true;
+  }
+}
+
+void FilterRows(DbTableElement* e) {
+  DataTable* t = e->table;
+  t->shownCount = 0;
+  if (t->rows < 1) return;
+  // Sized here: rows may have come and gone since the list was last made.
+  t->shown = static_cast<int*>(_ExRealloc(t->shown, t->rows * static_cast<int>(sizeof(int))));
+  int columns = UsableColumns(e);
+  for (int r = 0; r < t->rows; ++r) {
+    bool passes = true;
+    for (int k = 0; k < columns && passes; ++k) passes = ColumnPasses(e->columns[k], Cell(t, r, k));
+    if (passes) t->shown[t->shownCount++] = r;
+  }
+}
+
+void CopySelection(DbTableElement* e) {
+  DataTable* t = e->table;
+  int s = e->list->selected;
+  bool selected = s >= 0 && s < t->shownCount;
+  int columns = UsableColumns(e);
+  for (int k = 0; k < e->columnCount; ++k) {
+    const char* name = e->columns[k].variable;
+    int capacity = 0;
+    char* value = name[0] != '\0' ? FindVariableBuffer(e->browser, name, &capacity) : nullptr;
+    if (value == nullptr || capacity < 1) continue;
+    const char* cell = selected && k < columns ? Cell(t, t->shown[s], k) : "";
+    std::string cut(cell, std::min(std::strlen(cell), kMaxValue));
+    CopyCut(value, static_cast<std::size_t>(capacity), cut.c_str());
+  }
+}
+
+void RequestRows(DbTableElement* e) {
+  std::uint32_t now = platform::clock::GetTickCount();
+  if (e->requested && now - e->lastRequest <= e->interval) return;
+  e->browser->RequestTable(e->tableName, "TW");
+  e->lastRequest = now;
+  e->requested = true;
+}
+
+// The text a cell shows by its column's value type; empty when it shows nothing.
+std::string ShownText(const DbTableColumn& column, const char* cell) {
+  switch (column.valueType) {
+    case kDbValueStr:
+    case kDbValueInt:
+      return cell;
+    case kDbValueEnum:
+      if (auto item = EnumItem(column.enumList, ReadDecimal(cell))) return std::string(*item);
+      return {};
+    case kDbValuePing: {
+      int time = PingOf(cell);
+      return time != 0 ? std::to_string(time) : std::string();
+    }
+    default:
+      return {};
+  }
+}
+
+int FloorHalf(int value) {
+  return value >= 0 ? value / 2 : -((1 - value) / 2);
+}
+
+}  // namespace
+
+void DbTable_Process(Browser*, void* data, int) {
+  auto* e = static_cast<DbTableElement*>(data);
+  if (e->table == nullptr) return;
+  SortStateFromHeaders(e);
+  SortRows(e);
+  FilterRows(e);
+  e->list->line_count = e->table->shownCount;
+  CopySelection(e);
+  RequestRows(e);
+}
+
+void DbTable_DrawRow(int x, int y, int width, int height, int line, int state, void* element) {
+  auto* e = static_cast<DbTableElement*>(element);
+  DataTable* t = e->table;
+  if (t == nullptr) return;
+  if (t->shownCount > t->rows) t->shownCount = t->rows;
+  if (line < 0 || line >= t->shownCount) return;
+  if (state == 2) {
+    static const int kNoCorners[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    DrawFilledRect3(x, y + 1, x + width - 1, y + height, kNoCorners, e->rowPackage, 3, 1);
+  }
+  int row = t->shown[line];
+  if (row < 0 || row >= t->rows) return;
+  int font_height = GetRLCHeight(&SpecialBlackFont, 'C');
+  RLCFont* font = state == 1 ? &SpecialRedFont : &SpecialBlackFont;
+  int top = y + FloorHalf(height - font_height) - 1;
+  int columns = UsableColumns(e);
+  for (int k = 0; k < columns; ++k) {
+    const DbTableColumn& column = e->columns[k];
+    std::string text = ShownText(column, Cell(t, row, k));
+    if (text.empty()) continue;
+    DrawCellText(e->browser, x + column.x + 6, top, x + column.x + column.width - 1, kCellHeight,
+                 font, text.c_str(), state == 2);
+  }
+}
+
+}  // namespace sxpbrowser
