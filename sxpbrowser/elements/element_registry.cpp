@@ -11,6 +11,8 @@
 #include "sxpbrowser/elements/element_dbtbl.h"
 #include "sxpbrowser/elements/element_def_gp_btn.h"
 #include "sxpbrowser/elements/element_edit.h"
+#include "sxpbrowser/elements/element_ftxt.h"
+#include "sxpbrowser/elements/element_getf.h"
 #include "sxpbrowser/elements/element_gpbtn.h"
 #include "sxpbrowser/elements/element_hint.h"
 #include "sxpbrowser/elements/element_hintparam.h"
@@ -69,8 +71,8 @@ const Entry kEntries[] = {
     {"#hintparam", PlaceGroup | StringGroup, "", CreateHintParam},
     {"#time", StringGroup, "", CreateTimer},
     {"#map", NameGroup | PlaceGroup | CommandGroup, "", CreateMap},
-    {"#getf", StringGroup, "", CreateNothing},
-    {"#ftxt", NameGroup | PlaceGroup | StringGroup, "", CreateNothing},
+    {"#getf", StringGroup, "", CreateGetFile},
+    {"#ftxt", NameGroup | PlaceGroup | StringGroup, "", CreateFileText},
     {"#murl", StringGroup, "", CreateMapLink},
     {"#uurl", StringGroup, "", CreateMapLinks},
     {"#fbrowse", CommandGroup | StringGroup, "", CreateNothing},
