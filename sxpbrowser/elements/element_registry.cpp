@@ -11,6 +11,7 @@
 #include "sxpbrowser/elements/element_dbtbl.h"
 #include "sxpbrowser/elements/element_def_gp_btn.h"
 #include "sxpbrowser/elements/element_edit.h"
+#include "sxpbrowser/elements/element_fbrowse.h"
 #include "sxpbrowser/elements/element_ftxt.h"
 #include "sxpbrowser/elements/element_getf.h"
 #include "sxpbrowser/elements/element_gpbtn.h"
@@ -75,7 +76,7 @@ const Entry kEntries[] = {
     {"#ftxt", NameGroup | PlaceGroup | StringGroup, "", CreateFileText},
     {"#murl", StringGroup, "", CreateMapLink},
     {"#uurl", StringGroup, "", CreateMapLinks},
-    {"#fbrowse", CommandGroup | StringGroup, "", CreateNothing},
+    {"#fbrowse", CommandGroup | StringGroup, "", FileBrowser_Create},
     {"#ping", NameGroup | PlaceGroup | StringGroup, "", CreatePing},
     {"#nfont", StringGroup, "", CreateNamedFont},
     {"#label", PlaceGroup | CommandGroup | StringGroup, "", CreateLabel},
