@@ -71,7 +71,7 @@ bool ReadColumn(Browser* browser, char** s, DbTableColumn* column) {
                      : sort == "PING" ? kDbSortPing
                                       : kDbSortNone;
   CopyCut(column->variable, sizeof column->variable, s[5]);
-  browser->AddPageVariable(column->variable, kSetVarCapacity);
+  browser->AddPageVariable(column->variable, kElementVariableCapacity);
   return true;
 }
 

@@ -179,12 +179,10 @@ void CopySelection(DbTableElement* e) {
   int columns = UsableColumns(e);
   for (int k = 0; k < e->columnCount; ++k) {
     const char* name = e->columns[k].variable;
-    int capacity = 0;
-    char* value = name[0] != '\0' ? FindVariableBuffer(e->browser, name, &capacity) : nullptr;
-    if (value == nullptr || capacity < 1) continue;
+    if (name[0] == '\0') continue;
     const char* cell = selected && k < columns ? Cell(t, t->shown[s], k) : "";
     std::string cut(cell, std::min(std::strlen(cell), kMaxValue));
-    CopyCut(value, static_cast<std::size_t>(capacity), cut.c_str());
+    PublishToVariable(e->browser, name, "", cut.c_str());
   }
 }
 

@@ -94,6 +94,14 @@ void FillDrives(FileBrowser* fb) {
   }
 }
 
+// The folder variable's buffer on the browser's current page, or null.
+char* FolderBuffer(FileBrowser* fb, int* capacity) {
+  ZepPage* page = fb->browser->CurrentPage();
+  char* value = page != nullptr ? page->FindVariable(fb->folderVariable) : nullptr;
+  if (value != nullptr) *capacity = VariableCapacity(page, fb->folderVariable);
+  return value;
+}
+
 bool WriteOwnList(FileBrowser* fb) {
   const char* mask = fb->mask;
   return FileBrowser_WriteList(fb->browser, fb->folder, &mask, 1, fb->tag, fb->tag);
@@ -119,9 +127,9 @@ bool FileBrowser_Create(Browser* browser, PageBox*, int*, int*, int*, int*, int 
   CopyCut(fb->folderVariable, sizeof fb->folderVariable, commands[0]);
   CopyCut(fb->pathVariable, sizeof fb->pathVariable, commands[1]);
   CopyCut(fb->nameVariable, sizeof fb->nameVariable, commands[2]);
-  fb->folder = browser->AddPageVariable(fb->folderVariable, kSetVarCapacity);
-  browser->AddPageVariable(fb->pathVariable, kSetVarCapacity);
-  browser->AddPageVariable(fb->nameVariable, kSetVarCapacity);
+  fb->folder = browser->AddPageVariable(fb->folderVariable, kElementVariableCapacity);
+  browser->AddPageVariable(fb->pathVariable, kElementVariableCapacity);
+  browser->AddPageVariable(fb->nameVariable, kElementVariableCapacity);
   fb->folderCapacity = VariableCapacity(page, fb->folderVariable);
 
   FillDrives(fb);
@@ -199,7 +207,7 @@ void FileBrowser_OnCommand(char** arguments, int argumentCount) {
   FileBrowser* fb = g_CurrentFileBrowser;
   if (fb == nullptr || argumentCount < 1) return;
   int capacity = 0;
-  char* folder = FindVariableBuffer(fb->browser, fb->folderVariable, &capacity);
+  char* folder = FolderBuffer(fb, &capacity);
   std::string_view command = arguments[0];
   const char* operand = argumentCount >= 2 ? arguments[1] : nullptr;
   const char* mask = fb->mask;
@@ -222,13 +230,8 @@ void FileBrowser_OnCommand(char** arguments, int argumentCount) {
     if (!platform::drives::DriveFolder(base)) return;
     std::string path = base + "\\" + operand;
     std::replace(path.begin(), path.end(), '\\', '/');
-    int path_capacity = 0, name_capacity = 0;
-    if (char* value = FindVariableBuffer(fb->browser, fb->pathVariable, &path_capacity)) {
-      CopyCut(value, static_cast<std::size_t>(path_capacity), path.c_str());
-    }
-    if (char* value = FindVariableBuffer(fb->browser, fb->nameVariable, &name_capacity)) {
-      CopyCut(value, static_cast<std::size_t>(name_capacity), operand);
-    }
+    PublishToVariable(fb->browser, fb->pathVariable, "", path.c_str());
+    PublishToVariable(fb->browser, fb->nameVariable, "", operand);
   }
 }
 
