@@ -9,9 +9,12 @@
 #include <string>
 
 #include "host/engine.h"
+#include "messaging/command_list.h"
 #include "platform/testing.h"
 #include "sxpbrowser/commands/callback_registry.h"
+#include "sxpbrowser/commands/lw_commands.h"
 #include "sxpbrowser/commands/page_content.h"
+#include "sxpbrowser/elements/element_text.h"
 #include "sxpbrowser/pages/tests/page_fixture.h"
 
 namespace sxpbrowser {
@@ -181,6 +184,39 @@ TEST_F(FileBrowserTest, ClicksMoveThroughFoldersAndChooseFiles) {
   std::strcpy(browser_.FindPageVariable("%folder"), "/etc");
   call({"file", "passwd"});
   EXPECT_EQ(Var("%fname"), "s1.sav");
+}
+
+TEST_F(FileBrowserTest, TheListBecomesLinksOfThePageAndAnswersReachTheCallback) {
+  const_cast<ElementType*>(FindElementType("#txt"))->create = CreateText;
+  ASSERT_EQ(ParseIn("C:\\Games"), -1);
+  // What LW_file does with the list: its part of the page is replaced and the page rebuilt.
+  ReplaceTaggedParts(page_, ReadCache(kFileListName).c_str());
+  FileRebuildFlag = true;
+  page_->Rebuild();
+  FileRebuildFlag = false;
+  PageBox* files = FindBox(page_, "%files");
+  ASSERT_NE(files, nullptr);
+  const PlacedElement* maps = FindPlaced(files, "%FDR1");
+  ASSERT_NE(maps, nullptr);
+  std::string bound;
+  for (int i = maps->firstWidget; i < maps->endWidget; ++i) {
+    if (files->dialogs->widgets[i]->text != nullptr) bound = files->dialogs->widgets[i]->text;
+  }
+  EXPECT_EQ(bound, "LW_proc&" + std::to_string(id_) + "&chdir&Maps");
+  EXPECT_NE(FindPlaced(files, "%FDR4"), nullptr);
+
+  // An answer calls the current file browser; it may name entries, never paths.
+  auto answer = [](const std::string& text) {
+    messaging::CommandList list;
+    list.ParseText(text.c_str());
+    ProcessAnswerCommands(list);
+  };
+  answer("TW|LW_proc&" + std::to_string(id_) + "&chdir&Maps&0_1");
+  EXPECT_EQ(Var("%folder"), "C:\\Games\\Maps");
+  answer("TW|LW_proc&" + std::to_string(id_) + "&chdir&..\\5C..&0_1");
+  answer("TW|LW_proc&" + std::to_string(id_) + "&file&..\\5Csecret&0_1");
+  EXPECT_EQ(Var("%folder"), "C:\\Games\\Maps");
+  EXPECT_EQ(Var("%path"), "");
 }
 
 TEST_F(FileBrowserTest, NothingWithoutTheDropDownOrAfterThePageLayoutWent) {
