@@ -32,6 +32,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/display.h"
@@ -291,7 +292,8 @@ class Form {
   bool designing_ = true;
   bool visible_ = false;
   float client_width_ = 4800, client_height_ = 3600;
-  std::vector<std::unique_ptr<Control>> controls_;  // collection order
+  std::vector<std::unique_ptr<Control>> controls_;          // collection order
+  std::unordered_multimap<std::string, Control*> by_name_;  // lower-case name: lookups stay fast
   std::vector<Control*> children_;
   Control* focus_ = nullptr;
   Control* dropped_ = nullptr;  // the combo box whose list is open

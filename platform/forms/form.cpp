@@ -6,11 +6,11 @@
 namespace platform::forms {
 namespace {
 
-bool SameName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
-    return lower(x) == lower(y);
-  });
+std::string Lower(std::string_view name) {
+  std::string lower(name);
+  for (char& c : lower)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  return lower;
 }
 
 }  // namespace
@@ -22,27 +22,28 @@ Form::~Form() = default;
 Control* Form::Create(Kind kind, std::string_view name, Control* container, int index) {
   if (name.empty()) return nullptr;
   if (container && (&container->form() != this || container->kind() != Kind::Frame)) return nullptr;
-  for (const auto& c : controls_)
-    if (SameName(c->name(), name) && (c->index() < 0 || index < 0 || c->index() == index))
-      return nullptr;
+  const std::string key = Lower(name);
+  for (auto [it, end] = by_name_.equal_range(key); it != end; ++it)
+    if (it->second->index() < 0 || index < 0 || it->second->index() == index) return nullptr;
   controls_.push_back(
       std::unique_ptr<Control>(new Control(*this, kind, std::string(name), index, !designing_)));
   Control* made = controls_.back().get();
+  by_name_.emplace(key, made);
   made->container_ = container;
   (container ? container->children_ : children_).push_back(made);
   return made;
 }
 
 Control* Form::Find(std::string_view name, int index) const {
-  for (const auto& c : controls_)
-    if (c->index() == index && SameName(c->name(), name)) return c.get();
+  for (auto [it, end] = by_name_.equal_range(Lower(name)); it != end; ++it)
+    if (it->second->index() == index) return it->second;
   return nullptr;
 }
 
 std::vector<Control*> Form::Members(std::string_view name) const {
   std::vector<Control*> members;
-  for (const auto& c : controls_)
-    if (c->index() >= 0 && SameName(c->name(), name)) members.push_back(c.get());
+  for (auto [it, end] = by_name_.equal_range(Lower(name)); it != end; ++it)
+    if (it->second->index() >= 0) members.push_back(it->second);
   std::sort(members.begin(), members.end(),
             [](Control* a, Control* b) { return a->index() < b->index(); });
   return members;
@@ -57,6 +58,12 @@ void Form::Detach(Control* control) {
   stack.erase(std::remove(stack.begin(), stack.end(), control), stack.end());
   if (focus_ == control) focus_ = nullptr;
   if (dropped_ == control) dropped_ = nullptr;
+  for (auto [it, end] = by_name_.equal_range(Lower(control->name())); it != end; ++it) {
+    if (it->second == control) {
+      by_name_.erase(it);
+      break;
+    }
+  }
   controls_.erase(std::remove_if(controls_.begin(), controls_.end(),
                                  [control](const auto& c) { return c.get() == control; }),
                   controls_.end());
