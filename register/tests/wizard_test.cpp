@@ -351,6 +351,7 @@ TEST_F(Wizard, ReminderWritesTheStartupShortcut) {
     forms::Form& d = main_->dlgCancel();
     d.Find("optLater")->Click();
     d.Find("txtDays")->SetText("2.5");
+    main_->state().GameName = "Castellan /url=http://elsewhere\n";  // as typed into the form
     d.Find("cmdQuit")->Click();
   });
   Get("cmdCancel").Click();
@@ -369,8 +370,10 @@ TEST_F(Wizard, ReminderWritesTheStartupShortcut) {
   std::string date = std::to_string(local.tm_mon + 1) + "/" + std::to_string(local.tm_mday) + "/" +
                      std::to_string(local.tm_year + 1900);
   EXPECT_EQ(shortcut->arguments.substr(0, date.size() + 1), "/" + date) << shortcut->arguments;
-  EXPECT_NE(shortcut->arguments.find(" /game=Castellan /language=English /country=Ireland /url="),
-            std::string::npos);
+  EXPECT_NE(shortcut->arguments.find(
+                " /game=Castellan/url=http://elsewhere /language=English /country=Ireland /url="),
+            std::string::npos)
+      << "a typed value cannot add a key of its own";
 }
 
 TEST_F(Wizard, FirstScreenLooksAsDesigned) {
