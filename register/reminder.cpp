@@ -85,10 +85,30 @@ std::optional<std::time_t> ParseReminderMoment(std::string_view text) {
   return moment;
 }
 
+namespace {
+
+// The values travel unquoted: a blank before a "/" inside one (a product name the buyer typed,
+// say) would open a key of its own when the reminder starts the wizard again, and a control
+// character has no place on a command line.
+std::string ArgumentValue(const std::string& value) {
+  std::string clean;
+  for (char c : value) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) continue;
+    if (c == '/') {
+      while (!clean.empty() && clean.back() == ' ') clean.pop_back();
+    }
+    clean += c;
+  }
+  return clean;
+}
+
+}  // namespace
+
 std::string ReminderArguments(const WizardState& state, std::time_t moment) {
-  return "/" + FormatReminderMoment(moment) + " /game=" + state.GameName +
-         " /language=" + state.LanguageName + " /country=" + state.CountryName +
-         " /url=" + state.SubmitUrl;
+  return "/" + FormatReminderMoment(moment) + " /game=" + ArgumentValue(state.GameName) +
+         " /language=" + ArgumentValue(state.LanguageName) +
+         " /country=" + ArgumentValue(state.CountryName) +
+         " /url=" + ArgumentValue(state.SubmitUrl);
 }
 
 }  // namespace register_wizard

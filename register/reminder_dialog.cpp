@@ -173,21 +173,6 @@ void MainForm::cmdQuitReminder_Click() {
     End();
     return;
   }
-  // The values are written unquoted: a blank before a "/" inside one (a product name the buyer
-  // typed, say) would open a key of its own when the reminder starts the wizard again, and a
-  // control character has no place on a command line. The wizard ends next, so the values are
-  // cleaned in place.
-  for (std::string* value :
-       {&state_.GameName, &state_.LanguageName, &state_.CountryName, &state_.SubmitUrl}) {
-    std::string clean;
-    for (char c : *value) {
-      if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) continue;
-      if (c == '/')
-        while (!clean.empty() && clean.back() == ' ') clean.pop_back();
-      clean += c;
-    }
-    *value = clean;
-  }
   std::string arguments = ReminderArguments(state_, ReminderDate());
   auto startup = platform::shell::SpecialFolderPath(platform::shell::SpecialFolder::Startup);
   auto folder = platform::paths::ToWindowsPath(state_.ProgramFolder);

@@ -49,6 +49,12 @@ TEST(ReminderMoment, ArgumentsCarryTheFourValuesEvenWhenEmpty) {
   state.SubmitUrl = "https://h/r.asp";
   EXPECT_EQ(ReminderArguments(state, Local(2003, 12, 18, 15, 45, 10)),
             "/12/18/2003 3:45:10 PM /game=Game 2 /language=French /country= /url=https://h/r.asp");
+
+  // A typed value cannot open a key of its own, nor carry a control character.
+  state.GameName = "X  /url=http://elsewhere\t";
+  EXPECT_EQ(ReminderArguments(state, Local(2003, 12, 18, 15, 45, 10)),
+            "/12/18/2003 3:45:10 PM /game=X/url=http://elsewhere /language=French /country= "
+            "/url=https://h/r.asp");
 }
 
 }  // namespace
