@@ -2,3 +2,5 @@
 #ebox[%main](x:0,y:0,x1:1023,y1:767)
 #ctxt[%title](%main[x:0,y:20,w:1000,h:24],{},"The second page")
 #txt[%body](%main[x:20,y:60,w:500,h:20],{TW|open&start.zep},"Back to {the start page}.")
+#btn[%again](%main[x:20,y:100,w:200,h:26],{TW|open&start.zep},Start page)
+#txt[%note](%main[x:20,y:140,w:500,h:20],{},"The button and the link above both lead back to the start page.")
