@@ -11,9 +11,9 @@ constexpr std::string_view kFlags = "-+ #0";
 constexpr std::string_view kIntegerConversions = "diuxXoc";
 constexpr int kMaxDigits = 3;
 
-// The length of a conversion spec at `at` (just after its "%"), or 0 when it is not one of the
+// The length of a conversion at `at` (just after its "%"), or 0 when it is not one of the
 // accepted ones; `conversion` receives its letter.
-std::size_t SpecLength(std::string_view format, std::size_t at, char* conversion) {
+std::size_t ConversionLength(std::string_view format, std::size_t at, char* conversion) {
   std::size_t i = at;
   while (i < format.size() && kFlags.find(format[i]) != std::string_view::npos) ++i;
   for (int part = 0; part < 2; ++part) {
@@ -51,15 +51,16 @@ std::string FormatCommand(std::string_view format, std::initializer_list<FormatV
       continue;
     }
     char conversion = 0;
-    const std::size_t length = SpecLength(format, i + 1, &conversion);
+    const std::size_t length = ConversionLength(format, i + 1, &conversion);
     if (length == 0) {
       out += format[i++];
       continue;
     }
-    // The spec, without its length letters, goes to snprintf with one value of the right type.
-    std::string spec;
+    // The conversion, without its length letters, goes to snprintf with one value of the right
+    // type.
+    std::string conversion_text;
     for (std::size_t k = i; k <= i + length; ++k) {
-      if (format[k] != 'h' && format[k] != 'l') spec += format[k];
+      if (format[k] != 'h' && format[k] != 'l') conversion_text += format[k];
     }
     const FormatValue* value = next != values.end() ? &*next++ : nullptr;
     std::vector<char> text(4096);
@@ -70,12 +71,12 @@ std::string FormatCommand(std::string_view format, std::initializer_list<FormatV
                            ? std::string(std::get<std::string_view>(*value))
                            : std::to_string(std::get<std::int32_t>(*value));
       }
-      std::snprintf(text.data(), text.size(), spec.c_str(), string_value.c_str());
+      std::snprintf(text.data(), text.size(), conversion_text.c_str(), string_value.c_str());
     } else {
       const std::int32_t number = value != nullptr && std::holds_alternative<std::int32_t>(*value)
                                       ? std::get<std::int32_t>(*value)
                                       : 0;
-      std::snprintf(text.data(), text.size(), spec.c_str(), number);
+      std::snprintf(text.data(), text.size(), conversion_text.c_str(), number);
     }
     out += text.data();
     i += length + 1;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "sxpbrowser/commands/lw_commands.h"
+#include "sxpbrowser/little_endian.h"
 #include "sxpbrowser/map/map_view.h"
 
 namespace sxpbrowser {
@@ -20,11 +21,6 @@ const char* Gid(int argc, char** args) {
 
 bool PageExists(int argc, char** args) {
   return FindPageByGid(Gid(argc, args)) != nullptr;
-}
-
-std::uint32_t ReadU32(const char* bytes) {
-  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
-  return b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "sxpbrowser/bmp/bmp_files.h"
+#include "sxpbrowser/little_endian.h"
 #include "sxpbrowser/pages/cache_files.h"
 
 namespace sxpbrowser {
@@ -22,14 +23,6 @@ namespace {
 
 constexpr int kObjectGrowth = 16;
 constexpr int kMaxSprites = 15;
-
-std::uint32_t ReadU32(const unsigned char* bytes) {
-  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
-int ReadU16(const unsigned char* bytes) {
-  return bytes[0] | bytes[1] << 8;
-}
 
 bool StartsWithNoCase(const std::string& text, const std::string& prefix) {
   return text.size() >= prefix.size() &&

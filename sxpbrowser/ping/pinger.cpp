@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "sxpbrowser/little_endian.h"
 
 namespace sxpbrowser {
 
@@ -59,14 +60,6 @@ int Since(int now, int then) {
 
 std::uint16_t Identifier() {
   return static_cast<std::uint16_t>(::getpid());
-}
-
-std::uint16_t ReadU16(const std::uint8_t* bytes) {
-  return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
-}
-
-std::uint32_t ReadU32(const std::uint8_t* bytes) {
-  return bytes[0] | bytes[1] << 8 | bytes[2] << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
 }
 
 void SetUp() {

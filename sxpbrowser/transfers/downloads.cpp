@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/commands/lw_commands.h"
+#include "sxpbrowser/little_endian.h"
 #include "sxpbrowser/transfers/transfer_request.h"
 
 namespace sxpbrowser {
@@ -58,11 +59,6 @@ DownloadEntry* Find(const char* localName) {
     if (std::strcmp(downloads[i].localName, localName) == 0) return &downloads[i];
   }
   return nullptr;
-}
-
-std::uint32_t ReadU32(const char* bytes) {
-  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
-  return b[0] | b[1] << 8 | b[2] << 16 | static_cast<std::uint32_t>(b[3]) << 24;
 }
 
 // Appends a chunk to the ".open" file when it continues it; the new size, or nullopt.

@@ -5,20 +5,13 @@
 
 #include "messaging/debug_log.h"
 #include "outside/parlei/parlei.h"
+#include "sxpbrowser/little_endian.h"
 #include "sxpbrowser/transfers/transfer_request.h"
 
 namespace sxpbrowser {
 
 char recordUploadName[128] = {};
 std::uint32_t recordUploadOffset = 0;
-
-namespace {
-
-void PutU32(std::string& out, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out += static_cast<char>(value >> (8 * i));
-}
-
-}  // namespace
 
 void SendRecBuffer(unsigned char* data, int length, bool final) {
   if (recordUploadName[0] == '\0' || length < 0 || (data == nullptr && length > 0)) return;
@@ -31,8 +24,8 @@ void SendRecBuffer(unsigned char* data, int length, bool final) {
   AddTextArgument(list, recordUploadName);
   AddTextArgument(list, final ? "1" : "0");
   std::string chunk;
-  PutU32(chunk, recordUploadOffset);
-  PutU32(chunk, static_cast<std::uint32_t>(length));
+  AppendU32(chunk, recordUploadOffset);
+  AppendU32(chunk, static_cast<std::uint32_t>(length));
   chunk.append(reinterpret_cast<const char*>(data), static_cast<std::size_t>(length));
   list.AddArgument(chunk.data(), static_cast<int>(chunk.size()));
   recordUploadOffset += static_cast<std::uint32_t>(length);
