@@ -180,6 +180,11 @@ bool DsSound::IsPlaying() {
   return playing;
 }
 
+std::uint64_t DsSound::written() const {
+  std::lock_guard lock(SoundLock());
+  return written_;
+}
+
 void DsSound::Refill() {
   std::lock_guard lock(SoundLock());
   if (!buffer_ || !decoder_) return;

@@ -33,7 +33,7 @@ class DsSound : public Sound {
   // For tests and the refill thread's callers.
   platform::audio::Buffer* buffer() const { return buffer_.get(); }
   bool streams() const { return decoder_ != nullptr; }
-  std::uint64_t written() const { return written_; }
+  std::uint64_t written() const;  // under the lock: the refill thread moves it
 
  private:
   bool Loops() const { return (flags() & kFlagLoop) != 0; }
