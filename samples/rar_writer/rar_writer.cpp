@@ -54,8 +54,9 @@ std::vector<std::uint8_t> Block(const std::vector<std::uint8_t>& body) {
   return block;
 }
 
-// `unix_mode` 0: a Windows entry with DOS attributes; otherwise a Unix entry with these
-// permission bits (programs, which would otherwise unpack without their execute right).
+// `unix_mode` 0: a Windows entry with DOS attributes; otherwise a Unix entry with this mode:
+// permission bits alone make a regular file (programs, which would otherwise unpack without
+// their execute right); a mode with type bits keeps them (links).
 std::vector<std::uint8_t> FileHeader(std::string_view name, std::uint32_t size, std::uint32_t crc,
                                      bool folder, std::uint32_t unix_mode) {
   std::vector<std::uint8_t> body;
@@ -70,8 +71,8 @@ std::vector<std::uint8_t> FileHeader(std::string_view name, std::uint32_t size, 
   body.push_back(kVersion20);
   body.push_back(kMethodStore);
   Put16(body, static_cast<std::uint32_t>(name.size()));
-  Put32(body,
-        unix_mode ? kUnixRegularFile | unix_mode : (folder ? kAttributeFolder : kAttributeArchive));
+  Put32(body, unix_mode ? ((unix_mode & 0xF000) ? unix_mode : kUnixRegularFile | unix_mode)
+                        : (folder ? kAttributeFolder : kAttributeArchive));
   body.insert(body.end(), name.begin(), name.end());
   return Block(body);
 }
@@ -182,6 +183,11 @@ Status RarWriter::AddBytes(std::string_view name, std::string_view bytes) {
 
 Status RarWriter::AddFolder(std::string_view name) {
   return AddEntry(name, nullptr, {}, true, 0);
+}
+
+Status RarWriter::AddLink(std::string_view name, std::string_view target) {
+  constexpr std::uint32_t kUnixLink = 0120777;
+  return AddEntry(name, nullptr, target, false, kUnixLink);
 }
 
 Status RarWriter::AddTree(const fs::path& folder, std::string_view prefix) {

@@ -29,6 +29,8 @@ class RarWriter {
   platform::Status AddFile(std::string_view name, const std::filesystem::path& source);
   // Adds `bytes` under `name`.
   platform::Status AddBytes(std::string_view name, std::string_view bytes);
+  // Adds a symbolic link entry `name` -> `target` (a Unix entry whose data is the target).
+  platform::Status AddLink(std::string_view name, std::string_view target);
   // Adds a folder entry.
   platform::Status AddFolder(std::string_view name);
   // Adds `folder`'s files and folders recursively, in name order, below `prefix` (may be "").
