@@ -1,10 +1,10 @@
 #include "outside/unrar/unrar.h"
 
-#include <archive.h>
 #include <archive_entry.h>
-#include <locale.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "outside/unrar/reader_process.h"
 #include "platform/dynlib.h"
 #include "platform/paths.h"
 
@@ -24,36 +25,12 @@ namespace {
 namespace fs = std::filesystem;
 namespace paths = platform::paths;
 
-// RAR4 stores Unicode names that libarchive converts through the C library's multibyte
-// functions, which follow the calling thread's locale. Each call runs under a UTF-8 locale of
-// its own thread, leaving the host program's locale alone.
-class Utf8Locale {
- public:
-  Utf8Locale() {
-    static locale_t utf8 = [] {
-      for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
-        if (locale_t found = newlocale(LC_CTYPE_MASK, name, nullptr)) return found;
-      }
-      return locale_t{};
-    }();
-    if (utf8) previous_ = uselocale(utf8);
-  }
-  ~Utf8Locale() {
-    if (previous_) uselocale(previous_);
-  }
-  Utf8Locale(const Utf8Locale&) = delete;
-  Utf8Locale& operator=(const Utf8Locale&) = delete;
-
- private:
-  locale_t previous_ = nullptr;
-};
-
 struct ArchiveHandle {
-  archive* reader = nullptr;
-  archive_entry* entry = nullptr;  // the current entry, owned by `reader`; null before the first
-  bool entry_consumed = false;     // its data has been read or skipped
+  std::unique_ptr<unrar::ReaderProcess> reader;
+  bool has_entry = false;  // a header was read and its data not yet consumed
+  unrar::EntryHeader entry;
   UNRARCALLBACK_PROC progress = nullptr;
-  std::vector<std::string> volumes;
+  std::string first_volume;
 };
 
 bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
@@ -96,27 +73,17 @@ std::vector<std::string> FindVolumes(const fs::path& first) {
   return volumes;
 }
 
-// What a libarchive failure means to the caller: a kind of archive this library cannot read
-// (solid RAR4, encryption), or damaged data.
-int FailureCode(archive* reader) {
-  const char* message = archive_error_string(reader);
-  bool unsupported = message && (std::strstr(message, "support unavailable") ||
-                                 std::strstr(message, "not supported"));
-  return unsupported ? ERAR_BAD_ARCHIVE : ERAR_BAD_DATA;
-}
-
-std::string EntryName(archive_entry* entry) {
-  const char* name = archive_entry_pathname_utf8(entry);
-  if (!name) name = archive_entry_pathname(entry);
-  return name ? name : "";
-}
-
-// The link's target must resolve inside `destination` when read from the link's own folder.
-bool LinkStaysInside(const std::string& entry_name, const char* target) {
-  if (!target || !*target || target[0] == '/' || paths::HasDrive(target)) return false;
-  fs::path resolved = (fs::path("root") / entry_name).parent_path() / target;
-  resolved = resolved.lexically_normal();
-  return !resolved.empty() && *resolved.begin() == "root";
+// A link may only lead down from its own folder: a relative target without ".." parts. Every
+// link that passes leads inside the destination however links chain, where a check of the
+// target's text against the link's name can be fooled by a link created earlier ("q" -> ".",
+// then "q/p" -> "..").
+bool IsDownwardLink(const std::string& target) {
+  if (target.empty() || target[0] == '/' || target[0] == '\\' || paths::HasDrive(target))
+    return false;
+  for (const auto& part : fs::path(target)) {
+    if (part == "..") return false;
+  }
+  return target.find("\\..") == std::string::npos && target.rfind("..\\", 0) != 0;
 }
 
 class TempOutput {
@@ -163,61 +130,61 @@ class TempOutput {
 };
 
 // Reads the current entry's data to the end, handing each block to `sink` and the progress
-// callback. ERAR_BAD_DATA when fewer bytes arrive than the entry declares: libarchive does not
-// always notice a missing volume.
+// callback. ERAR_BAD_DATA when the bytes differ from what the entry's header declares (their
+// count or their CRC): the library does not always notice a missing volume, and never checks
+// stored RAR4 data.
 template <class Sink>
 int ReadEntryData(ArchiveHandle& handle, Sink sink) {
-  handle.entry_consumed = true;
-  const void* block = nullptr;
-  size_t size = 0;
-  la_int64_t offset = 0;
+  handle.has_entry = false;
+  const unrar::EntryHeader& entry = handle.entry;
+  if (!entry.verifiable) return ERAR_BAD_DATA;
   std::uint64_t total = 0;
-  for (;;) {
-    int status = archive_read_data_block(handle.reader, &block, &size, &offset);
-    if (status == ARCHIVE_EOF) break;
-    if (status < ARCHIVE_WARN) return FailureCode(handle.reader);
-    if (size == 0) continue;
-    if (!sink(block, size)) return ERAR_EWRITE;
+  uLong crc = crc32(0, nullptr, 0);
+  int result = handle.reader->ReadData([&](const char* block, size_t size) {
+    if (!sink(block, size)) return int{ERAR_EWRITE};
     total += size;
+    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(block), size);
     if (handle.progress) {
       int chunk = static_cast<int>(std::min<size_t>(size, 0x7FFFFFFF));
-      if (handle.progress(static_cast<unsigned char*>(const_cast<void*>(block)), chunk) == 0)
-        return ERAR_ABORTED;
+      if (handle.progress(reinterpret_cast<unsigned char*>(const_cast<char*>(block)), chunk) == 0)
+        return int{ERAR_ABORTED};
     }
-  }
-  if (archive_entry_size_is_set(handle.entry) &&
-      total != static_cast<std::uint64_t>(archive_entry_size(handle.entry)))
-    return ERAR_BAD_DATA;
+    return int{ERAR_SUCCESS};
+  });
+  if (result != ERAR_SUCCESS) return result;
+  if (entry.size_known && total != entry.size) return ERAR_BAD_DATA;
+  if (entry.has_crc && static_cast<std::uint32_t>(crc) != entry.crc) return ERAR_BAD_DATA;
   return ERAR_SUCCESS;
 }
 
 int ExtractEntry(ArchiveHandle& handle, const char* destination_folder) {
-  std::string name = EntryName(handle.entry);
+  const unrar::EntryHeader& entry = handle.entry;
+  const std::string& name = entry.name;
   if (!paths::IsContainedName(name)) return ERAR_BAD_NAME;
   fs::path destination = paths::ToHostPath(destination_folder ? destination_folder : "");
   std::optional<fs::path> target = paths::ResolveInside(destination, name);
   if (!target) return ERAR_BAD_NAME;
   std::error_code ec;
-  mode_t type = archive_entry_filetype(handle.entry);
-  mode_t mode = archive_entry_perm(handle.entry) & 0777;
+  const unsigned type = entry.file_type;
+  const mode_t mode = entry.mode & 0777;
 
   if (type == AE_IFDIR) {
-    handle.entry_consumed = true;
+    handle.has_entry = false;
     fs::create_directories(*target, ec);
     return ec ? ERAR_ECREATE : ERAR_SUCCESS;
   }
-  fs::create_directories(target->parent_path(), ec);
-  if (ec) return ERAR_ECREATE;
   if (type == AE_IFLNK) {
-    handle.entry_consumed = true;
-    const char* link = archive_entry_symlink_utf8(handle.entry);
-    if (!link) link = archive_entry_symlink(handle.entry);
-    if (!LinkStaysInside(name, link)) return ERAR_BAD_NAME;
+    handle.has_entry = false;
+    if (!IsDownwardLink(entry.link_target)) return ERAR_BAD_NAME;
+    fs::create_directories(target->parent_path(), ec);
+    if (ec) return ERAR_ECREATE;
     fs::remove(*target, ec);
-    fs::create_symlink(link, *target, ec);
+    fs::create_symlink(entry.link_target, *target, ec);
     return ec ? ERAR_ECREATE : ERAR_SUCCESS;
   }
   if (type != AE_IFREG && type != 0) return ERAR_BAD_NAME;  // devices, fifos: never created
+  fs::create_directories(target->parent_path(), ec);
+  if (ec) return ERAR_ECREATE;
 
   TempOutput output(*target);
   if (!output.ok()) return ERAR_ECREATE;
@@ -232,7 +199,6 @@ int ExtractEntry(ArchiveHandle& handle, const char* destination_folder) {
 
 CASTELLAN_EXPORT void* RAROpenArchive(RAROpenArchiveData* data) {
   if (!data || !data->ArcName) return nullptr;
-  Utf8Locale locale;
   data->CmtSize = 0;
   data->CmtState = 0;
   fs::path first = paths::ToHostPath(data->ArcName);
@@ -242,26 +208,16 @@ CASTELLAN_EXPORT void* RAROpenArchive(RAROpenArchiveData* data) {
     return nullptr;
   }
   auto handle = std::make_unique<ArchiveHandle>();
-  handle->volumes = FindVolumes(first);
-  std::vector<const char*> names;
-  for (const std::string& volume : handle->volumes) names.push_back(volume.c_str());
-  names.push_back(nullptr);
-  handle->reader = archive_read_new();
-  archive_read_support_format_rar(handle->reader);
-  archive_read_support_format_rar5(handle->reader);
-  if (archive_read_open_filenames(handle->reader, names.data(), 1 << 16) != ARCHIVE_OK) {
-    archive_read_free(handle->reader);
-    data->OpenResult = ERAR_BAD_ARCHIVE;
-    return nullptr;
-  }
-  data->OpenResult = ERAR_SUCCESS;
-  return handle.release();
+  handle->first_volume = first.string();
+  int result = ERAR_EOPEN;
+  handle->reader = unrar::ReaderProcess::Start(FindVolumes(first), &result);
+  data->OpenResult = static_cast<unsigned>(result);
+  return handle->reader ? handle.release() : nullptr;
 }
 
 CASTELLAN_EXPORT int RARCloseArchive(void* opaque) {
   auto* handle = static_cast<ArchiveHandle*>(opaque);
   if (!handle) return ERAR_BAD_HANDLE;
-  archive_read_free(handle->reader);
   delete handle;
   return ERAR_SUCCESS;
 }
@@ -269,41 +225,32 @@ CASTELLAN_EXPORT int RARCloseArchive(void* opaque) {
 CASTELLAN_EXPORT int RARReadHeader(void* opaque, RARHeaderData* header) {
   auto* handle = static_cast<ArchiveHandle*>(opaque);
   if (!handle || !header) return ERAR_BAD_HANDLE;
-  Utf8Locale locale;
-  archive_entry* entry = nullptr;
-  int status = archive_read_next_header(handle->reader, &entry);
-  if (status == ARCHIVE_EOF) {
-    handle->entry = nullptr;
-    return ERAR_END_ARCHIVE;
-  }
-  if (status < ARCHIVE_WARN) {
-    handle->entry = nullptr;
-    return FailureCode(handle->reader);
-  }
-  handle->entry = entry;
-  handle->entry_consumed = false;
+  handle->has_entry = false;
+  int status = handle->reader->NextHeader(&handle->entry);
+  if (status != ERAR_SUCCESS) return status;
+  handle->has_entry = true;
+  const unrar::EntryHeader& entry = handle->entry;
   std::memset(header, 0, sizeof *header);
-  std::snprintf(header->ArcName, sizeof header->ArcName, "%s", handle->volumes.front().c_str());
-  std::snprintf(header->FileName, sizeof header->FileName, "%s", EntryName(entry).c_str());
-  header->Flags = archive_entry_filetype(entry) == AE_IFDIR ? 0x20 : 0;
-  header->UnpSize =
-      archive_entry_size_is_set(entry) ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
-  header->FileAttr = archive_entry_mode(entry);
+  std::snprintf(header->ArcName, sizeof header->ArcName, "%s", handle->first_volume.c_str());
+  std::snprintf(header->FileName, sizeof header->FileName, "%s", entry.name.c_str());
+  header->Flags = entry.file_type == AE_IFDIR ? 0x20 : 0;
+  header->UnpSize = entry.size_known ? entry.size : 0;
+  header->FileCRC = entry.has_crc ? entry.crc : 0;
+  header->FileAttr = entry.mode;
   return ERAR_SUCCESS;
 }
 
 CASTELLAN_EXPORT int RARProcessFile(void* opaque, int operation, char* destination_folder,
                                     char* /*destination_name*/) {
   auto* handle = static_cast<ArchiveHandle*>(opaque);
-  if (!handle || !handle->entry || handle->entry_consumed) return ERAR_BAD_HANDLE;
-  Utf8Locale locale;
+  if (!handle || !handle->has_entry) return ERAR_BAD_HANDLE;
   switch (operation) {
     case RAR_SKIP:
-      handle->entry_consumed = true;
-      return archive_read_data_skip(handle->reader) == ARCHIVE_OK ? ERAR_SUCCESS : ERAR_BAD_DATA;
+      handle->has_entry = false;
+      return handle->reader->Skip();
     case RAR_TEST:
-      if (archive_entry_filetype(handle->entry) != AE_IFREG) {
-        handle->entry_consumed = true;
+      if (handle->entry.file_type != AE_IFREG && handle->entry.file_type != 0) {
+        handle->has_entry = false;
         return ERAR_SUCCESS;
       }
       return ReadEntryData(*handle, [](const void*, size_t) { return true; });

@@ -2,7 +2,13 @@
 // file name from its temporary folder, and the records they exchange.
 //
 // This stand-in reads archives with libarchive: RAR4 and RAR5, multi-volume sets, solid RAR5.
-// Solid RAR4 archives are not readable by libarchive and fail to open or unpack.
+// Solid RAR4 archives are not readable by libarchive and fail to open or unpack. Each open
+// archive is read by a child process of its own, so a fault of the archive library on a
+// crafted archive ends as damaged data (ERAR_BAD_DATA), never as harm to the host.
+//
+// Integrity: every unpacked file is checked against the size and the CRC-32 its header
+// declares (reported in FileCRC); a file whose bytes differ, or whose header cannot be read
+// to check it against, fails with ERAR_BAD_DATA and is not written.
 //
 // Names: on this platform file names are UTF-8, so entry names in RARHeaderData and the
 // destination folder of RARProcessFile are UTF-8 where the originals used the OEM code page.
@@ -11,11 +17,11 @@
 // "data1.rar" relative to the current folder), as the installer passes them.
 //
 // Safety: RARProcessFile writes only inside the destination folder. Entries with an absolute
-// name, a drive or a ".." part, links whose target would lead out, and names that would pass
-// through an existing link to somewhere outside are refused with ERAR_BAD_NAME and write
-// nothing. A file is written to a
-// temporary name and renamed into place only when every declared byte arrived, so a missing
-// volume or corrupt data never leaves a half-written file.
+// name, a drive or a ".." part, links whose target is absolute or has a ".." part (so no chain
+// of links can lead out), and names that would pass through an existing link to somewhere
+// outside are refused with ERAR_BAD_NAME and write nothing. A file is written to a temporary
+// name and renamed into place only when every declared byte arrived and its CRC matched, so a
+// missing volume or corrupt data never leaves a half-written file.
 //
 // One handle belongs to one thread at a time; separate handles may be used at once.
 #pragma once
@@ -64,6 +70,7 @@ struct RARHeaderData {
   char FileName[260];     // the entry's name as stored ("/" separators), cut to fit
   unsigned int Flags;     // 0x20: the entry is a folder
   std::uint64_t UnpSize;  // bytes the entry unpacks to
+  unsigned int FileCRC;   // CRC-32 of the unpacked bytes (0 for folders, links, unknown)
   unsigned int FileAttr;  // the entry's mode bits
 };
 

@@ -3,8 +3,12 @@
 #include "outside/unrar/unrar.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sodium.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +16,7 @@
 #include "platform/dynlib.h"
 #include "platform/process.h"
 #include "platform/testing.h"
+#include "samples/rar_writer/rar_writer.h"
 
 namespace {
 
@@ -75,7 +80,8 @@ class UnrarTest : public ::testing::Test {
                                                       int* open_result = nullptr) {
     Unrar unrar = Bind();
     RAROpenArchiveData data{};
-    std::string name = "D:\\" + archive;
+    // Fixtures by their name on drive D:, archives a test wrote by their Windows path.
+    std::string name = archive.find(':') != std::string::npos ? archive : "D:\\" + archive;
     data.ArcName = name.c_str();
     data.OpenMode = RAR_OM_EXTRACT;
     std::vector<char> comment(0x4000);
@@ -184,6 +190,121 @@ TEST_F(UnrarTest, EscapingNamesAndLinksAreRefusedAndWriteNothing) {
     EXPECT_FALSE(fs::exists(root_ / "drive_c" / name)) << name;
 }
 
+// Writes `bytes` as C:\<name> and returns its Windows name for ExtractAll's "D:\" form.
+std::string PutArchive(const fs::path& root, const std::string& name, const std::string& bytes) {
+  fs::create_directories(root / "drive_c/work");
+  platform::testing::WriteBytes(root / "drive_c/work" / name, bytes);
+  return "C:\\work\\" + name;
+}
+
+// Sets the FILE_CRC of the RAR4 file header that starts at `at` and mends the header's own
+// check, so only the data check can notice.
+void SetRar4FileCrc(std::string& archive, size_t at, std::uint32_t crc) {
+  for (int i = 0; i < 4; ++i) archive[at + 16 + i] = static_cast<char>(crc >> (8 * i));
+  const size_t head_size = static_cast<unsigned char>(archive[at + 5]) |
+                           static_cast<unsigned char>(archive[at + 6]) << 8;
+  const auto head =
+      static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(archive.data() + at + 2),
+                                       static_cast<uInt>(head_size - 2)));
+  archive[at] = static_cast<char>(head & 0xFF);
+  archive[at + 1] = static_cast<char>((head >> 8) & 0xFF);
+}
+
+TEST_F(UnrarTest, DataThatDiffersFromItsCrcIsRefusedAndWritesNothing) {
+  // One stored and one compressed RAR4 archive, a stored RAR5 set: a flipped data byte, and a
+  // header whose CRC no longer matches its (unchanged) data.
+  const std::string stored = ReadBytes(rar_ / "rar4-path-traversal.rar");
+  const std::string compressed = ReadBytes(rar_ / "rar4-basic.rar");
+  const size_t stored_text = stored.find("inside");
+  ASSERT_NE(stored_text, std::string::npos);
+  const size_t first_header = 7 + 13;  // after the marker and the archive header
+  struct Case {
+    const char* label;
+    std::string bytes;
+    std::string entry;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"stored, flipped byte", stored, "inside.txt"});
+  cases.back().bytes[stored.find('\n', stored_text) - 1] ^= 0x01;
+  cases.push_back({"stored, wrong crc", stored, "inside.txt"});
+  SetRar4FileCrc(cases.back().bytes, first_header, 0x12345678);
+  cases.push_back({"compressed, wrong crc", compressed, "LibarchiveAddingTest.html"});
+  SetRar4FileCrc(cases.back().bytes, first_header, 0x12345678);
+  cases.push_back({"compressed, flipped byte", compressed, "LibarchiveAddingTest.html"});
+  cases.back().bytes[first_header + 32 + 25 + 200] ^= 0x40;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto results = ExtractAll(PutArchive(root_.path(), "case.rar", c.bytes));
+    ASSERT_FALSE(results.empty());
+    EXPECT_EQ(results[0].first, c.entry);
+    EXPECT_NE(results[0].second, ERAR_SUCCESS);
+    EXPECT_FALSE(fs::exists(Dest(c.entry)));
+    fs::remove_all(root_ / "drive_c/dest");
+  }
+}
+
+TEST_F(UnrarTest, HeadersReportTheCrcOfEachFile) {
+  Unrar unrar = Bind();
+  RAROpenArchiveData data{};
+  data.ArcName = "D:\\rar4-basic.rar";
+  data.OpenMode = RAR_OM_EXTRACT;
+  void* handle = unrar.open(&data);
+  ASSERT_NE(handle, nullptr);
+  RARHeaderData header{};
+  ASSERT_EQ(unrar.read_header(handle, &header), ERAR_SUCCESS);
+  unrar.close(handle);
+  ExtractAll("rar4-basic.rar");
+  const std::string html = ReadBytes(Dest("LibarchiveAddingTest.html"));
+  EXPECT_EQ(header.FileCRC,
+            crc32(0, reinterpret_cast<const Bytef*>(html.data()), static_cast<uInt>(html.size())));
+}
+
+TEST_F(UnrarTest, LinkChainsNeverLeadOutOfTheDestination) {
+  // Each link alone may look harmless by its text; on disk the chain would reach the folder
+  // above the destination. Links that lead down from their own folder still unpack.
+  struct Case {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> links;  // name -> target, in order
+    std::vector<int> results;
+  };
+  const std::vector<Case> cases = {
+      {"q -> ., then q/p -> ..", {{"q", "."}, {"q/p", ".."}}, {ERAR_SUCCESS, ERAR_BAD_NAME}},
+      {"q -> ., then p -> q/..", {{"q", "."}, {"p", "q/.."}}, {ERAR_SUCCESS, ERAR_BAD_NAME}},
+      {"a -> b/.., then b -> .", {{"a", "b/.."}, {"b", "."}}, {ERAR_BAD_NAME, ERAR_SUCCESS}},
+      {"absolute and drive", {{"abs", "/etc"}, {"drv", "C:\\"}}, {ERAR_BAD_NAME, ERAR_BAD_NAME}},
+      {"downward links",
+       {{"sub/file", "../x"}, {"link", "sub/deeper/x"}},
+       {ERAR_BAD_NAME, ERAR_SUCCESS}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    fs::create_directories(root_ / "drive_c/work");
+    auto writer = samples::RarWriter::Create(root_ / "drive_c/work/links.rar");
+    ASSERT_TRUE(writer);
+    for (const auto& [name, target] : c.links) ASSERT_TRUE(writer->AddLink(name, target));
+    ASSERT_TRUE(writer->AddBytes("q/p/escaped.txt", "x"));
+    ASSERT_TRUE(writer->Finish());
+    auto results = ExtractAll("C:\\work\\links.rar");
+    ASSERT_EQ(results.size(), c.links.size() + 2);
+    for (size_t i = 0; i < c.links.size(); ++i) EXPECT_EQ(results[i].second, c.results[i]) << i;
+    // Nothing was created beside the destination.
+    std::vector<std::string> beside;
+    for (const auto& item : fs::directory_iterator(root_ / "drive_c"))
+      beside.push_back(item.path().filename());
+    std::sort(beside.begin(), beside.end());
+    EXPECT_EQ(beside, (std::vector<std::string>{"dest", "work"}));
+    for (const auto& item :
+         fs::recursive_directory_iterator(root_ / "drive_c/dest", fs::directory_options::none)) {
+      if (!item.is_symlink()) continue;
+      auto resolved = fs::weakly_canonical(item.path());
+      auto dest = fs::canonical(root_ / "drive_c/dest");
+      EXPECT_EQ(resolved.string().rfind(dest.string(), 0), 0u) << item.path();
+    }
+    fs::remove_all(root_ / "drive_c/dest");
+    fs::remove_all(root_ / "drive_c/work");
+  }
+}
+
 TEST_F(UnrarTest, BrokenAndUnsupportedArchivesGiveErrors) {
   auto corrupt = ExtractAll("rar4-corrupt.rar");
   ASSERT_GE(corrupt.size(), 1u);
@@ -262,6 +383,43 @@ TEST_F(UnrarTest, ProgressSeesEveryByteAndCanAbort) {
     }
     fs::remove_all(root_ / "drive_c/progress");
   }
+}
+
+// The reader processes this test process has started: every task's children.
+void KillReaders() {
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream children(task.path() / "children");
+    for (pid_t pid; children >> pid;) ::kill(pid, SIGKILL);
+  }
+}
+
+int KillReadersOnFirstBlock(unsigned char*, int) {
+  static bool killed = false;
+  if (!killed) KillReaders();
+  killed = true;
+  return 1;
+}
+
+TEST_F(UnrarTest, AReaderThatDiesEndsAsDamagedDataNeverAsTheEnd) {
+  // However the archive library fails (a crash on a crafted archive, a hang), the host sees
+  // its reader end; what was read so far stands, and the walk does not take it for the end.
+  Unrar unrar = Bind();
+  RAROpenArchiveData data{};
+  data.ArcName = "D:\\rar4-basic.rar";
+  data.OpenMode = RAR_OM_EXTRACT;
+  void* handle = unrar.open(&data);
+  ASSERT_NE(handle, nullptr);
+  unrar.set_progress(handle, KillReadersOnFirstBlock);
+  RARHeaderData header{};
+  char destination[] = "C:\\dest";
+  ASSERT_EQ(unrar.read_header(handle, &header), ERAR_SUCCESS);
+  const int first = unrar.process(handle, RAR_EXTRACT, destination, nullptr);
+  EXPECT_TRUE(first == ERAR_SUCCESS || first == ERAR_BAD_DATA) << first;
+  if (first != ERAR_SUCCESS) {
+    EXPECT_FALSE(fs::exists(Dest("LibarchiveAddingTest.html")));
+  }
+  EXPECT_EQ(unrar.read_header(handle, &header), ERAR_BAD_DATA);
+  EXPECT_EQ(unrar.close(handle), ERAR_SUCCESS);
 }
 
 }  // namespace

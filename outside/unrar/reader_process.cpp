@@ -1,0 +1,352 @@
+#include "outside/unrar/reader_process.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <locale.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+
+#include "outside/unrar/rar_headers.h"
+#include "outside/unrar/unrar.h"
+
+namespace unrar {
+namespace {
+
+// Commands from the parent, one byte each.
+constexpr char kNextHeader = 'H';
+constexpr char kSkip = 'S';
+constexpr char kData = 'D';
+
+// A child that sends nothing for this long is stuck on a crafted archive.
+constexpr int kSilenceLimitMs = 60'000;
+// Names and link targets longer than this are not archive names but damage.
+constexpr std::uint64_t kLongestName = 64 * 1024;
+// The child sends data in frames of at most this many bytes.
+constexpr size_t kFrame = 1 << 20;
+
+// RAR4 stores Unicode names that the library converts through the C library's multibyte
+// functions, which follow the thread's locale. The child reads under a UTF-8 locale; the
+// locale object is made before the fork, so the child makes nothing but the library's calls.
+locale_t Utf8Locale() {
+  static locale_t utf8 = [] {
+    for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8"}) {
+      if (locale_t found = newlocale(LC_CTYPE_MASK, name, nullptr)) return found;
+    }
+    return locale_t{};
+  }();
+  return utf8;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The child
+
+class ChildChannel {
+ public:
+  explicit ChildChannel(int socket) : socket_(socket) {}
+
+  void Number(std::uint64_t value) {
+    for (int i = 0; i < 8; ++i) buffer_ += static_cast<char>(value >> (8 * i));
+  }
+  void Text(const std::string& text) {
+    Number(text.size());
+    buffer_ += text;
+  }
+  void Flush() {
+    SendAll(buffer_.data(), buffer_.size());
+    buffer_.clear();
+  }
+  void SendAll(const void* data, size_t size) {
+    const char* bytes = static_cast<const char*>(data);
+    while (size > 0) {
+      ssize_t sent = ::send(socket_, bytes, size, MSG_NOSIGNAL);
+      if (sent < 0 && errno == EINTR) continue;
+      if (sent <= 0) ::_exit(0);  // the parent has gone
+      bytes += sent;
+      size -= static_cast<size_t>(sent);
+    }
+  }
+  char Command() {
+    char command = 0;
+    for (;;) {
+      ssize_t got = ::recv(socket_, &command, 1, 0);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) ::_exit(0);  // the archive was closed
+      return command;
+    }
+  }
+
+ private:
+  int socket_;
+  std::string buffer_;
+};
+
+// What a library failure means to the caller: a kind of archive this library cannot read
+// (solid RAR4, encryption), or damaged data.
+int FailureCode(archive* reader) {
+  const char* message = archive_error_string(reader);
+  bool unsupported = message && (std::strstr(message, "support unavailable") ||
+                                 std::strstr(message, "not supported"));
+  return unsupported ? ERAR_BAD_ARCHIVE : ERAR_BAD_DATA;
+}
+
+std::string EntryName(archive_entry* entry) {
+  const char* name = archive_entry_pathname_utf8(entry);
+  if (!name) name = archive_entry_pathname(entry);
+  return name ? name : "";
+}
+
+void SendHeader(ChildChannel& channel, archive_entry* entry, const EntryCheck* check) {
+  const unsigned type = archive_entry_filetype(entry);
+  const bool size_known = archive_entry_size_is_set(entry);
+  const auto size = size_known ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
+  const char* link = archive_entry_symlink_utf8(entry);
+  if (!link) link = archive_entry_symlink(entry);
+  // The headers must describe the same entry the library reports, or they vouch for nothing.
+  bool verifiable = check != nullptr;
+  if (check && (type == AE_IFREG || type == 0))
+    verifiable = !check->folder && (!check->size_known || !size_known || check->size == size);
+  channel.Number(ERAR_SUCCESS);
+  channel.Text(EntryName(entry));
+  channel.Number(type);
+  channel.Number(archive_entry_mode(entry));
+  channel.Number(size_known);
+  channel.Number(size);
+  channel.Number(type == AE_IFLNK);
+  channel.Text(link ? link : "");
+  channel.Number(verifiable);
+  channel.Number(verifiable && check->has_crc);
+  channel.Number(check ? check->crc : 0);
+  channel.Flush();
+}
+
+void SendData(ChildChannel& channel, archive* reader) {
+  const void* block = nullptr;
+  size_t size = 0;
+  la_int64_t offset = 0;
+  for (;;) {
+    int status = archive_read_data_block(reader, &block, &size, &offset);
+    if (status == ARCHIVE_EOF) break;
+    if (status < ARCHIVE_WARN) {
+      channel.Number(0);
+      channel.Number(static_cast<std::uint64_t>(FailureCode(reader)));
+      channel.Flush();
+      return;
+    }
+    const char* bytes = static_cast<const char*>(block);
+    while (size > 0) {
+      size_t frame = std::min(size, kFrame);
+      channel.Number(frame);
+      channel.Flush();
+      channel.SendAll(bytes, frame);
+      bytes += frame;
+      size -= frame;
+    }
+  }
+  channel.Number(0);
+  channel.Number(ERAR_SUCCESS);
+  channel.Flush();
+}
+
+[[noreturn]] void ServeArchive(int socket, const std::vector<std::string>& volumes) {
+  if (locale_t utf8 = Utf8Locale()) uselocale(utf8);
+  ChildChannel channel(socket);
+  std::optional<std::vector<EntryCheck>> checks = ReadEntryChecks(volumes);
+  std::vector<const char*> names;
+  for (const std::string& volume : volumes) names.push_back(volume.c_str());
+  names.push_back(nullptr);
+  archive* reader = archive_read_new();
+  archive_read_support_format_rar(reader);
+  archive_read_support_format_rar5(reader);
+  const bool opened = archive_read_open_filenames(reader, names.data(), 1 << 16) == ARCHIVE_OK;
+  channel.Number(opened ? ERAR_SUCCESS : ERAR_BAD_ARCHIVE);
+  channel.Flush();
+  if (!opened) ::_exit(0);
+  size_t index = 0;  // of the entry the next header belongs to
+  for (;;) {
+    switch (channel.Command()) {
+      case kNextHeader: {
+        archive_entry* entry = nullptr;
+        int status = archive_read_next_header(reader, &entry);
+        if (status == ARCHIVE_EOF) {
+          channel.Number(ERAR_END_ARCHIVE);
+          channel.Flush();
+        } else if (status < ARCHIVE_WARN) {
+          channel.Number(static_cast<std::uint64_t>(FailureCode(reader)));
+          channel.Flush();
+        } else {
+          const EntryCheck* check = checks && index < checks->size() ? &(*checks)[index] : nullptr;
+          ++index;
+          SendHeader(channel, entry, check);
+        }
+        break;
+      }
+      case kSkip:
+        channel.Number(archive_read_data_skip(reader) == ARCHIVE_OK ? ERAR_SUCCESS : ERAR_BAD_DATA);
+        channel.Flush();
+        break;
+      case kData:
+        SendData(channel, reader);
+        break;
+      default:
+        ::_exit(0);
+    }
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The parent
+
+std::unique_ptr<ReaderProcess> ReaderProcess::Start(const std::vector<std::string>& volumes,
+                                                    int* open_result) {
+  *open_result = ERAR_EOPEN;
+  int sockets[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return nullptr;
+  Utf8Locale();
+  pid_t child = ::fork();
+  if (child < 0) {
+    ::close(sockets[0]);
+    ::close(sockets[1]);
+    return nullptr;
+  }
+  if (child == 0) {
+    ::close(sockets[0]);
+    ServeArchive(sockets[1], volumes);
+  }
+  ::close(sockets[1]);
+  std::unique_ptr<ReaderProcess> reader(new ReaderProcess(child, sockets[0]));
+  std::uint64_t opened = 0;
+  if (!reader->ReceiveNumber(&opened)) {
+    *open_result = ERAR_BAD_ARCHIVE;
+    return nullptr;
+  }
+  *open_result = static_cast<int>(opened == ERAR_SUCCESS ? ERAR_SUCCESS : ERAR_BAD_ARCHIVE);
+  if (opened != ERAR_SUCCESS) return nullptr;
+  return reader;
+}
+
+ReaderProcess::~ReaderProcess() {
+  Stop();
+}
+
+void ReaderProcess::Stop() {
+  if (socket_ >= 0) ::close(socket_);
+  socket_ = -1;
+  if (child_ > 0) {
+    ::kill(child_, SIGKILL);
+    while (::waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  child_ = -1;
+}
+
+bool ReaderProcess::Send(char command) {
+  if (socket_ < 0) return false;
+  for (;;) {
+    ssize_t sent = ::send(socket_, &command, 1, MSG_NOSIGNAL);
+    if (sent == 1) return true;
+    if (sent < 0 && errno == EINTR) continue;
+    Stop();
+    return false;
+  }
+}
+
+bool ReaderProcess::Receive(void* data, size_t size) {
+  char* bytes = static_cast<char*>(data);
+  while (size > 0) {
+    if (socket_ < 0) return false;
+    pollfd ready{socket_, POLLIN, 0};
+    int polled = ::poll(&ready, 1, kSilenceLimitMs);
+    if (polled < 0 && errno == EINTR) continue;
+    ssize_t got = polled > 0 ? ::recv(socket_, bytes, size, 0) : -1;
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      Stop();  // died, hung or closed: nothing more comes from this child
+      return false;
+    }
+    bytes += got;
+    size -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+bool ReaderProcess::ReceiveNumber(std::uint64_t* value) {
+  unsigned char bytes[8];
+  if (!Receive(bytes, sizeof bytes)) return false;
+  *value = 0;
+  for (int i = 0; i < 8; ++i) *value |= std::uint64_t{bytes[i]} << (8 * i);
+  return true;
+}
+
+int ReaderProcess::NextHeader(EntryHeader* header) {
+  std::uint64_t status = 0;
+  if (!Send(kNextHeader) || !ReceiveNumber(&status)) return ERAR_BAD_DATA;
+  if (status != ERAR_SUCCESS) {
+    if (status == ERAR_END_ARCHIVE || status == ERAR_BAD_ARCHIVE) return static_cast<int>(status);
+    return ERAR_BAD_DATA;
+  }
+  auto text = [&](std::string* out) {
+    std::uint64_t length = 0;
+    if (!ReceiveNumber(&length) || length > kLongestName) return false;
+    out->resize(static_cast<size_t>(length));
+    return Receive(out->data(), out->size());
+  };
+  std::uint64_t type = 0, mode = 0, size_known = 0, size = 0, is_link = 0, verifiable = 0,
+                has_crc = 0, crc = 0;
+  if (!text(&header->name) || !ReceiveNumber(&type) || !ReceiveNumber(&mode) ||
+      !ReceiveNumber(&size_known) || !ReceiveNumber(&size) || !ReceiveNumber(&is_link) ||
+      !text(&header->link_target) || !ReceiveNumber(&verifiable) || !ReceiveNumber(&has_crc) ||
+      !ReceiveNumber(&crc)) {
+    Stop();
+    return ERAR_BAD_DATA;
+  }
+  header->file_type = static_cast<unsigned>(type);
+  header->mode = static_cast<unsigned>(mode);
+  header->size_known = size_known != 0;
+  header->size = size;
+  header->is_link = is_link != 0;
+  header->verifiable = verifiable != 0;
+  header->has_crc = has_crc != 0;
+  header->crc = static_cast<std::uint32_t>(crc);
+  return ERAR_SUCCESS;
+}
+
+int ReaderProcess::Skip() {
+  std::uint64_t status = 0;
+  if (!Send(kSkip) || !ReceiveNumber(&status)) return ERAR_BAD_DATA;
+  return status == ERAR_SUCCESS ? ERAR_SUCCESS : ERAR_BAD_DATA;
+}
+
+int ReaderProcess::ReadData(const std::function<int(const char*, size_t)>& sink) {
+  if (!Send(kData)) return ERAR_BAD_DATA;
+  std::string frame;
+  for (;;) {
+    std::uint64_t size = 0;
+    if (!ReceiveNumber(&size) || size > kFrame) {
+      Stop();
+      return ERAR_BAD_DATA;
+    }
+    if (size == 0) break;
+    frame.resize(static_cast<size_t>(size));
+    if (!Receive(frame.data(), frame.size())) return ERAR_BAD_DATA;
+    if (int result = sink(frame.data(), frame.size()); result != ERAR_SUCCESS) {
+      Stop();  // the child is mid-entry; it cannot be brought back in step
+      return result;
+    }
+  }
+  std::uint64_t status = 0;
+  if (!ReceiveNumber(&status)) return ERAR_BAD_DATA;
+  if (status == ERAR_SUCCESS || status == ERAR_BAD_ARCHIVE) return static_cast<int>(status);
+  return ERAR_BAD_DATA;
+}
+
+}  // namespace unrar
