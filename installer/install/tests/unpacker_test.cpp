@@ -126,6 +126,21 @@ TEST_F(UnpackerTest, EscapingNamesAreRefusedBeforeAnythingIsWrittenOrRecorded) {
   }
 }
 
+TEST_F(UnpackerTest, AFlippedDataByteIsAnUnpackErrorAndTheFileIsNotWritten) {
+  MakeArchive("disc.rar", {{"ok.txt", "fine"}, {"Data\\engine.bin", "the engine's own bytes"}});
+  std::string bytes = ReadBytes(root_ / "drive_d" / "disc.rar");
+  bytes[bytes.find("own bytes")] ^= 0x01;
+  platform::testing::WriteBytes(root_ / "drive_d" / "disc.rar", bytes);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(UnpackArchive(session_, "D:\\disc.rar", "C:\\Games\\Demo"));
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find(
+                "Unpack error. Code: 12 (File:Data\\engine.bin). Installation will not proceed"),
+            std::string::npos);
+  EXPECT_TRUE(cancel_);
+  EXPECT_EQ(ReadBytes(Installed("ok.txt")), "fine");
+  EXPECT_FALSE(fs::exists(Installed("Data/engine.bin")));
+}
+
 class UnpackerFixtureTest : public UnpackerTest {
  protected:
   void SetUp() override {
