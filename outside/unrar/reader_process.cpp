@@ -223,6 +223,12 @@ std::unique_ptr<ReaderProcess> ReaderProcess::Start(const std::vector<std::strin
   *open_result = ERAR_EOPEN;
   int sockets[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return nullptr;
+  // Room for a whole frame in flight, so the child reads ahead while the parent writes.
+  const int room = static_cast<int>(2 * kFrame);
+  for (int socket : sockets) {
+    ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
+    ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+  }
   Utf8Locale();
   pid_t child = ::fork();
   if (child < 0) {
