@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/heap.h"
+#include "platform/clock.h"
 
 namespace messaging {
 namespace {
@@ -80,7 +81,8 @@ int RequestRouter::Send(Browser* browser, CommandList* list, bool newPage, int f
     _ExFree(buffer);  // the server has copied what it keeps
     if (pending_.size() == pending_.capacity()) pending_.reserve(pending_.size() + kPendingGrowth);
     int router_id = next_id_++;
-    pending_.push_back({static_cast<int>(index), server_id, router_id, flags});
+    pending_.push_back(
+        {static_cast<int>(index), server_id, router_id, flags, platform::clock::GetTickCount()});
     return router_id;
   }
   return 0;
@@ -89,6 +91,20 @@ int RequestRouter::Send(Browser* browser, CommandList* list, bool newPage, int f
 void RequestRouter::ProcessServers() {
   for (size_t i = 0; i < servers_.size(); ++i)
     if (ProcessEntry process = servers_[i].Process) process();
+  ExpirePending();
+}
+
+void RequestRouter::ExpirePending() {
+  std::uint32_t now = platform::clock::GetTickCount();
+  for (size_t i = 0; i < pending_.size();) {
+    if (now - pending_[i].sentTick <= kPendingLifetimeMs) {
+      ++i;
+      continue;
+    }
+    // Closing at the server releases what it still holds for the request (an answer nobody
+    // took, a message still queued).
+    CloseRequest(pending_[i].routerId);
+  }
 }
 
 void RequestRouter::ProcessAnswers() {

@@ -20,9 +20,11 @@
 // Without hooks, lists are sent as parsed and answers are decoded, logged and closed.
 //
 // Router ids start at 1 and count up for every request a server takes, across all browsers and
-// servers; they are never reused. A pending request has no time-out: one that its server never
-// reports ready (one refused with server id 0 included) is polled every frame while its library
-// is loaded.
+// servers; they are never reused. A pending request whose answer has not been handled within
+// kPendingLifetimeMs (one its server never reports ready, one refused with server id 0, one
+// nobody collects) is closed at its server and dropped, so that the requests polled every frame
+// stay those that can still be answered. The lifetime is longer than any server keeps a request
+// waiting for its answer, so a caller polling the server sees the server's own statuses first.
 //
 // Missing libraries and entry points: a library that does not load is not recorded, so its
 // prefix is not served; an entry point that is missing stays null and is never called. Nothing
@@ -32,6 +34,7 @@
 // re-enter Send, which can grow the pending table, so nothing here keeps pointers into it.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -51,6 +54,10 @@ using sxpbrowser::Browser;
 // PendingRequest::flags
 inline constexpr int kAnswerPass = 1;  // bit 0: the answer is handled by ProcessAnswers
 
+// How long a pending request may wait for its answer to be handled. The online-service client
+// keeps a request up to 180 s unsent and then 30 s unanswered; past both, nothing can come.
+inline constexpr std::uint32_t kPendingLifetimeMs = 240000;
+
 struct ServerEntry {
   char prefix[32];                         // "VS", "TW", "QD"
   SendRequestEntry SendRequest;            // <P>_SendRequest, or null
@@ -66,6 +73,7 @@ struct PendingRequest {
   unsigned long serverId;  // what <P>_SendRequest returned, kept even when 0
   int routerId;            // the router's id, returned to the caller
   int flags;               // kAnswerPass
+  std::uint32_t sentTick;  // GetTickCount() when the server took it
 };
 
 class RequestRouter {
@@ -95,7 +103,8 @@ class RequestRouter {
   // id, or 0 when no server took it. `list` is changed.
   int Send(Browser* browser, CommandList* list, bool newPage, int flags);
 
-  // <P>_Process of every bound server, in binding order.
+  // <P>_Process of every bound server, in binding order; then pending requests past their
+  // lifetime are closed and dropped.
   void ProcessServers();
   // The answer pass: every pending request that existed when the pass began and whose server
   // reports REQUEST_READY is decoded, handed to the answer hook and closed, in pending order.
@@ -115,6 +124,8 @@ class RequestRouter {
   const std::vector<PendingRequest>& pending() const { return pending_; }
 
  private:
+  void ExpirePending();
+
   platform::dynlib::Loader& loader_;
   DebugLog& log_;
   OutgoingHook outgoing_;

@@ -2,10 +2,10 @@
 // for echo requests.
 //
 // IPv4 only, as the system's peers are. Nothing here raises SIGPIPE: a send to a peer that has
-// gone fails with an error instead. Receives never wait; a caller that must not stall checks
-// readiness first (WaitReadable with a zero timeout). Connected sockets wait on send until every
-// byte is out (SendAll) or send what fits at once (SendSome), so one socket serves a client that
-// may block and a server that must not.
+// gone fails with an error instead. Nothing waits without a bound: receives never wait (a caller
+// checks readiness first with WaitReadable), SendSome sends what fits at once, SendAll and
+// Connect give up after the time they are given, and StartConnect + FinishConnect make a
+// connection across calls that each only look, for a caller that must never wait on a peer.
 //
 // Errors are Result values with one line naming the operation and the system's reason.
 // A socket object belongs to one thread at a time; different sockets may be used concurrently.
@@ -58,11 +58,19 @@ class TcpSocket {
 
   // Connects to `address`:`port` with keep-alive on, giving up after `timeout_ms`.
   static Result<TcpSocket> Connect(const Ipv4& address, std::uint16_t port, int timeout_ms);
+  // Starts connecting to `address`:`port` with keep-alive on and returns without waiting; an
+  // error only when the attempt fails at once (a refusal on loopback, no route, ...).
+  static Result<TcpSocket> StartConnect(const Ipv4& address, std::uint16_t port);
+  // For a socket from StartConnect, until it reports true or an error: true once the connection
+  // is made, false while the peer has not answered after `timeout_ms` (0: look only), an error
+  // when the attempt failed.
+  Result<bool> FinishConnect(int timeout_ms);
 
   bool is_open() const { return handle_ >= 0; }
 
-  // Sends every byte, waiting while the peer's window is full.
-  Status SendAll(const void* data, std::size_t size);
+  // Sends every byte, waiting while the peer's window is full; an error when they are not all
+  // out within `timeout_ms` (how many went out is then unknown: the stream is no longer usable).
+  Status SendAll(const void* data, std::size_t size, int timeout_ms);
   // Sends what the socket takes now without waiting; 0 when it takes nothing.
   Result<std::size_t> SendSome(const void* data, std::size_t size);
   // Takes what has arrived, at most `capacity` bytes, without waiting.
@@ -96,8 +104,10 @@ class TcpListener {
   TcpListener(const TcpListener&) = delete;
   TcpListener& operator=(const TcpListener&) = delete;
 
-  // Listens on 127.0.0.1:`port`; port 0 picks a free port (see port()).
-  static Result<TcpListener> ListenLoopback(std::uint16_t port);
+  // Listens on 127.0.0.1:`port`; port 0 picks a free port (see port()). `backlog` bounds the
+  // connections that wait to be accepted (the system may raise or cap it).
+  static Result<TcpListener> ListenLoopback(std::uint16_t port, int backlog = kLargeBacklog);
+  static constexpr int kLargeBacklog = 4096;
 
   std::uint16_t port() const { return port_; }
   // Takes one waiting connection without waiting; an error when none is waiting.

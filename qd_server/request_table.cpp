@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "host/ravelin2.h"
@@ -14,7 +15,7 @@ namespace {
 using messaging::Command;
 using messaging::CommandList;
 
-constexpr char kResourceFolder[] = "Internet\\Res\\";
+constexpr char kResourceFolder[] = "Internet\\Res";
 
 // Appends a text argument by its length, without a NUL (the reader adds one).
 void AddText(CommandList& list, const char* text) {
@@ -32,11 +33,18 @@ struct FileBytes {
   int size = 0;
 };
 
-// Reads `folder` + `name` whole; false when the name would lead out of the folder (names come
-// from the request), or when the file does not open or cannot be read whole.
+// Reads the file `name` (from the request) inside `folder` (Windows form, relative to the host's
+// current folder; empty for that folder itself) whole. False when the name would lead out of
+// the folder, also through a link, or when the file does not open or cannot be read whole.
 bool ReadContained(const char* folder, const char* name, FileBytes& bytes) {
-  if (!platform::paths::IsContainedName(name)) return false;
-  RFile file = RReset((std::string(folder) + name).c_str());
+  std::error_code ec;
+  std::filesystem::path current = std::filesystem::current_path(ec);
+  if (ec) return false;
+  std::filesystem::path base = *folder ? current / platform::paths::ToHostPath(folder) : current;
+  auto path = platform::paths::ResolveInside(base, name);
+  if (!path) return false;
+  // The host opens paths relative to its current folder; the checked one is handed over so.
+  RFile file = RReset(path->lexically_relative(current).generic_string().c_str());
   if (file == kBadRFile) return false;
   int size = RFileSize(file);
   if (size >= 0) {

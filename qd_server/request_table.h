@@ -5,8 +5,9 @@
 //   get&<res>&<name>...&GID    -> LW_cfile&<bytes of Internet\Res\res>&<name>...&GID
 //   dnfile                        as get
 // Paths are relative to the host's current folder. A path or resource name with a drive, a
-// leading separator or a ".." part is not opened, and a file that does not open is left out of
-// the answer. Any other command is skipped without an answer.
+// leading separator or a ".." part, or one that reaches through a link to outside its folder
+// (the current folder for open, Internet\Res for get and dnfile), is not opened, and a file
+// that does not open is left out of the answer. Any other command is skipped without an answer.
 //
 // Pacing: every processing pass runs at most one command of each request; SendRequest runs one
 // pass over all requests, so a one-command request is done before it returns.

@@ -1,5 +1,7 @@
 #include "tw_server/client.h"
 
+#include <algorithm>
+#include <tuple>
 #include <utility>
 
 #include "platform/clock.h"
@@ -11,6 +13,11 @@ namespace {
 constexpr std::uint16_t kLastIdBeforeWrap = 65530;  // ids run 1 to 65531
 constexpr std::uint32_t kQueuedExpiryMs = 180000;   // never sent
 constexpr std::uint32_t kSentExpiryMs = 30000;      // sent, never answered
+// The first wait after a failed round; each further failure doubles it up to kMaxBackoffMs.
+constexpr std::uint32_t kFirstBackoffMs = 250;
+// A connection that stayed up this long was a working one: its loss is retried at once.
+constexpr std::uint32_t kSteadyConnectionMs = 10000;
+constexpr int kSlots = static_cast<int>(std::tuple_size_v<decltype(Config::addresses)>);
 
 }  // namespace
 
@@ -22,40 +29,116 @@ int Client::InitAll() {
   auto config = ReadConfig(host_folder_);
   if (!config) return 0;
   config_ = std::move(*config);
-  // Without a reachable server the client still starts; the first failing send reconnects.
-  ConnectToServer();
   initialised_ = true;
+  // Without a reachable server the client still starts; queued requests bring new rounds.
+  reconnect_wanted_ = true;
+  AdvanceConnection(platform::clock::GetTickCount(), true);
   return 1;
 }
 
-bool Client::ConnectToServer() {
-  ++connect_attempts_;
-  for (const std::string& name : config_.addresses) {
-    if (name.empty()) continue;
-    auto address = platform::net::ResolveIpv4(name);
-    if (!address) continue;
-    auto socket = platform::net::TcpSocket::Connect(*address, config_.port, connect_timeout_ms_);
-    if (!socket || !socket->LocalAddress()) continue;
-    socket_ = std::move(*socket);
-    // The record is a convenience for other tools; a folder that cannot take it changes nothing.
-    (void)WriteServerRecord(host_folder_, *address, config_.port);
-    return true;
+// --- Connection --------------------------------------------------------------------------------
+
+void Client::AdvanceConnection(std::uint32_t now, bool may_connect) {
+  if (link_ == Link::Connecting) {
+    auto done = socket_.FinishConnect(0);
+    if (done && *done && socket_.LocalAddress()) {
+      link_ = Link::Up;
+      round_slot_ = -1;
+      reconnect_wanted_ = false;
+      connected_tick_ = now;
+      // The record is a convenience for other tools; a folder that cannot take it changes
+      // nothing.
+      (void)WriteServerRecord(host_folder_, attempt_address_, config_.port);
+      return;
+    }
+    bool timed_out = now - attempt_tick_ >= static_cast<std::uint32_t>(connect_timeout_ms_);
+    if (done && !*done && !timed_out) return;  // still waiting for the peer
+    AttemptFailed(now);
+    return;  // the next slot waits for the next pass
   }
-  return false;
+  if (link_ != Link::Down || !may_connect) return;
+  if (round_slot_ < 0) {
+    if (!(reconnect_wanted_ || HasQueued()) || now - wait_start_tick_ < wait_ms_) return;
+    round_slot_ = 0;
+  }
+  StartAttempt(now);
+}
+
+void Client::StartAttempt(std::uint32_t now) {
+  SkipEmptySlots();
+  if (round_slot_ >= kSlots) {
+    EndFailedRound(now);
+    return;
+  }
+  ++connect_attempts_;
+  auto address = platform::net::ResolveIpv4(config_.addresses[static_cast<size_t>(round_slot_)]);
+  if (!address) {
+    AttemptFailed(now);
+    return;
+  }
+  auto socket = platform::net::TcpSocket::StartConnect(*address, config_.port);
+  if (!socket) {
+    AttemptFailed(now);
+    return;
+  }
+  socket_ = std::move(*socket);
+  attempt_address_ = *address;
+  attempt_tick_ = now;
+  link_ = Link::Connecting;
+  // A loopback peer usually answers at once: no need to wait a pass for it.
+  AdvanceConnection(now, false);
+}
+
+void Client::AttemptFailed(std::uint32_t now) {
+  socket_.Close();
+  link_ = Link::Down;
+  ++round_slot_;
+  SkipEmptySlots();
+  if (round_slot_ >= kSlots) EndFailedRound(now);
+}
+
+void Client::SkipEmptySlots() {
+  // Slots left empty in vrimc.ini cost nothing and are passed over.
+  while (round_slot_ < kSlots && config_.addresses[static_cast<size_t>(round_slot_)].empty())
+    ++round_slot_;
+}
+
+void Client::EndFailedRound(std::uint32_t now) {
+  round_slot_ = -1;
+  reconnect_wanted_ = false;
+  ScheduleRound(now);
+}
+
+void Client::LoseConnection(std::uint32_t now) {
+  socket_.Close();
+  link_ = Link::Down;
+  // The bytes of a half-received answer belong to the old connection's stream, and so do those
+  // of a half-sent message: its request still holds it whole for the next connection.
+  stream_.Clear();
+  std::vector<char>().swap(in_flight_);
+  in_flight_sent_ = 0;
+  if (now - connected_tick_ >= kSteadyConnectionMs) backoff_ms_ = 0;
+  reconnect_wanted_ = true;
+  ScheduleRound(now);
+}
+
+void Client::ScheduleRound(std::uint32_t now) {
+  wait_start_tick_ = now;
+  wait_ms_ = backoff_ms_;
+  backoff_ms_ = std::clamp(backoff_ms_ * 2, kFirstBackoffMs, kMaxBackoffMs);
+}
+
+bool Client::HasQueued() const {
+  return std::any_of(requests_.begin(), requests_.end(),
+                     [](const RequestEntry& entry) { return !entry.outgoing.empty(); });
 }
 
 bool Client::PollSocket() const {
-  // A socket that is not connected must not read as readable: that would turn every frame
-  // into a round of reconnection attempts.
-  return socket_.WaitReadable(0);
+  // Only a connected socket is read: one still connecting has nothing to say yet.
+  return link_ == Link::Up && socket_.WaitReadable(0);
 }
 
-void Client::Reconnect() {
-  socket_.Close();
-  // The bytes of a half-received answer belong to the old connection's stream.
-  stream_.Clear();
-  ConnectToServer();
-}
+// --- Passes ------------------------------------------------------------------------------------
 
 unsigned long Client::SendRequest(const char* data, int length) {
   if (!initialised_ && InitAll() == 0) return 0;
@@ -79,29 +162,39 @@ unsigned long Client::SendRequest(const char* data, int length) {
 }
 
 void Client::Process() {
-  if (!initialised_) return;
-  // When the peer closed the connection, sending waits for the next pass.
-  if (Receive()) SendAndExpire();
+  Pass(true);
 }
 
-bool Client::Receive() {
-  while (PollSocket()) {
+void Client::Pass(bool may_connect) {
+  if (!initialised_) return;
+  std::uint32_t now = platform::clock::GetTickCount();
+  AdvanceConnection(now, may_connect);
+  // When the peer closed the connection, sending waits for the next pass.
+  if (!Receive(now)) return;
+  Send(now);
+  Expire(now);
+}
+
+bool Client::Receive(std::uint32_t now) {
+  std::size_t budget = kReceiveBudgetBytes;
+  while (budget > 0 && PollSocket()) {
     std::span<char> room = stream_.Prepare();
-    platform::net::Received got = socket_.Receive(room.data(), room.size());
+    platform::net::Received got = socket_.Receive(room.data(), std::min(room.size(), budget));
     switch (got.status) {
       case platform::net::ReceiveStatus::WouldBlock:
         return true;
       case platform::net::ReceiveStatus::Closed:
-        Reconnect();
+        LoseConnection(now);
         return false;
       case platform::net::ReceiveStatus::Failed:
-        Reconnect();
+        LoseConnection(now);
         return true;
       case platform::net::ReceiveStatus::Data:
         stream_.Commit(got.bytes);
+        budget -= got.bytes;
         // A peer that sends impossible lengths cannot be resynchronised: start a new stream.
         if (!Dispatch()) {
-          Reconnect();
+          LoseConnection(now);
           return true;
         }
         break;
@@ -133,31 +226,44 @@ bool Client::Dispatch() {
   }
 }
 
-void Client::SendAndExpire() {
-  std::uint32_t now = platform::clock::GetTickCount();
-  for (size_t i = 0; i < requests_.size();) {
-    RequestEntry& entry = requests_[i];
-    if (!entry.outgoing.empty()) {
-      if (socket_.is_open() && socket_.SendAll(entry.outgoing.data(), entry.outgoing.size())) {
-        std::vector<char>().swap(entry.outgoing);
-        entry.sentTick = now;
-      } else {
-        // The message stays queued and goes out whole on the new connection.
-        Reconnect();
-      }
+void Client::Send(std::uint32_t now) {
+  while (link_ == Link::Up) {
+    if (in_flight_.empty()) {
+      auto next = std::find_if(requests_.begin(), requests_.end(),
+                               [](const RequestEntry& entry) { return !entry.outgoing.empty(); });
+      if (next == requests_.end()) return;
+      in_flight_ = next->outgoing;
+      in_flight_sent_ = 0;
+      in_flight_id_ = next->id;
+      progress_tick_ = now;
     }
-    bool expired = false;
-    if (entry.reply.empty()) {
-      if (!entry.outgoing.empty())
-        expired = now - entry.createdTick > kQueuedExpiryMs;
-      else
-        expired = now - entry.sentTick > kSentExpiryMs;
+    auto sent =
+        socket_.SendSome(in_flight_.data() + in_flight_sent_, in_flight_.size() - in_flight_sent_);
+    if (!sent) {
+      LoseConnection(now);
+      return;
     }
-    if (expired)
-      requests_.erase(requests_.begin() + static_cast<std::ptrdiff_t>(i));
-    else
-      ++i;
+    if (*sent == 0) {
+      if (now - progress_tick_ > kSendStallMs) LoseConnection(now);
+      return;  // the peer's window is full: the rest goes in a later pass
+    }
+    in_flight_sent_ += *sent;
+    progress_tick_ = now;
+    if (in_flight_sent_ < in_flight_.size()) continue;
+    if (RequestEntry* entry = Find(in_flight_id_); entry && !entry->outgoing.empty()) {
+      std::vector<char>().swap(entry->outgoing);
+      entry->sentTick = now;
+    }
+    std::vector<char>().swap(in_flight_);
   }
+}
+
+void Client::Expire(std::uint32_t now) {
+  std::erase_if(requests_, [now](const RequestEntry& entry) {
+    if (!entry.reply.empty()) return false;  // an answered request never expires
+    if (!entry.outgoing.empty()) return now - entry.createdTick > kQueuedExpiryMs;
+    return now - entry.sentTick > kSentExpiryMs;
+  });
 }
 
 RequestEntry* Client::Find(unsigned long id) {
@@ -168,7 +274,7 @@ RequestEntry* Client::Find(unsigned long id) {
 
 unsigned long Client::GetRequestResult(unsigned long id, char** data, int* length) {
   if (!initialised_) return REQUEST_NOT_INITIALISED;
-  Process();
+  Pass(false);
   RequestEntry* entry = Find(id);
   if (entry == nullptr) return REQUEST_UNKNOWN;
   if (!entry->reply.empty()) {
@@ -181,7 +287,7 @@ unsigned long Client::GetRequestResult(unsigned long id, char** data, int* lengt
 
 void Client::CloseRequest(unsigned long id) {
   if (!initialised_) return;
-  Process();
+  Pass(false);
   for (auto it = requests_.begin(); it != requests_.end(); ++it) {
     if (it->id == id) {
       requests_.erase(it);
@@ -195,6 +301,13 @@ void Client::CloseAll() {
   requests_.clear();
   stream_.Clear();
   socket_.Close();
+  std::vector<char>().swap(in_flight_);
+  in_flight_sent_ = 0;
+  link_ = Link::Down;
+  round_slot_ = -1;
+  reconnect_wanted_ = false;
+  wait_ms_ = 0;
+  backoff_ms_ = 0;
   initialised_ = false;
 }
 

@@ -2,8 +2,18 @@
 // reachable of up to three configured servers, requests queued, sent and matched to answers by
 // a 16-bit id, and requests that wait too long expired.
 //
-// Frames never wait for the network: the socket is read only after a zero-time readiness check
-// says data is there. They do wait while a connection is being made or a send is blocked.
+// No call waits for the network, whatever the peer does:
+//   - a connection attempt is started and then looked at in later passes (given up after
+//     connect_timeout_ms); each pass starts at most one attempt, the servers are tried in their
+//     configured order, and after a round in which none of them answered the next round waits
+//     a back-off that doubles up to kMaxBackoffMs. Rounds start only while something waits to
+//     be sent or the connection has just been lost.
+//   - a message goes out over as many passes as the peer's window needs; a connection that
+//     takes no byte of it for kSendStallMs counts as lost, and the message, kept whole in its
+//     request, goes out again on the next connection.
+//   - a pass reads at most kReceiveBudgetBytes before it returns.
+// Result polls and closes do a pass's receiving, sending and expiry but never start a
+// connection attempt: only Process and SendRequest do.
 // Single-threaded. The client's memory is its own (plain C++), never the host's heap.
 #pragma once
 
@@ -17,8 +27,14 @@
 
 namespace tw_server {
 
-// How long one connection attempt may take before the next server is tried.
+// How long one connection attempt may stay unanswered before the next server is tried.
 inline constexpr int kConnectTimeoutMs = 20000;
+// A connection that takes no byte of a waiting message for this long counts as lost.
+inline constexpr std::uint32_t kSendStallMs = 10000;
+// The longest wait between rounds of connection attempts while no server answers.
+inline constexpr std::uint32_t kMaxBackoffMs = 4000;
+// What one pass reads at most, so that a peer that keeps sending cannot hold a frame.
+inline constexpr std::size_t kReceiveBudgetBytes = 256 * 1024;
 
 struct RequestEntry {
   std::uint16_t id = 0;           // 1 to 65531
@@ -41,22 +57,41 @@ class Client {
   void CloseRequest(unsigned long id);
   void CloseAll();
 
-  // Test seams: the id that the next request follows, and how often a server connection has
-  // been attempted (one count per ConnectToServer).
+  // Test seams: the id that the next request follows, and how often a connection to a server
+  // has been started (one count per address tried).
   void SetLastIdForTesting(std::uint16_t id) { last_id_ = id; }
   int connect_attempts() const { return connect_attempts_; }
-  bool connected() const { return socket_.is_open(); }
+  bool connected() const { return link_ == Link::Up; }
 
  private:
-  bool ConnectToServer();
+  enum class Link {
+    Down,        // no socket
+    Connecting,  // an attempt started and not answered yet
+    Up,          // connected
+  };
+
+  // One pass: connection upkeep (starting an attempt only when `may_connect`), receiving,
+  // sending and expiry.
+  void Pass(bool may_connect);
+  void AdvanceConnection(std::uint32_t now, bool may_connect);
+  // Starts the attempt for the current slot of the round.
+  void StartAttempt(std::uint32_t now);
+  // The current slot's attempt failed: the next slot on the next pass, or the round is over.
+  void AttemptFailed(std::uint32_t now);
+  void SkipEmptySlots();
+  void EndFailedRound(std::uint32_t now);
+  // Drops a connection that broke; a new round follows after the back-off.
+  void LoseConnection(std::uint32_t now);
+  void ScheduleRound(std::uint32_t now);
+  bool HasQueued() const;
   bool PollSocket() const;
-  void Reconnect();
-  // Reads what has arrived; false when the peer closed the connection.
-  bool Receive();
+  // Reads what has arrived, up to the pass's budget; false when the peer closed the connection.
+  bool Receive(std::uint32_t now);
   // Hands every whole message at the front of the stream to its request; false when the
   // stream is malformed.
   bool Dispatch();
-  void SendAndExpire();
+  void Send(std::uint32_t now);
+  void Expire(std::uint32_t now);
   RequestEntry* Find(unsigned long id);
 
   std::filesystem::path host_folder_;
@@ -68,6 +103,24 @@ class Client {
   std::vector<RequestEntry> requests_;  // in order of creation
   std::uint16_t last_id_ = 0;           // survives CloseAll: ids go on where they were
   int connect_attempts_ = 0;
+
+  // Connection state.
+  Link link_ = Link::Down;
+  int round_slot_ = -1;                    // address slot the round tries next; -1: no round
+  bool reconnect_wanted_ = false;          // a round is due even with nothing to send
+  std::uint32_t wait_start_tick_ = 0;      // when the wait before the next round began
+  std::uint32_t wait_ms_ = 0;              // its length (differences only: the counter wraps)
+  std::uint32_t backoff_ms_ = 0;           // the wait after the next failed round
+  std::uint32_t attempt_tick_ = 0;         // when the pending attempt started
+  std::uint32_t connected_tick_ = 0;       // when the connection came up
+  platform::net::Ipv4 attempt_address_{};  // the address of the pending attempt
+
+  // The message partly on the wire: a copy, so that the stream stays whole even when its
+  // request is closed or expires before the last byte is out.
+  std::vector<char> in_flight_;
+  std::size_t in_flight_sent_ = 0;
+  std::uint16_t in_flight_id_ = 0;
+  std::uint32_t progress_tick_ = 0;  // when the peer last took a byte of it
 };
 
 }  // namespace tw_server

@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   if (!setup.listener.WaitAcceptable(1000)) std::abort();
   auto peer = setup.listener.Accept();
   if (!peer) std::abort();
-  if (!peer->SendAll(stream.data(), stream.size())) std::abort();
+  if (!peer->SendAll(stream.data(), stream.size(), 5000)) std::abort();
   // Unread requests would make the close a reset, which may discard the stream on its way.
   char requests[256];
   while (peer->WaitReadable(0) &&

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "outside/host_heap/host_heap.h"
+#include "platform/clock.h"
 #include "platform/process.h"
 #include "platform/testing.h"
 
@@ -263,6 +264,38 @@ TEST_F(RequestRouterTest, RefusedRequestKeepsItsIdAndStaysPendingAndPolled) {
   for (int frame = 0; frame < 3; ++frame) router_.ProcessAnswers();
   EXPECT_THAT(fakes[0].calls, ElementsAre("send", "get 0", "get 0", "get 0"));
   EXPECT_EQ(router_.pending().size(), 1u);
+}
+
+// Requests that are never answered (refused, lost with the server's own expiry, or answered but
+// never collected) leave the router and their server once their lifetime is over, so the
+// frame's polling does not grow with the session's age; until then they are polled as before.
+TEST_F(RequestRouterTest, RequestsPastTheirLifetimeAreClosedAtTheServerAndDropped) {
+  platform::clock::FakeTicks ticks(5000);
+  AddServer(0, "TW_Server.DLL", "TW", {0, 21, 22, 23});
+  router_.BindRequestServers();
+  router_.RouteRequest(nullptr, "TW|get&refused", false);
+  router_.RouteRequest(nullptr, "TW|get&unanswered", false);
+  router_.SendText(nullptr, "TW|get&uncollected", false, 0);
+  fakes[0].answers[22] = Binary("x");
+  ticks.Advance(kPendingLifetimeMs - 1000);
+  router_.RouteRequest(nullptr, "TW|get&young", false);
+  ticks.Advance(1000);
+  fakes[0].calls.clear();
+  router_.ProcessServers();
+  router_.ProcessAnswers();
+  EXPECT_EQ(router_.pending().size(), 4u);  // at the lifetime, not past it
+  EXPECT_THAT(fakes[0].calls, ElementsAre("process", "get 0", "get 21", "get 23"));
+
+  ticks.Advance(1);
+  fakes[0].calls.clear();
+  router_.ProcessServers();
+  router_.ProcessAnswers();
+  EXPECT_THAT(fakes[0].calls, ElementsAre("process", "close 0", "close 21", "close 22", "get 23"));
+  ASSERT_EQ(router_.pending().size(), 1u);
+  EXPECT_EQ(router_.pending()[0].routerId, 4);
+  EXPECT_TRUE(fakes[0].answers.empty());  // the uncollected answer was released
+  CommandList out;
+  EXPECT_EQ(router_.GetResult(2, &out), 1u);
 }
 
 TEST_F(RequestRouterTest, PendingTableGrowsPastSixtyFourWithoutLosingAny) {

@@ -1,5 +1,4 @@
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -7,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -32,11 +32,6 @@ Ipv4 FromSockaddr(const sockaddr_in& address) {
   Ipv4 result;
   std::memcpy(result.data(), &address.sin_addr, 4);
   return result;
-}
-
-void SetBlocking(int handle, bool blocking) {
-  int flags = ::fcntl(handle, F_GETFL, 0);
-  ::fcntl(handle, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
 }
 
 // poll() for one handle; repeats after signals so a zero timeout means "look only".
@@ -92,43 +87,50 @@ TcpSocket& TcpSocket::operator=(TcpSocket&& other) noexcept {
 }
 
 Result<TcpSocket> TcpSocket::Connect(const Ipv4& address, std::uint16_t port, int timeout_ms) {
-  TcpSocket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  if (!socket.is_open()) return SystemError("cannot create a TCP socket", errno);
-  int on = 1;
-  ::setsockopt(socket.handle_, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  auto socket = StartConnect(address, port);
+  if (!socket) return Error{socket.error()};
+  auto connected = socket->FinishConnect(timeout_ms);
   std::string target = ToText(address) + ":" + std::to_string(port);
-
-  // Non-blocking only while connecting, so the attempt ends within the time given.
-  SetBlocking(socket.handle_, false);
-  sockaddr_in peer = ToSockaddr(address, port);
-  if (::connect(socket.handle_, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
-    if (errno != EINPROGRESS) return SystemError("cannot connect to " + target, errno);
-    if (!WaitFor(socket.handle_, POLLOUT, timeout_ms))
-      return Error{"cannot connect to " + target + ": timed out"};
-    int error = 0;
-    socklen_t length = sizeof error;
-    ::getsockopt(socket.handle_, SOL_SOCKET, SO_ERROR, &error, &length);
-    if (error != 0) return SystemError("cannot connect to " + target, error);
-  }
-  SetBlocking(socket.handle_, true);
+  if (!connected) return Error{"cannot connect to " + target + ": " + connected.error()};
+  if (!*connected) return Error{"cannot connect to " + target + ": timed out"};
   return socket;
 }
 
-Status TcpSocket::SendAll(const void* data, std::size_t size) {
+Result<TcpSocket> TcpSocket::StartConnect(const Ipv4& address, std::uint16_t port) {
+  // Non-blocking for its whole life: every wait below is a poll with a bound.
+  TcpSocket socket(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  if (!socket.is_open()) return SystemError("cannot create a TCP socket", errno);
+  int on = 1;
+  ::setsockopt(socket.handle_, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  sockaddr_in peer = ToSockaddr(address, port);
+  if (::connect(socket.handle_, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0 &&
+      errno != EINPROGRESS)
+    return SystemError("cannot connect to " + ToText(address) + ":" + std::to_string(port), errno);
+  return socket;
+}
+
+Result<bool> TcpSocket::FinishConnect(int timeout_ms) {
+  if (!WaitFor(handle_, POLLOUT, timeout_ms)) return false;
+  int error = 0;
+  socklen_t length = sizeof error;
+  ::getsockopt(handle_, SOL_SOCKET, SO_ERROR, &error, &length);
+  if (error != 0) return Error{std::strerror(error)};
+  return true;
+}
+
+Status TcpSocket::SendAll(const void* data, std::size_t size, int timeout_ms) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
   const char* bytes = static_cast<const char*>(data);
   while (size > 0) {
-    ssize_t sent = ::send(handle_, bytes, size, MSG_NOSIGNAL);
-    if (sent < 0) {
-      if (errno == EINTR) continue;
-      // A socket made by Accept never blocks; wait for room instead of spinning.
-      if (errno == EAGAIN || errno == EWOULDBLOCK) {
-        WaitFor(handle_, POLLOUT, -1);
-        continue;
-      }
-      return SystemError("send failed", errno);
-    }
-    bytes += sent;
-    size -= static_cast<std::size_t>(sent);
+    auto sent = SendSome(bytes, size);
+    if (!sent) return Error{sent.error()};
+    bytes += *sent;
+    size -= *sent;
+    if (size == 0) break;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return Error{"send failed: the peer did not take every byte in time"};
+    if (*sent == 0) WaitFor(handle_, POLLOUT, static_cast<int>(left.count()));
   }
   return Ok();
 }
@@ -197,7 +199,7 @@ TcpListener& TcpListener::operator=(TcpListener&& other) noexcept {
   return *this;
 }
 
-Result<TcpListener> TcpListener::ListenLoopback(std::uint16_t port) {
+Result<TcpListener> TcpListener::ListenLoopback(std::uint16_t port, int backlog) {
   TcpListener listener;
   listener.handle_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (listener.handle_ < 0) return SystemError("cannot create a TCP socket", errno);
@@ -207,7 +209,7 @@ Result<TcpListener> TcpListener::ListenLoopback(std::uint16_t port) {
   std::string where = "127.0.0.1:" + std::to_string(port);
   if (::bind(listener.handle_, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
     return SystemError("cannot listen on " + where, errno);
-  if (::listen(listener.handle_, SOMAXCONN) != 0)
+  if (::listen(listener.handle_, backlog) != 0)
     return SystemError("cannot listen on " + where, errno);
   socklen_t length = sizeof address;
   ::getsockname(listener.handle_, reinterpret_cast<sockaddr*>(&address), &length);

@@ -214,5 +214,40 @@ TEST_F(RequestTableTest, NamesThatLeadOutOfTheirFolderAreNotOpened) {
   }
 }
 
+// Names that are harmless as text but reach outside through a link inside the folder: a linked
+// file, a linked folder, and Internet\Res's own links. Links that stay inside still serve.
+TEST_F(RequestTableTest, LinksThatLeadOutOfTheirFolderAreNotFollowed) {
+  namespace fs = std::filesystem;
+  WriteBytes(root_ / "outside/secret.txt", "S");
+  WriteBytes(root_ / "game/Internet/Res/ok.txt", "K");
+  WriteBytes(root_ / "game/inside.zep", "I");
+  fs::create_symlink(root_ / "outside/secret.txt", root_ / "game/file_link.zep");
+  fs::create_directory_symlink(root_ / "outside", root_ / "game/folder_link");
+  fs::create_symlink(root_ / "outside/secret.txt", root_ / "game/Internet/Res/file_link.txt");
+  fs::create_directory_symlink(root_ / "outside", root_ / "game/Internet/Res/folder_link");
+  fs::create_symlink("../inside.zep", root_ / "game/Internet/inside_link.zep");
+  fs::create_symlink("ok.txt", root_ / "game/Internet/Res/ok_link.txt");
+
+  for (const char* name : {"file_link.zep", "folder_link\\secret.txt", "FOLDER_LINK/secret.txt"})
+    EXPECT_EQ(Answer(Send(Request({{"open", {name}}}))), kEmptyList) << name;
+  EXPECT_EQ(Answer(Send(Request({{"open", {"Internet\\inside_link.zep"}}}))),
+            U16(1) +
+                "\x07"
+                "LW_show" +
+                U16(2) + Arg("I") + Arg("25"));
+
+  const std::string only_ok = U16(1) +
+                              "\x08"
+                              "LW_cfile" +
+                              U16(3) + Arg("K") + Arg("k") + Arg("25");
+  for (const char* name : {"file_link.txt", "folder_link\\secret.txt", "Folder_Link/secret.txt"}) {
+    for (const char* command : {"get", "dnfile"}) {
+      EXPECT_EQ(Answer(Send(Request({{command, {name, "n", "ok.txt", "k"}}}))), only_ok)
+          << command << " " << name;
+    }
+  }
+  EXPECT_EQ(Answer(Send(Request({{"get", {"ok_link.txt", "k"}}}))), only_ok);
+}
+
 }  // namespace
 }  // namespace qd_server

@@ -25,10 +25,12 @@ class TwClient : public ::testing::Test {
     WriteIni(dir_.path(), IniFor(listener_.port()));
   }
 
-  // Sends `payload` and returns the id, with the peer connection accepted on the first call.
+  // Sends `payload` and returns the id, with the peer connection accepted on the first call;
+  // returns once the message is on its way (a connection may take a pass to come up).
   unsigned long Send(const std::string& payload) {
     unsigned long id = client_.SendRequest(payload.data(), static_cast<int>(payload.size()));
     if (!peer_.is_open()) peer_ = Accept(listener_);
+    EXPECT_TRUE(PollUntil(client_, [&] { return Status(id) != REQUEST_QUEUED; }));
     return id;
   }
 
@@ -52,7 +54,7 @@ class TwClient : public ::testing::Test {
   }
 
   void PeerWrites(const std::string& bytes) {
-    ASSERT_TRUE(peer_.SendAll(bytes.data(), bytes.size()).ok());
+    ASSERT_TRUE(peer_.SendAll(bytes.data(), bytes.size(), kWaitMs).ok());
   }
 
   platform::testing::TempDir dir_;
@@ -176,7 +178,9 @@ TEST_F(TwClient, FailsOverToTheNextReachableServer) {
            "vrimserver_addr_1 127.0.0.2\nvrimserver_addr_3 127.0.0.1\nvrimserver_port " +
                std::to_string(listener_.port()) + "\nvrimserver_lang 1\nvrimserver_vers 1\n");
   ASSERT_EQ(client_.InitAll(), 1);
-  EXPECT_TRUE(client_.connected());
+  // One attempt a pass, in the configured order; the empty second slot costs none.
+  EXPECT_TRUE(PollUntil(client_, [&] { return client_.connected(); }));
+  EXPECT_EQ(client_.connect_attempts(), 2);
   std::string expected = {'\x7F',
                           '\x00',
                           '\x00',
@@ -196,6 +200,7 @@ TEST_F(TwClient, ReconnectsAfterThePeerCloses) {
   // The request went out on the old connection; it waits for its answer or expiry.
   EXPECT_EQ(Status(id), REQUEST_SENT);
   unsigned long next = client_.SendRequest("second", 6);
+  EXPECT_TRUE(PollUntil(client_, [&] { return Status(next) == REQUEST_SENT; }));
   EXPECT_EQ(ReadRequest(peer_).payload, "second");
   PeerWrites(Answer(static_cast<std::uint16_t>(next), "again"));
   EXPECT_EQ(Result(next), "again");
@@ -213,6 +218,7 @@ TEST_F(TwClient, CloseAllForgetsEverythingAndTheNextSendStartsAnew) {
   WriteIni(dir_.path(), IniFor(other->port()));
   EXPECT_EQ(client_.SendRequest("y", 1), 2u);  // ids go on where they were
   peer_ = Accept(*other);
+  EXPECT_TRUE(PollUntil(client_, [&] { return Status(2) == REQUEST_SENT; }));
   EXPECT_EQ(ReadRequest(peer_).payload, "y");
   EXPECT_EQ(Status(1), REQUEST_UNKNOWN);
   PeerWrites(Answer(2, "z"));

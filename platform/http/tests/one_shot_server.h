@@ -30,7 +30,7 @@ class OneShotServer {
         socket->WaitReadable(5000);  // until the client gives up and closes
         return;
       }
-      (void)socket->SendAll(reply.data(), reply.size());
+      (void)socket->SendAll(reply.data(), reply.size(), 5000);
     });
   }
   ~OneShotServer() { thread_.join(); }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -59,11 +60,11 @@ TEST(Net, CarriesBytesBothWaysAndReportsAddresses) {
   // 1 MiB exceeds the socket buffers, so SendAll must loop while the other side reads.
   std::string got;
   std::thread reader([&] { got = ReceiveExactly(pair.server, big.size()); });
-  ASSERT_TRUE(pair.client.SendAll(big.data(), big.size()).ok());
+  ASSERT_TRUE(pair.client.SendAll(big.data(), big.size(), kWait).ok());
   reader.join();
   EXPECT_EQ(got, big);
 
-  ASSERT_TRUE(pair.server.SendAll("pong", 4).ok());
+  ASSERT_TRUE(pair.server.SendAll("pong", 4, kWait).ok());
   EXPECT_EQ(ReceiveExactly(pair.client, 4), "pong");
   EXPECT_EQ(ToText(*pair.client.PeerAddress()), "127.0.0.1");
   EXPECT_EQ(ToText(*pair.client.LocalAddress()), "127.0.0.1");
@@ -88,7 +89,7 @@ TEST(Net, SendingToAGonePeerFailsWithoutASignal) {
   Status status = Ok();
   // The first sends may still be buffered; the reset arrives within a few.
   for (int i = 0; i < 100 && status.ok(); ++i)
-    status = pair.client.SendAll(chunk.data(), chunk.size());
+    status = pair.client.SendAll(chunk.data(), chunk.size(), kWait);
   EXPECT_FALSE(status.ok());
 }
 
@@ -108,9 +109,70 @@ TEST(Net, ListenerTakesOnlyTheLoopbackAddress) {
   EXPECT_FALSE(TcpSocket::Connect({127, 0, 0, 2}, listener->port(), kWait).ok());
 }
 
+// The peer never reads: once both sides' buffers are full, SendAll gives up at its bound and
+// SendSome takes nothing, neither of them waiting longer than asked.
+TEST(Net, SendsToAPeerThatDoesNotReadEndWithinTheirBound) {
+  Pair pair = Connected();
+  std::string chunk(1 << 20, 'z');
+  Status status = Ok();
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 256 && status.ok(); ++i)
+    status = pair.client.SendAll(chunk.data(), chunk.size(), 50);
+  EXPECT_FALSE(status.ok());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(kWait / 1000));
+  auto some = pair.client.SendSome(chunk.data(), chunk.size());
+  ASSERT_TRUE(some.ok()) << some.error();
+  EXPECT_EQ(*some, 0u);
+}
+
+// A listener whose queue of unaccepted connections is full drops further handshakes, so a
+// connection attempt to it neither succeeds nor fails: StartConnect and FinishConnect(0) report
+// it pending without waiting, and a bounded FinishConnect ends at its bound.
+TEST(Net, ConnectingToAPeerThatDoesNotAnswerNeverWaits) {
+  auto listener = TcpListener::ListenLoopback(0, 0);
+  ASSERT_TRUE(listener.ok()) << listener.error();
+  std::vector<TcpSocket> fillers;
+  for (int i = 0; i < 4; ++i) {
+    auto filler = TcpSocket::StartConnect(kLoopback, listener->port());
+    ASSERT_TRUE(filler.ok()) << filler.error();
+    fillers.push_back(std::move(*filler));
+  }
+  auto pending = TcpSocket::StartConnect(kLoopback, listener->port());
+  ASSERT_TRUE(pending.ok()) << pending.error();
+  auto now = pending->FinishConnect(0);
+  ASSERT_TRUE(now.ok()) << now.error();
+  EXPECT_FALSE(*now);
+  auto later = pending->FinishConnect(200);
+  ASSERT_TRUE(later.ok()) << later.error();
+  EXPECT_FALSE(*later);
+
+  // Once the listener takes what waits, the attempt completes in a later call.
+  while (listener->WaitAcceptable(0)) (void)listener->Accept();
+  listener->Close();
+}
+
+TEST(Net, StartedConnectionsFinishInALaterCall) {
+  auto listener = TcpListener::ListenLoopback(0);
+  ASSERT_TRUE(listener.ok());
+  auto socket = TcpSocket::StartConnect(kLoopback, listener->port());
+  ASSERT_TRUE(socket.ok()) << socket.error();
+  auto connected = socket->FinishConnect(kWait);
+  ASSERT_TRUE(connected.ok()) << connected.error();
+  EXPECT_TRUE(*connected);
+
+  std::uint16_t port = listener->port();
+  listener->Close();
+  auto refused = TcpSocket::StartConnect(kLoopback, port);
+  // Loopback may refuse at once or in the next look; either way it is an error, never "pending".
+  if (refused.ok()) {
+    auto finished = refused->FinishConnect(kWait);
+    EXPECT_FALSE(finished.ok());
+  }
+}
+
 TEST(Net, PollReportsWhatEachSocketIsReadyFor) {
   Pair pair = Connected();
-  ASSERT_TRUE(pair.client.SendAll("a", 1).ok());
+  ASSERT_TRUE(pair.client.SendAll("a", 1, kWait).ok());
   std::vector<Waiter> waiters(3);
   waiters[0].listener = &pair.listener;
   waiters[1].socket = &pair.server;
