@@ -193,19 +193,20 @@ bool WalkVolume(Volume& volume, std::vector<EntryCheck>& checks) {
 
 }  // namespace
 
-std::optional<std::vector<EntryCheck>> ReadEntryChecks(const std::vector<std::string>& volumes) {
+std::vector<EntryCheck> ReadEntryChecks(const std::vector<std::string>& volumes) {
   std::vector<EntryCheck> checks;
   for (const std::string& volume : volumes) {
     FileVolume file(volume);
-    if (!WalkVolume(file, checks)) return std::nullopt;
+    // Past damage the order of entries is lost: later volumes cannot be matched either.
+    if (!WalkVolume(file, checks)) break;
   }
   return checks;
 }
 
-std::optional<std::vector<EntryCheck>> ReadEntryChecks(const std::string& volume_bytes) {
+std::vector<EntryCheck> ReadEntryChecks(const std::string& volume_bytes) {
   std::vector<EntryCheck> checks;
   MemoryVolume memory(volume_bytes);
-  if (!WalkVolume(memory, checks)) return std::nullopt;
+  WalkVolume(memory, checks);
   return checks;
 }
 

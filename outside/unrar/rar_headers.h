@@ -9,7 +9,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,11 +22,12 @@ struct EntryCheck {
   std::uint32_t crc = 0;
 };
 
-// One record per entry of the volume set; nullopt when a volume is not a RAR archive this walk
-// understands (damaged headers, encrypted headers), so no entry can be vouched for.
-std::optional<std::vector<EntryCheck>> ReadEntryChecks(const std::vector<std::string>& volumes);
+// One record per entry of the volume set whose header could be read whole. The walk stops at
+// the first damage (a header cut short or out of bounds, encrypted headers, a volume that is
+// not RAR): entries past it get no record, so nothing vouches for them.
+std::vector<EntryCheck> ReadEntryChecks(const std::vector<std::string>& volumes);
 
 // The same walk over one volume held in memory (for the fuzz target and tests).
-std::optional<std::vector<EntryCheck>> ReadEntryChecks(const std::string& volume_bytes);
+std::vector<EntryCheck> ReadEntryChecks(const std::string& volume_bytes);
 
 }  // namespace unrar

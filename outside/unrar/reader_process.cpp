@@ -170,7 +170,7 @@ void SendData(ChildChannel& channel, archive* reader) {
     ::close(quiet);
   }
   ChildChannel channel(socket);
-  std::optional<std::vector<EntryCheck>> checks = ReadEntryChecks(volumes);
+  const std::vector<EntryCheck> checks = ReadEntryChecks(volumes);
   std::vector<const char*> names;
   for (const std::string& volume : volumes) names.push_back(volume.c_str());
   names.push_back(nullptr);
@@ -194,7 +194,7 @@ void SendData(ChildChannel& channel, archive* reader) {
           channel.Number(static_cast<std::uint64_t>(FailureCode(reader)));
           channel.Flush();
         } else {
-          const EntryCheck* check = checks && index < checks->size() ? &(*checks)[index] : nullptr;
+          const EntryCheck* check = index < checks.size() ? &checks[index] : nullptr;
           ++index;
           SendHeader(channel, entry, check);
         }

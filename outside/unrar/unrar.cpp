@@ -86,6 +86,23 @@ bool IsDownwardLink(const std::string& target) {
   return target.find("\\..") == std::string::npos && target.rfind("..\\", 0) != 0;
 }
 
+// Creates `folder` with its missing parents and returns those it created, deepest first, so an
+// entry that fails can take them away again and leave the destination as it was.
+std::vector<fs::path> CreateFolders(const fs::path& folder, std::error_code& ec) {
+  std::vector<fs::path> created;
+  for (fs::path missing = folder; !missing.empty() && missing != missing.parent_path() &&
+                                  !fs::exists(fs::symlink_status(missing, ec));
+       missing = missing.parent_path())
+    created.push_back(missing);
+  fs::create_directories(folder, ec);
+  return created;
+}
+
+void RemoveCreatedFolders(const std::vector<fs::path>& created) {
+  std::error_code ignored;
+  for (const fs::path& folder : created) fs::remove(folder, ignored);  // only while empty
+}
+
 class TempOutput {
  public:
   explicit TempOutput(const fs::path& target) {
@@ -176,23 +193,28 @@ int ExtractEntry(ArchiveHandle& handle, const char* destination_folder) {
   if (type == AE_IFLNK) {
     handle.has_entry = false;
     if (!IsDownwardLink(entry.link_target)) return ERAR_BAD_NAME;
-    fs::create_directories(target->parent_path(), ec);
-    if (ec) return ERAR_ECREATE;
-    fs::remove(*target, ec);
-    fs::create_symlink(entry.link_target, *target, ec);
-    return ec ? ERAR_ECREATE : ERAR_SUCCESS;
+    const std::vector<fs::path> created = CreateFolders(target->parent_path(), ec);
+    if (!ec) fs::remove(*target, ec);
+    if (!ec) fs::create_symlink(entry.link_target, *target, ec);
+    if (!ec) return ERAR_SUCCESS;
+    RemoveCreatedFolders(created);
+    return ERAR_ECREATE;
   }
   if (type != AE_IFREG && type != 0) return ERAR_BAD_NAME;  // devices, fifos: never created
-  fs::create_directories(target->parent_path(), ec);
-  if (ec) return ERAR_ECREATE;
-
-  TempOutput output(*target);
-  if (!output.ok()) return ERAR_ECREATE;
-  int result = ReadEntryData(
-      handle, [&](const void* data, size_t size) { return output.Write(data, size); });
-  if (result != ERAR_SUCCESS) return result;
-  // Keep the entry's permissions, but never lose the owner's right to replace it later.
-  return output.Commit(*target, mode ? mode | 0400 : 0644) ? ERAR_SUCCESS : ERAR_EWRITE;
+  const std::vector<fs::path> created = CreateFolders(target->parent_path(), ec);
+  int result = ec ? ERAR_ECREATE : ERAR_SUCCESS;
+  if (result == ERAR_SUCCESS) {
+    TempOutput output(*target);
+    result = output.ok()
+                 ? ReadEntryData(handle, [&](const void* data,
+                                             size_t size) { return output.Write(data, size); })
+                 : ERAR_ECREATE;
+    // Keep the entry's permissions, but never lose the owner's right to replace it later.
+    if (result == ERAR_SUCCESS && !output.Commit(*target, mode ? mode | 0400 : 0644))
+      result = ERAR_EWRITE;
+  }
+  if (result != ERAR_SUCCESS) RemoveCreatedFolders(created);
+  return result;
 }
 
 }  // namespace

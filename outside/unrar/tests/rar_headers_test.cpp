@@ -36,42 +36,40 @@ TEST(RarHeaders, ListsOneRecordPerEntryOfRealArchives) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.volumes.front());
-    auto checks = unrar::ReadEntryChecks(c.volumes);
-    ASSERT_TRUE(checks);
-    EXPECT_EQ(checks->size(), c.entries);
+    const auto checks = unrar::ReadEntryChecks(c.volumes);
+    EXPECT_EQ(checks.size(), c.entries);
     size_t with_crc = 0;
-    for (const auto& check : *checks) with_crc += check.has_crc;
+    for (const auto& check : checks) with_crc += check.has_crc;
     EXPECT_EQ(with_crc, c.with_crc);
   }
 }
 
-TEST(RarHeaders, DamagedHeadersVouchForNothing) {
+TEST(RarHeaders, DamageEndsTheWalkAndNothingPastItIsVouchedFor) {
   const std::string rar4 = std::string("Rar!\x1a\x07\x00", 7);
   const std::string rar5 = std::string("Rar!\x1a\x07\x01\x00", 8);
   struct Case {
     const char* label;
     std::string bytes;
-    bool readable;
+    size_t entries;  // whose headers were read whole before the damage
   };
   const std::vector<Case> cases = {
-      {"empty", "", false},
-      {"not an archive", "PK\x03\x04 something else", false},
-      {"signature alone", rar4, true},
-      {"rar4 header cut short", rar4 + std::string("\x00\x00\x74\x00\x80\x20", 6), false},
+      {"empty", "", 0},
+      {"not an archive", "PK\x03\x04 something else", 0},
+      {"signature alone", rar4, 0},
+      {"rar4 header cut short", rar4 + std::string("\x00\x00\x74\x00\x80\x20", 6), 0},
       {"rar4 header size below its fields", rar4 + std::string("\x00\x00\x73\x00\x00\x03\x00", 7),
-       false},
+       0},
       {"rar4 data area past the end",
        rar4 + std::string("\x00\x00\x74\x00\x80\x20\x00\xff\xff\xff\xff", 11) +
            std::string(21, '\0'),
-       false},
-      {"rar5 endless number", rar5 + std::string(4, '\0') + std::string(12, '\xff'), false},
-      {"rar5 header past the end", rar5 + std::string(4, '\0') + "\x7f", false},
-      {"rar5 encrypted headers", rar5 + std::string(4, '\0') + std::string("\x02\x04\x00", 3),
-       false},
+       1},
+      {"rar5 endless number", rar5 + std::string(4, '\0') + std::string(12, '\xff'), 0},
+      {"rar5 header past the end", rar5 + std::string(4, '\0') + "\x7f", 0},
+      {"rar5 encrypted headers", rar5 + std::string(4, '\0') + std::string("\x02\x04\x00", 3), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
-    EXPECT_EQ(unrar::ReadEntryChecks(c.bytes).has_value(), c.readable);
+    EXPECT_EQ(unrar::ReadEntryChecks(c.bytes).size(), c.entries);
   }
 }
 

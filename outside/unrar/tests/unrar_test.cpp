@@ -243,6 +243,21 @@ TEST_F(UnrarTest, DataThatDiffersFromItsCrcIsRefusedAndWritesNothing) {
   }
 }
 
+TEST_F(UnrarTest, AFailedEntryTakesAwayTheFoldersItCreated) {
+  fs::create_directories(root_ / "drive_c/work");
+  auto writer = samples::RarWriter::Create(root_ / "drive_c/work/cut.rar");
+  ASSERT_TRUE(writer);
+  ASSERT_TRUE(writer->AddBytes("Deep/Er/file.bin", std::string(5000, 'x')));
+  ASSERT_TRUE(writer->Finish());
+  std::string bytes = ReadBytes(root_ / "drive_c/work/cut.rar");
+  bytes.resize(bytes.size() / 2);
+  fs::create_directories(root_ / "drive_c/dest");
+  auto results = ExtractAll(PutArchive(root_.path(), "cut.rar", bytes));
+  ASSERT_FALSE(results.empty());
+  EXPECT_EQ(results[0].second, ERAR_BAD_DATA);
+  EXPECT_TRUE(fs::is_empty(root_ / "drive_c/dest"));  // the destination itself was there before
+}
+
 TEST_F(UnrarTest, HeadersReportTheCrcOfEachFile) {
   Unrar unrar = Bind();
   RAROpenArchiveData data{};
