@@ -10,13 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "host/heap.h"
 #include "messaging/command_list.h"
 #include "messaging/debug_log.h"
 #include "platform/clock.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
 #include "sxpbrowser/commands/page_walk.h"
-#include "host/heap.h"
 #include "sxpbrowser/pages/cache_files.h"
 #include "sxpbrowser/pages/fragments.h"
 #include "sxpbrowser/pages/neighbours.h"

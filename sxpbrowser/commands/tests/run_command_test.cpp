@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -11,6 +13,7 @@
 #include "host/engine.h"
 #include "messaging/command_list.h"
 #include "platform/testing.h"
+#include "sxpbrowser/commands/fill_references.h"
 #include "sxpbrowser/commands/run_command_click.h"
 #include "sxpbrowser/library.h"
 #include "sxpbrowser/page_data.h"
@@ -89,6 +92,10 @@ TEST_F(RunCommandTest, FillsInPlaceholders) {
   Set(page, "%a", "<%b>");
   Set(page, "%b", "x");
   Set(page, "%self", "<%self>");
+  Set(page, "%grow", "x<%grow>");
+  Set(page, "%p", "P<%q>");
+  Set(page, "%q", "Q<%p>");
+  Set(page, "%size", "<#WinW#>");
   struct Case {
     const char* command;
     const char* sent;
@@ -100,6 +107,12 @@ TEST_F(RunCommandTest, FillsInPlaceholders) {
       {"TW|find&<%nobody>", "TW|find&<%nobody>"},
       {"TW|find&<%a>", "TW|find&x"},
       {"TW|find&<%self>", "TW|find&<%self>"},
+      {"TW|find&<%grow>", "TW|find&x<%grow>"},
+      {"TW|find&<%p>&<%q>", "TW|find&PQ<%p>&Q<%p>"},
+      {"TW|find&<%a>&<%b>", "TW|find&x&x"},
+      {"TW|find&<%b>&<%a>", "TW|find&x&<%b>"},
+      {"TW|find&<%size>", "TW|find&640"},
+      {"TW|find&<%x<%b>", "TW|find&<%xx"},
       {"TW|find&<%who>&<%who>", "TW|find&a\\26b\\7Cc&a\\26b\\7Cc"},
       {"TW|find&<%who", "TW|find&<%who"},
       {"TW|find&<%0123456789012345678901234567890123456789>",
@@ -107,6 +120,36 @@ TEST_F(RunCommandTest, FillsInPlaceholders) {
   };
   for (const Case& c : cases) EXPECT_EQ(Run(c.command), c.sent) << c.command;
   EXPECT_TRUE(new_page_);
+}
+
+// Every reference used to search the whole command again: 100,000 of them took minutes.
+TEST_F(RunCommandTest, FillingInIsLinearInTheCommandsLength) {
+  ZepPage* page = AddPage();
+  Set(page, "%v", "value");
+  auto command = [](int references) {
+    std::string text = "TW|x";
+    for (int i = 0; i < references; ++i) {
+      text += "&<%n" + std::to_string(i) + "><%v><#WinW#>";
+    }
+    return text;
+  };
+  // The best of several runs, so that a busy machine does not decide the ratio.
+  auto best = [&](const std::string& text) {
+    double best_seconds = 1e9;
+    for (int run = 0; run < 5; ++run) {
+      const auto start = std::chrono::steady_clock::now();
+      RunCommand(&browser_, text.c_str());
+      const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+      best_seconds = std::min(best_seconds, took.count());
+    }
+    return best_seconds;
+  };
+  const std::string small = command(10000);
+  const std::string large = command(100000);
+  const double small_seconds = best(small);
+  const double ratio = best(large) / small_seconds;
+  EXPECT_LE(ratio, 15.0) << "10x the references took " << ratio << "x the time";
+  EXPECT_EQ(FillReferences(&browser_, large).size(), large.size() + 100000 * (5 + 3 - 4 - 8));
 }
 
 TEST_F(RunCommandTest, ValuesArriveByteForByte) {
