@@ -116,6 +116,8 @@ void MapView::Recompute() {
 }
 
 void MapView::ApplyUpdate(const unsigned char* block) {
+  // Without a loaded map there is nothing to update, and no name to write a date under.
+  if (name[0] == '\0' || nations == nullptr) return;
   if (ReadU32(block) != date) return;
   const std::uint32_t new_date = ReadU32(block + 4);
   if (!WriteCacheFile(std::string(name) + ".date", std::to_string(new_date))) return;

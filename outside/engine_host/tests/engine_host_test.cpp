@@ -198,6 +198,30 @@ TEST_F(EngineHostTest, SpritesDrawTheirOpaquePixelsAndHitOnlyThere) {
   EXPECT_FALSE(GPS.CheckGP_Inside(package, 1, 1, 1));
 }
 
+// Page coordinates may be anything: sprites, boxes and widgets at the ends of the number range
+// draw what is on screen and never overflow (the sanitizer build aborts on signed overflow).
+TEST_F(EngineHostTest, HugeCoordinatesDrawWithoutOverflow) {
+  WritePackage("spr", {Solid(3, 2, kGreen), Solid(1, 1, kBlue)});
+  const int package = GPS.PreLoadGPImage("spr");
+  const int corners[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  constexpr int kMax = 2147483647, kMin = -2147483647 - 1;
+  const int rects[][4] = {
+      {kMin, kMin, kMax, kMax}, {-2000000000, 0, 2000000000, 10}, {kMax, kMax, kMax, kMax},
+      {kMin, kMin, kMin, kMin}, {kMax - 1, 0, kMin, 10},
+  };
+  DrawFilledRect3(kMin, kMin, kMax, kMax, corners, package, 0, 0);
+  EXPECT_EQ(Pixel(5, 5), kGreen);  // the fill covers the screen; its edges lie far outside
+  for (const auto& r : rects) {
+    DrawFilledRect3(r[0], r[1], r[2], r[3], corners, package, 0, 0);
+    GPS.ShowGP(r[0], r[1], package, 0, 0);
+    DialogsSystem set;
+    set.addGP_Button(nullptr, r[0], r[1], package, 0, 1);
+    set.addTextButton(nullptr, r[2], r[3], "text", &YellowFont, &YellowFont, &YellowFont, 0);
+    set.addCustomBox(r[0], r[1], r[2], r[3], nullptr);
+    set.ProcessDialogs();
+  }
+}
+
 // ---- fonts
 
 TEST_F(EngineHostTest, FontsMeasureByCharacterCount) {
