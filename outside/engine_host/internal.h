@@ -100,5 +100,6 @@ inline constexpr std::uint16_t kEdge = Rgb565(0x9AA3B5);
 inline constexpr std::uint16_t kField = Rgb565(0x101418);
 inline constexpr std::uint16_t kMark = Rgb565(0xFFD040);
 inline constexpr std::uint16_t kDisabled = Rgb565(0x707070);
+inline constexpr std::uint16_t kTableRow = Rgb565(0xE8E0CC);  // light parchment behind table rows
 
 }  // namespace engine_host::internal

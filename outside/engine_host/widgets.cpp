@@ -419,7 +419,12 @@ void ComboBox::Draw(bool hot) {
   DrawFrameOr(package, frame, x, y, Span(x, x1), Span(y, y1), hot);
   const char* shown =
       current_line >= 0 && current_line < line_count ? lines[current_line] : empty_text;
-  DrawText(hot ? active_font : font, x + text_x, y + text_y, shown);
+  // The page's layout may give a text offset that lies below a box this small (24 in a box of
+  // 22): like a game's skin, the text is kept inside its box.
+  RLCFont* text_font = hot ? active_font : font;
+  const int room = std::max(Span(y, y1) - FontHeight(text_font), 0);
+  DrawText(text_font, platform::WrapAdd(x, text_x),
+           platform::WrapAdd(y, std::clamp(text_y, 0, room)), shown);
   if (scroll) {
     const ListArea list = ListOf(*this);
     const bool show_bar = open && line_count > list.shown;
@@ -554,6 +559,8 @@ void ComplexBox::Draw(bool hot) {
     const int top = y + i * line_height;
     const bool under_mouse = hot && input.mouse_y >= top && input.mouse_y < top + line_height;
     const int state = line == selected ? 2 : under_mouse ? 1 : 0;
+    // Rows are written in dark fonts, meant for a light skin: each row gets a light backing.
+    FillRect(x, top, x1, LastPixel(top, line_height), kTableRow);
     draw(x, top, Span(x, x1), line_height, line, state, user_param);
   }
   g_SetWindParam(cx0, cy0, cx1, cy1);
