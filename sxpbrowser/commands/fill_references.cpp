@@ -131,17 +131,16 @@ class Filler {
   // The variable in the current page or the page before it. Persistent variables reach their
   // cookie files before the pages are searched, once a call: nothing here changes them.
   const char* LookUp(const char* name) {
-    const int first = browser_->current - 1;
-    for (int pass = 0; pass < 2; ++pass) {
-      for (int index = browser_->current; index >= 0 && index >= first; --index) {
-        if (index >= browser_->pageCount) continue;
-        ZepPage* page = browser_->pages[index];
-        if (pass == 0 && !cookies_saved_) page->SaveCookies();
-        if (pass == 1) {
-          if (const char* value = page->FindVariable(name)) return value;
-        }
-      }
+    std::vector<ZepPage*> pages;
+    for (int index = browser_->current; index >= 0 && index >= browser_->current - 1; --index) {
+      if (index < browser_->pageCount) pages.push_back(browser_->pages[index]);
+    }
+    if (!cookies_saved_) {
+      for (ZepPage* page : pages) page->SaveCookies();
       cookies_saved_ = true;
+    }
+    for (ZepPage* page : pages) {
+      if (const char* value = page->FindVariable(name)) return value;
     }
     return nullptr;
   }
