@@ -182,14 +182,17 @@ void InputBox::Draw(bool) {
   if (!buffer) return;
   RLCFont* shown = focused && active_font ? active_font : font;
   const int width = TextWidth(shown, buffer);
-  const int text_x = centred ? (x + x1 + 1 - width) / 2 : x + 3;
-  const int text_y = y + (Span(y, y1) - FontHeight(shown)) / 2;
+  using platform::Wrap32;
+  using platform::WrapAdd;
+  using platform::WrapSub;
+  const int text_x = centred ? Wrap32((std::int64_t{x} + x1 + 1 - width) / 2) : WrapAdd(x, 3);
+  const int text_y = WrapAdd(y, Wrap32((std::int64_t{Span(y, y1)} - FontHeight(shown)) / 2));
   int cx0, cy0, cx1, cy1;
   g_GetWindParam(&cx0, &cy0, &cx1, &cy1);
-  g_SetWindParam(std::max(cx0, x + 1), std::max(cy0, y + 1), std::min(cx1, x1 - 1),
-                 std::min(cy1, y1 - 1));
+  g_SetWindParam(std::max(cx0, WrapAdd(x, 1)), std::max(cy0, WrapAdd(y, 1)),
+                 std::min(cx1, WrapSub(x1, 1)), std::min(cy1, WrapSub(y1, 1)));
   const int end = DrawText(shown, text_x, text_y, buffer);
-  if (focused) FillRect(end, text_y, end, text_y + FontHeight(shown) - 1, kMark);
+  if (focused) FillRect(end, text_y, end, LastPixel(text_y, FontHeight(shown)), kMark);
   g_SetWindParam(cx0, cy0, cx1, cy1);
 }
 
