@@ -23,6 +23,7 @@
 
 #include "platform/display.h"
 #include "platform/result.h"
+#include "platform/wrapping.h"
 
 namespace platform::text {
 
@@ -75,16 +76,18 @@ class Font {
   // Returns the pen position after the last glyph.
   template <class Plot>
   int Render(std::u32string_view text, int x, int top, Plot&& plot) {
-    const int baseline = top + ascent();
+    // Positions may be anything a caller was given: they wrap rather than overflow.
+    const int baseline = WrapAdd(top, ascent());
     for (char32_t c : text) {
       const Glyph& glyph = GetGlyph(c);
+      const int left = WrapAdd(x, glyph.left), glyph_top = WrapSub(baseline, glyph.top);
       for (int row = 0; row < glyph.height; ++row) {
         for (int column = 0; column < glyph.width; ++column) {
           std::uint8_t coverage = glyph.coverage[static_cast<size_t>(row) * glyph.width + column];
-          if (coverage) plot(x + glyph.left + column, baseline - glyph.top + row, coverage);
+          if (coverage) plot(WrapAdd(left, column), WrapAdd(glyph_top, row), coverage);
         }
       }
-      x += glyph.advance;
+      x = WrapAdd(x, glyph.advance);
     }
     return x;
   }

@@ -5,6 +5,7 @@
 
 #include "host/engine.h"
 #include "platform/clock.h"
+#include "platform/wrapping.h"
 #include "sxpbrowser/library.h"
 #include "sxpbrowser/page_data.h"
 #include "sxpbrowser/pages/neighbours.h"
@@ -40,8 +41,8 @@ void MoveWidgets(PageBox* box, int dy) {
   dynarray<SimpleDialog*>& widgets = box->dialogs->widgets;
   for (int k = box->firstScrolled; k < widgets.NValues; ++k) {
     if (SimpleDialog* widget = widgets[k]) {
-      widget->y += dy;
-      widget->y1 += dy;
+      widget->y = platform::WrapAdd(widget->y, dy);
+      widget->y1 = platform::WrapAdd(widget->y1, dy);
     }
   }
 }
@@ -54,10 +55,10 @@ void UpdateScrolling(PageBox* box) {
   dynarray<SimpleDialog*>& widgets = box->dialogs->widgets;
   for (int k = box->firstScrolled; k < widgets.NValues; ++k) {
     if (SimpleDialog* widget = widgets[k])
-      lowest = std::max(lowest, box->scrollOffset + widget->y1);
+      lowest = std::max(lowest, platform::WrapAdd(box->scrollOffset, widget->y1));
   }
   if (lowest > box->innerRect.y1) {
-    bar->max_value = lowest - box->innerRect.y1 + kScrollMargin;
+    bar->max_value = platform::WrapAdd(platform::WrapSub(lowest, box->innerRect.y1), kScrollMargin);
     if (bar->position > bar->max_value) bar->position = bar->max_value;
     bar->flags |= ::engine::kVisible | ::engine::kEnabled;
   } else {
@@ -67,11 +68,12 @@ void UpdateScrolling(PageBox* box) {
     bar->position = 0;  // content that fits again is shown from its top
   }
   if (bar->position != box->scrollOffset) {
-    MoveWidgets(box, box->scrollOffset - bar->position);
+    MoveWidgets(box, platform::WrapSub(box->scrollOffset, bar->position));
     box->scrollOffset = bar->position;
   }
   bar->step = kScrollStep;
-  bar->length = box->outerRect.y1 - box->outerRect.y0 - kScrollLengthInset;
+  bar->length = platform::WrapSub(platform::WrapSub(box->outerRect.y1, box->outerRect.y0),
+                                  kScrollLengthInset);
 }
 
 bool AnyFocused(ParentFrame* set) {

@@ -126,15 +126,20 @@ int DrawText(RLCFont* font, int x, int y, std::string_view text) {
     chars.push_back(NextChar(at, &length));
     at += length;
   }
-  if (!face) return x + static_cast<int>(chars.size()) * CharWidth(font);
+  if (!face) {
+    return platform::Wrap32(x + static_cast<std::int64_t>(chars.size()) * CharWidth(font));
+  }
   auto draw = [&](int px, int py, std::uint16_t colour) {
     return face->Render(chars, px, py, [&](int gx, int gy, std::uint8_t coverage) {
       BlendPixel(gx, gy, colour, coverage);
     });
   };
   const std::uint32_t colour = font ? font->color : 0;
-  if (font && font->shadow == 1) draw(x + 1, y + 1, 0);
-  if (font && font->shadow == 2) draw(x + font->shadow_dx, y + font->shadow_dy, ShadowColour(font));
+  using platform::WrapAdd;
+  if (font && font->shadow == 1) draw(WrapAdd(x, 1), WrapAdd(y, 1), 0);
+  if (font && font->shadow == 2) {
+    draw(WrapAdd(x, font->shadow_dx), WrapAdd(y, font->shadow_dy), ShadowColour(font));
+  }
   return draw(x, y, Rgb565(colour));
 }
 

@@ -9,6 +9,7 @@
 
 #include "outside/engine_host/engine_host.h"
 #include "outside/engine_host/gp_format.h"
+#include "platform/wrapping.h"
 
 namespace engine_host::internal {
 
@@ -49,6 +50,19 @@ std::uint32_t Xrgb(std::uint16_t rgb565);
 
 // Inside the clip window (and so on the screen).
 bool Visible(int x, int y);
+// Page coordinates may be anything: the last pixel of something `size` long from `first`, the
+// first pixel of something `size` long that ends on `last`, and the size from `first` to
+// `last`, wrap at 32 bits rather than overflow.
+inline int LastPixel(int first, int size) {
+  return platform::WrapSub(platform::WrapAdd(first, size), 1);
+}
+inline int FirstPixel(int last, int size) {
+  return platform::WrapAdd(platform::WrapSub(last, size), 1);
+}
+inline int Span(int first, int last) {
+  return platform::WrapAdd(platform::WrapSub(last, first), 1);
+}
+
 void PutPixel(int x, int y, std::uint16_t colour);
 void BlendPixel(int x, int y, std::uint16_t colour, std::uint8_t coverage);
 void FillRect(int x0, int y0, int x1, int y1, std::uint16_t colour);
@@ -86,5 +100,6 @@ inline constexpr std::uint16_t kEdge = Rgb565(0x9AA3B5);
 inline constexpr std::uint16_t kField = Rgb565(0x101418);
 inline constexpr std::uint16_t kMark = Rgb565(0xFFD040);
 inline constexpr std::uint16_t kDisabled = Rgb565(0x707070);
+inline constexpr std::uint16_t kTableRow = Rgb565(0xE8E0CC);  // light parchment behind table rows
 
 }  // namespace engine_host::internal

@@ -6,6 +6,7 @@
 #include "outside/engine_host/internal.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/wrapping.h"
 
 ENGINE_HOST_API GP_System GPS;
 
@@ -49,7 +50,9 @@ void DrawFrame(const Frame& frame, int x, int y) {
   for (int row = 0; row < frame.height; ++row) {
     for (int column = 0; column < frame.width; ++column) {
       std::uint16_t pixel = frame.pixels[static_cast<size_t>(row) * frame.width + column];
-      if (pixel != engine::kTransparent) PutPixel(x + column, y + row, pixel);
+      if (pixel != engine::kTransparent) {
+        PutPixel(platform::WrapAdd(x, column), platform::WrapAdd(y, row), pixel);
+      }
     }
   }
 }
@@ -69,12 +72,17 @@ void DrawFrameStretched(const Frame& frame, int x, int y, int width, int height)
       static_cast<int>(std::min<long>(height, static_cast<long>(s.clip_y1) - y + 1));
   const int column_end =
       static_cast<int>(std::min<long>(width, static_cast<long>(s.clip_x1) - x + 1));
-  for (int row = std::max(0, s.clip_y0 - y); row < row_end; ++row) {
+  const long row_start = std::max(0L, static_cast<long>(s.clip_y0) - y);
+  const long column_start = std::max(0L, static_cast<long>(s.clip_x0) - x);
+  for (int row = static_cast<int>(std::min<long>(row_start, row_end)); row < row_end; ++row) {
     const int sy = std::clamp(source(row, height, frame.height), 0, frame.height - 1);
-    for (int column = std::max(0, s.clip_x0 - x); column < column_end; ++column) {
+    for (int column = static_cast<int>(std::min<long>(column_start, column_end));
+         column < column_end; ++column) {
       const int sx = std::clamp(source(column, width, frame.width), 0, frame.width - 1);
       std::uint16_t pixel = frame.pixels[static_cast<size_t>(sy) * frame.width + sx];
-      if (pixel != engine::kTransparent) PutPixel(x + column, y + row, pixel);
+      if (pixel != engine::kTransparent) {
+        PutPixel(platform::WrapAdd(x, column), platform::WrapAdd(y, row), pixel);
+      }
     }
   }
 }
@@ -142,7 +150,8 @@ template <class F>
 void ForTiles(int from, int to, int step, int clip0, int clip1, F f) {
   step = std::max(step, 1);
   long first = from;
-  if (clip0 - step > from) first += (static_cast<long>(clip0) - from) / step * step - step;
+  if (static_cast<long>(clip0) - step > from)
+    first += (static_cast<long>(clip0) - from) / step * step - step;
   const long last = std::min(to, clip1);
   for (long p = first; p <= last; p += step) f(static_cast<int>(p));
 }
@@ -152,6 +161,7 @@ void ForTiles(int from, int to, int step, int clip0, int clip1, F f) {
 ENGINE_HOST_API void DrawFilledRect3(int x0, int y0, int x1, int y1, const int* corners,
                                      int package, int frame, int /*mode*/) {
   using engine_host::internal::DrawFrame;
+  using engine_host::internal::FirstPixel;
   int cx0, cy0, cx1, cy1;
   g_GetWindParam(&cx0, &cy0, &cx1, &cy1);
   g_SetWindParam(std::max(cx0, x0), std::max(cy0, y0), std::min(cx1, x1), std::min(cy1, y1));
@@ -165,16 +175,18 @@ ENGINE_HOST_API void DrawFilledRect3(int x0, int y0, int x1, int y1, const int* 
     auto at = [&](int i) { return FindFrame(package, corners[i]); };
     if (auto f = at(1)) ForTiles(x0, x1, f->width, cx0, cx1, [&](int x) { DrawFrame(*f, x, y0); });
     if (auto f = at(5)) {
-      ForTiles(x0, x1, f->width, cx0, cx1, [&](int x) { DrawFrame(*f, x, y1 - f->height + 1); });
+      ForTiles(x0, x1, f->width, cx0, cx1,
+               [&](int x) { DrawFrame(*f, x, FirstPixel(y1, f->height)); });
     }
     if (auto f = at(7)) ForTiles(y0, y1, f->height, cy0, cy1, [&](int y) { DrawFrame(*f, x0, y); });
     if (auto f = at(3)) {
-      ForTiles(y0, y1, f->height, cy0, cy1, [&](int y) { DrawFrame(*f, x1 - f->width + 1, y); });
+      ForTiles(y0, y1, f->height, cy0, cy1,
+               [&](int y) { DrawFrame(*f, FirstPixel(x1, f->width), y); });
     }
     if (auto f = at(0)) DrawFrame(*f, x0, y0);
-    if (auto f = at(2)) DrawFrame(*f, x1 - f->width + 1, y0);
-    if (auto f = at(4)) DrawFrame(*f, x1 - f->width + 1, y1 - f->height + 1);
-    if (auto f = at(6)) DrawFrame(*f, x0, y1 - f->height + 1);
+    if (auto f = at(2)) DrawFrame(*f, FirstPixel(x1, f->width), y0);
+    if (auto f = at(4)) DrawFrame(*f, FirstPixel(x1, f->width), FirstPixel(y1, f->height));
+    if (auto f = at(6)) DrawFrame(*f, x0, FirstPixel(y1, f->height));
   }
   g_SetWindParam(cx0, cy0, cx1, cy1);
 }

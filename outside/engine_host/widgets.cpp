@@ -34,8 +34,8 @@ void DrawFrameOr(int package, int frame, int x, int y, int width, int height, bo
     }
     return;
   }
-  FillRect(x, y, x + width - 1, y + height - 1, hot ? kPanelHot : kPanel);
-  FrameRect(x, y, x + width - 1, y + height - 1, kEdge);
+  FillRect(x, y, LastPixel(x, width), LastPixel(y, height), hot ? kPanelHot : kPanel);
+  FrameRect(x, y, LastPixel(x, width), LastPixel(y, height), kEdge);
 }
 
 int FrameWidth(int package, int frame, int fallback) {
@@ -81,8 +81,8 @@ TextButton::TextButton(int px, int py, const char* text_shown, RLCFont* passive,
   const int width = TextWidth(passive, message);
   x = alignment == 1 ? px - width / 2 : alignment == 2 ? px - width : px;
   y = py;
-  x1 = x + width - 1;
-  y1 = y + FontHeight(passive) - 1;
+  x1 = LastPixel(x, width);
+  y1 = LastPixel(y, FontHeight(passive));
 }
 
 TextButton::~TextButton() {
@@ -99,8 +99,8 @@ void TextButton::Draw(bool hot) {
 GPPicture::GPPicture(int px, int py, int pkg, int frm) : package(pkg), frame(frm) {
   x = px;
   y = py;
-  x1 = x + FrameWidth(package, frame, 0) - 1;
-  y1 = y + FrameHeight(package, frame, 0) - 1;
+  x1 = LastPixel(x, FrameWidth(package, frame, 0));
+  y1 = LastPixel(y, FrameHeight(package, frame, 0));
 }
 
 void GPPicture::Draw(bool) {
@@ -111,8 +111,8 @@ GP_Button::GP_Button(int px, int py, int pkg, int frm, int active)
     : package(pkg), frame(frm), active_frame(active) {
   x = px;
   y = py;
-  x1 = x + FrameWidth(package, frame, 0) - 1;
-  y1 = y + FrameHeight(package, frame, 0) - 1;
+  x1 = LastPixel(x, FrameWidth(package, frame, 0));
+  y1 = LastPixel(y, FrameHeight(package, frame, 0));
 }
 
 void GP_Button::Draw(bool hot) {
@@ -132,8 +132,8 @@ GP_TextButton::GP_TextButton(int px, int py, const char* text_shown, int pkg, in
   x = px;
   y = py;
   const int fallback_width = TextWidth(passive, caption) + 12;
-  x1 = x + (width > 0 ? width : FrameWidth(package, frame, fallback_width)) - 1;
-  y1 = y + FrameHeight(package, frame, FontHeight(passive) + 6) - 1;
+  x1 = LastPixel(x, (width > 0 ? width : FrameWidth(package, frame, fallback_width)));
+  y1 = LastPixel(y, FrameHeight(package, frame, FontHeight(passive) + 6));
 }
 
 GP_TextButton::~GP_TextButton() {
@@ -141,7 +141,7 @@ GP_TextButton::~GP_TextButton() {
 }
 
 void GP_TextButton::Draw(bool hot) {
-  const int width = x1 - x + 1, height = y1 - y + 1;
+  const int width = Span(x, x1), height = Span(y, y1);
   DrawFrameOr(package, hot ? active_frame : frame, x, y, width, height, hot);
   RLCFont* font = hot ? active_font : passive_font;
   const int text_x = x + (width - TextWidth(font, caption)) / 2 + text_dx;
@@ -171,8 +171,8 @@ InputBox::InputBox(int px, int py, char* text_buffer, int max, int width, int he
     : buffer(text_buffer), max_length(max), font(f), active_font(active) {
   x = px;
   y = py;
-  x1 = x + std::max(width, 1) - 1;
-  y1 = y + std::max(height, 1) - 1;
+  x1 = LastPixel(x, std::max(width, 1));
+  y1 = LastPixel(y, std::max(height, 1));
 }
 
 void InputBox::Draw(bool) {
@@ -182,14 +182,17 @@ void InputBox::Draw(bool) {
   if (!buffer) return;
   RLCFont* shown = focused && active_font ? active_font : font;
   const int width = TextWidth(shown, buffer);
-  const int text_x = centred ? (x + x1 + 1 - width) / 2 : x + 3;
-  const int text_y = y + (y1 - y + 1 - FontHeight(shown)) / 2;
+  using platform::Wrap32;
+  using platform::WrapAdd;
+  using platform::WrapSub;
+  const int text_x = centred ? Wrap32((std::int64_t{x} + x1 + 1 - width) / 2) : WrapAdd(x, 3);
+  const int text_y = WrapAdd(y, Wrap32((std::int64_t{Span(y, y1)} - FontHeight(shown)) / 2));
   int cx0, cy0, cx1, cy1;
   g_GetWindParam(&cx0, &cy0, &cx1, &cy1);
-  g_SetWindParam(std::max(cx0, x + 1), std::max(cy0, y + 1), std::min(cx1, x1 - 1),
-                 std::min(cy1, y1 - 1));
+  g_SetWindParam(std::max(cx0, WrapAdd(x, 1)), std::max(cy0, WrapAdd(y, 1)),
+                 std::min(cx1, WrapSub(x1, 1)), std::min(cy1, WrapSub(y1, 1)));
   const int end = DrawText(shown, text_x, text_y, buffer);
-  if (focused) FillRect(end, text_y, end, text_y + FontHeight(shown) - 1, kMark);
+  if (focused) FillRect(end, text_y, end, LastPixel(text_y, FontHeight(shown)), kMark);
   g_SetWindParam(cx0, cy0, cx1, cy1);
 }
 
@@ -245,8 +248,8 @@ CheckBox::CheckBox(int px, int py, const char* text_label, RLCFont* f, RLCFont* 
   x = px;
   y = py;
   const int box = FrameWidth(package, frame_clear, 14);
-  x1 = x + box + 4 + TextWidth(font, label) - 1;
-  y1 = y + std::max(FrameHeight(package, frame_clear, 14), FontHeight(font)) - 1;
+  x1 = LastPixel(x, box + 4 + TextWidth(font, label));
+  y1 = LastPixel(y, std::max(FrameHeight(package, frame_clear, 14), FontHeight(font)));
 }
 
 CheckBox::~CheckBox() {
@@ -292,8 +295,8 @@ VScrollBar::VScrollBar(int px, int py, int height, int max, int pos, int pkg, in
     : max_value(max), position(pos), package(pkg), frame(frm) {
   x = px;
   y = py;
-  x1 = x + FrameWidth(package, frame, 12) - 1;
-  y1 = y + std::max(height, 1) - 1;
+  x1 = LastPixel(x, FrameWidth(package, frame, 12));
+  y1 = LastPixel(y, std::max(height, 1));
 }
 
 namespace {
@@ -328,7 +331,7 @@ void VScrollBar::Draw(bool hot) {
   FillRect(x, thumb.track_top, x1, thumb.track_top + thumb.track_height - 1, kField);
   FrameRect(x, thumb.track_top, x1, thumb.track_top + thumb.track_height - 1, kEdge);
   if (!usable) return;
-  DrawFrameOr(package, frame, x, thumb.top, x1 - x + 1, thumb.height, hot);
+  DrawFrameOr(package, frame, x, thumb.top, Span(x, x1), thumb.height, hot);
 }
 
 void VScrollBar::Click(int, int py) {
@@ -357,8 +360,8 @@ ComboBox::ComboBox(int px, int py, int width, int pkg, int frm, int lines_shown,
       empty_text(CopyText(text_empty)) {
   x = px;
   y = py;
-  x1 = x + std::max(width, 1) - 1;
-  y1 = y + FrameHeight(package, frame, FontHeight(font) + 6) - 1;
+  x1 = LastPixel(x, std::max(width, 1));
+  y1 = LastPixel(y, FrameHeight(package, frame, FontHeight(font) + 6));
   // A text made of "|"-separated lines is the list itself, its first line chosen.
   if (text_empty != nullptr && std::strchr(text_empty, '|') != nullptr) {
     std::string_view rest(text_empty);
@@ -416,10 +419,15 @@ ListArea ListOf(const ComboBox& box) {
 }  // namespace
 
 void ComboBox::Draw(bool hot) {
-  DrawFrameOr(package, frame, x, y, x1 - x + 1, y1 - y + 1, hot);
+  DrawFrameOr(package, frame, x, y, Span(x, x1), Span(y, y1), hot);
   const char* shown =
       current_line >= 0 && current_line < line_count ? lines[current_line] : empty_text;
-  DrawText(hot ? active_font : font, x + text_x, y + text_y, shown);
+  // The page's layout may give a text offset that lies below a box this small (24 in a box of
+  // 22): like a game's skin, the text is kept inside its box.
+  RLCFont* text_font = hot ? active_font : font;
+  const int room = std::max(Span(y, y1) - FontHeight(text_font), 0);
+  DrawText(text_font, platform::WrapAdd(x, text_x),
+           platform::WrapAdd(y, std::clamp(text_y, 0, room)), shown);
   if (scroll) {
     const ListArea list = ListOf(*this);
     const bool show_bar = open && line_count > list.shown;
@@ -503,12 +511,12 @@ void Clipper::Draw(bool) {
 CustomBox::CustomBox(int px, int py, int width, int height, CustomDrawFn draw_fn) : draw(draw_fn) {
   x = px;
   y = py;
-  x1 = x + width - 1;
-  y1 = y + height - 1;
+  x1 = LastPixel(x, width);
+  y1 = LastPixel(y, height);
 }
 
 void CustomBox::Draw(bool) {
-  if (draw) draw(x, y, x1 - x + 1, y1 - y + 1);
+  if (draw) draw(x, y, Span(x, x1), Span(y, y1));
 }
 
 // ---- ComplexBox
@@ -522,8 +530,8 @@ ComplexBox::ComplexBox(int px, int py, int lines_shown, int row_height, LineDraw
       frame(frm) {
   x = px;
   y = py;
-  x1 = x + 99;
-  y1 = y + visible_lines * line_height - 1;
+  x1 = platform::WrapAdd(x, 99);
+  y1 = LastPixel(y, visible_lines * line_height);
 }
 
 namespace {
@@ -554,7 +562,9 @@ void ComplexBox::Draw(bool hot) {
     const int top = y + i * line_height;
     const bool under_mouse = hot && input.mouse_y >= top && input.mouse_y < top + line_height;
     const int state = line == selected ? 2 : under_mouse ? 1 : 0;
-    draw(x, top, x1 - x + 1, line_height, line, state, user_param);
+    // Rows are written in dark fonts, meant for a light skin: each row gets a light backing.
+    FillRect(x, top, x1, LastPixel(top, line_height), kTableRow);
+    draw(x, top, Span(x, x1), line_height, line, state, user_param);
   }
   g_SetWindParam(cx0, cy0, cx1, cy1);
 }
@@ -580,7 +590,7 @@ TextViewer::TextViewer(int px, int py, int width, int height, const char* path, 
     : font(f), line_height(static_cast<std::int16_t>(FontHeight(f))) {
   x = px;
   y = py;
-  x1 = x + std::max(width, 1) - 1;
+  x1 = LastPixel(x, std::max(width, 1));
   RFile file = path ? RReset(path) : kBadRFile;
   std::string content;
   if (file != kBadRFile) {
@@ -591,7 +601,7 @@ TextViewer::TextViewer(int px, int py, int width, int height, const char* path, 
     RClose(file);
   }
   // Lines break at line feeds and, word by word, at the viewer's width.
-  const int columns = std::max((x1 - x + 1) / std::max(CharWidth(font), 1), 1);
+  const int columns = std::max((Span(x, x1)) / std::max(CharWidth(font), 1), 1);
   auto add = [this](const std::string& line) {
     auto** grown = static_cast<char**>(std::realloc(lines, sizeof(char*) * (line_count + 1)));
     if (!grown) std::abort();
@@ -613,7 +623,7 @@ TextViewer::TextViewer(int px, int py, int width, int height, const char* path, 
     add(line);
     start = end + 1;
   }
-  y1 = y + std::min(height, line_count * line_height) - 1;
+  y1 = LastPixel(y, std::min(height, line_count * line_height));
 }
 
 TextViewer::~TextViewer() {
@@ -636,8 +646,8 @@ void TextViewer::Draw(bool) {
 Canvas::Canvas(int px, int py, int width, int height) {
   x = px;
   y = py;
-  x1 = x + width - 1;
-  y1 = y + height - 1;
+  x1 = LastPixel(x, width);
+  y1 = LastPixel(y, height);
 }
 
 Canvas::~Canvas() {

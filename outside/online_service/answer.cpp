@@ -1,4 +1,8 @@
+#include <algorithm>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "messaging/command_list.h"
 #include "outside/online_service/service.h"
@@ -43,6 +47,31 @@ std::string_view Gid(const Command& command) {
   return {command.args[command.argc - 2], static_cast<size_t>(command.arglens[command.argc - 2])};
 }
 
+void AddTableRows(CommandList& reply, std::string_view table, std::string_view text,
+                  std::string_view gid) {
+  std::vector<std::string_view> cells;
+  int rows = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = std::min(text.find('\n', at), text.size());
+    std::string_view line = text.substr(at, end - at);
+    at = end + 1;
+    if (line.empty()) continue;
+    ++rows;
+    for (std::size_t cell = 0;;) {
+      std::size_t tab = line.find('\t', cell);
+      cells.push_back(line.substr(cell, tab == std::string_view::npos ? tab : tab - cell));
+      if (tab == std::string_view::npos) break;
+      cell = tab + 1;
+    }
+  }
+  if (rows == 0) return;
+  reply.AddCommand("LW_tbl");
+  AddArgument(reply, table);
+  AddArgument(reply, std::to_string(rows));
+  for (std::string_view cell : cells) AddArgument(reply, cell);
+  AddArgument(reply, gid);
+}
+
 }  // namespace
 
 std::string AnswerRequest(const fs::path& root, std::span<const char> request) {
@@ -64,6 +93,13 @@ std::string AnswerRequest(const fs::path& root, std::span<const char> request) {
       for (int k = 0; k < (command.argc - 2) / 2; ++k)
         AddFile(reply, root, Name(command, 2 * k), Name(command, 2 * k + 1));
       AddArgument(reply, Gid(command));
+    } else if (name == "GETTBL" && command.argc >= 4 && Name(command, 1) == "0") {
+      // A table the browser holds no rows of yet: its rows come from "<table>.tbl", one row a
+      // line, cells separated by tabs. The sample tables never change, so later asks (with
+      // rows) get nothing.
+      if (auto rows = ReadInside(root, std::string(Name(command, 0)) + ".tbl")) {
+        AddTableRows(reply, Name(command, 0), *rows, Gid(command));
+      }
     } else if (name == "file" && command.argc >= 3) {
       // A page's file element asks for one cache file by its name (and the time of the copy it
       // has, which this service does not compare).

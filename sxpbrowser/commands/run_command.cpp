@@ -9,12 +9,12 @@
 #include "host/r_files.h"
 #include "messaging/command_list.h"
 #include "platform/paths.h"
+#include "sxpbrowser/commands/fill_references.h"
 #include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
 namespace {
 
-constexpr int kMaxReferenceName = 39;  // longer "<%...>" references are left alone
 constexpr int kMaxVariableName = 47;
 constexpr int kMaxAttachedFile = 16383;
 
@@ -32,76 +32,12 @@ struct HeapText {
   HeapText(const HeapText&) = delete;
   HeapText& operator=(const HeapText&) = delete;
 
-  void Replace(const std::string& find, const std::string& replacement) {
-    ReplaceAll(&text, find.c_str(), replacement.c_str(), &capacity);
-  }
   void Take(char* block, int size) {
     _ExFree(text);
     text = block;
     capacity = size;
   }
 };
-
-// Bytes the command-list reader would take apart, and every byte outside printable ASCII,
-// become "\XX", which the reader turns back into the same byte.
-std::string Escape(const char* value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (const char* p = value; *p != '\0'; ++p) {
-    auto byte = static_cast<unsigned char>(*p);
-    if (byte < 0x20 || byte > 0x7F || byte == '&' || byte == '|' || byte == '\\') {
-      out += '\\';
-      out += kHex[byte >> 4];
-      out += kHex[byte & 15];
-    } else {
-      out += static_cast<char>(byte);
-    }
-  }
-  return out;
-}
-
-// The variable in the current page or the page before it; persistent variables reach their
-// cookie files before a page is searched.
-const char* LookUpReference(Browser* browser, const char* name) {
-  for (int index = browser->current; index >= 0 && index >= browser->current - 1; --index) {
-    if (index >= browser->pageCount) continue;
-    ZepPage* page = browser->pages[index];
-    page->SaveCookies();
-    if (const char* value = page->FindVariable(name)) return value;
-  }
-  return nullptr;
-}
-
-void FillReferences(Browser* browser, HeapText& work) {
-  const Rect& rect = browser->rect;
-  std::vector<std::string> filled;
-  std::size_t scan = 0;
-  for (;;) {
-    work.Replace("<#WinH#>", std::to_string(rect.y1 - rect.y0 + 1));
-    work.Replace("<#WinW#>", std::to_string(rect.x1 - rect.x0 + 1));
-    std::string_view text(work.text);
-    std::size_t open = text.find("<%", scan);
-    if (open == std::string_view::npos) return;
-    std::size_t close = text.find('>', open + 1);
-    if (close == std::string_view::npos || close - open - 1 > kMaxReferenceName) {
-      scan = open + 1;
-      continue;
-    }
-    std::string name(text.substr(open + 1, close - open - 1));
-    const char* value = nullptr;
-    bool seen = false;
-    for (const std::string& done : filled) seen = seen || done == name;
-    if (!seen && browser->CurrentPage() != nullptr) value = LookUpReference(browser, name.c_str());
-    if (value == nullptr) {
-      scan = open + 2;
-      continue;
-    }
-    std::string escaped = Escape(value);
-    filled.push_back(name);
-    work.Replace("<" + name + ">", escaped);
-    scan = 0;
-  }
-}
 
 // The bytes of the file a variable names, when it is a small file inside the game folder.
 bool ReadAttachedFile(const char* path, std::string* bytes) {
@@ -149,8 +85,8 @@ bool AttachFiles(Browser* browser, messaging::CommandList& list) {
 }  // namespace
 
 bool RunCommand(Browser* browser, const char* text) {
-  HeapText work(text);
-  FillReferences(browser, work);
+  const std::string filled = FillReferences(browser, text);
+  HeapText work(filled.c_str());
   messaging::CommandList list;
   list.ParseText(work.text);
   if (AttachFiles(browser, list)) {

@@ -8,6 +8,7 @@
 #include "sxpbrowser/elements/element_support.h"
 #include "sxpbrowser/fonts/find_font.h"
 #include "sxpbrowser/pages/page_box.h"
+#include "sxpbrowser/pages/placement.h"
 #include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
@@ -56,7 +57,7 @@ Combo MakeCombo(Browser* browser, PageBox* box, int x0, int y0, int x1, int comm
 
   const short* style = page->comboStyle.numbers;
   combo.widget = box->dialogs->addGP_ComboBoxDLX(
-      nullptr, x0, y0, x1 - x0, comboPicture, style[0], kVisibleLines, 0,
+      nullptr, x0, y0, WrapSub(x1, x0), comboPicture, style[0], kVisibleLines, 0,
       FindFont(browser, browser->font2), FindFont(browser, browser->font1), nullptr);
   head->combo = combo.widget;
   if (scrollPicture != -1) {

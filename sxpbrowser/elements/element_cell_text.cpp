@@ -1,5 +1,6 @@
 #include "sxpbrowser/elements/element_cell_text.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -26,15 +27,15 @@ int NextNumber(const char** cursor) {
 void DrawCellText(Browser* browser, int x0, int y, int x1, int height, RLCFont* font,
                   const char* text, bool highlighted) {
   ClipWindow saved = SaveClipWindow();
-  IntersectClipWindow(x0, y, x1, y + height - 1);
+  IntersectClipWindow(x0, y, x1, WrapAdd(y, height - 1));
 
   // Measured at every byte offset, as the table's column widths expect.
   int width = 0;
   for (const char* p = text; *p != '\0'; ++p) {
     int length = 0;
-    width += GetRLCWidthUNICODE(font, p, &length);
+    width = WrapAdd(width, GetRLCWidthUNICODE(font, p, &length));
   }
-  int pen = x0 + (x1 - x0 - width) / 2;
+  int pen = Wrap32(x0 + (std::int64_t{x1} - x0 - width) / 2);
 
   const char* p = text;
   while (*p != '\0') {
@@ -51,8 +52,8 @@ void DrawCellText(Browser* browser, int x0, int y, int x1, int height, RLCFont* 
         int package = browser->LoadPicture(std::string(name, name_length).c_str());
         if (package != -1) {
           int frame = highlighted ? frame_a : frame_b;
-          GPS.ShowGP(pen + dx, y + dy, package, frame, 0);
-          pen += GPS.GetGPWidth(package, frame) + dx;
+          GPS.ShowGP(WrapAdd(pen, dx), WrapAdd(y, dy), package, frame, 0);
+          pen = WrapAdd(pen, WrapAdd(GPS.GetGPWidth(package, frame), dx));
         }
         p = cursor;
         continue;
@@ -63,7 +64,7 @@ void DrawCellText(Browser* browser, int x0, int y, int x1, int height, RLCFont* 
     int length = 0;
     int advance = GetRLCWidthUNICODE(font, p, &length);
     ShowCharUNICODE(pen, y, p, font);
-    pen += advance;
+    pen = WrapAdd(pen, advance);
     p += length > 0 ? length : 1;
   }
 

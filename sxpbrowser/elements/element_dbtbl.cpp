@@ -13,6 +13,7 @@
 #include "sxpbrowser/page_data.h"
 #include "sxpbrowser/pages/engine_seam.h"
 #include "sxpbrowser/pages/page_box.h"
+#include "sxpbrowser/pages/placement.h"
 #include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
@@ -99,11 +100,12 @@ bool ReadElement(Browser* browser, int width, int stringCount, char** strings,
     if (first + kColumnStrings > stringCount) break;
     char** s = strings + first;
     DbTableColumn& column = element->columns[c];
-    I pct = ReadDecimal(s[0]);
+    // Percentages from the page wrap at 32 bits, so the products stay inside 64 bits.
+    const int next = Wrap32(percent + ReadDecimal(s[0]));
     I left = percent * width / 100;
-    column.x = static_cast<int>(left);
-    column.width = static_cast<int>((percent + pct) * width / 100 - left);
-    percent += pct;
+    column.x = Wrap32(left);
+    column.width = Wrap32(I{next} * width / 100 - left);
+    percent = next;
     if (!ReadColumn(browser, s, &column)) return false;
     if (column.valueType != kDbValueNone) *last_typed = c;
   }
@@ -145,24 +147,26 @@ void AddColumnWidgets(DialogsSystem* dialogs, DbTableElement* e, const Styles& s
   for (int c = 0; c < e->columnCount; ++c) {
     DbTableColumn& column = e->columns[c];
     if (column.width == 0) continue;
-    int cx = x0 + column.x;
+    int cx = WrapAdd(x0, column.x);
     int cw = column.width;
     int extra = c == last_typed ? st.BR + st.BL - st.SR - st.SL : 0;
     if (e->mode & kDbHeaders) {
-      CheckBox* header = dialogs->addGP_CheckBox2(nullptr, cx + st.BL, y0 + st.BT, column.title, f2,
-                                                  f1, 1, false, border, 26, 23, 20);
+      CheckBox* header =
+          dialogs->addGP_CheckBox2(nullptr, WrapAdd(cx, st.BL), WrapAdd(y0, st.BT), column.title,
+                                   f2, f1, 1, false, border, 26, 23, 20);
       header->three_state = 1;
-      header->x1 = cx + cw - st.BR + extra;
+      header->x1 = WrapAdd(WrapAdd(cx, cw), extra - st.BR);
       column.header = header;
     }
     if (!(e->mode & kDbFilters)) continue;
+    const int filter_top = WrapAdd(y1, 1 - st.F);
     if (column.filterType == kDbFilterStr) {
-      dialogs->addInputBox(nullptr, cx + 3, y1 - st.F + 1, column.filter, 256, cw - 8, st.F - 2, f1,
-                           f2);
+      dialogs->addInputBox(nullptr, WrapAdd(cx, 3), filter_top, column.filter, 256, WrapSub(cw, 8),
+                           st.F - 2, f1, f2);
     } else if (column.filterType != kDbFilterNone) {
-      ComboBox* drop = dialogs->addGP_ComboBoxDLX(nullptr, cx + st.BL - 2, y1 - st.F + 1,
-                                                  cw - st.BR - st.BL + extra, combo_picture, st.c1,
-                                                  9, 0, f2, f1, column.filter);
+      ComboBox* drop = dialogs->addGP_ComboBoxDLX(nullptr, WrapAdd(cx, st.BL - 2), filter_top,
+                                                  WrapAdd(cw, extra - st.BR - st.BL), combo_picture,
+                                                  st.c1, 9, 0, f2, f1, column.filter);
       drop->line_height = st.c2 + 1;
       drop->text_y = st.c2;
       drop->drop_height += st.c2 - 24;
@@ -193,7 +197,7 @@ bool DbTable_Create(Browser* browser, PageBox* box, int* x0, int* y0, int* x1, i
   auto read = std::make_unique<DbTableElement>();
   std::memset(read.get(), 0, sizeof *read);
   int last_typed = -1;
-  int width = static_cast<int>(I{*x1} - *x0 + 1);
+  int width = Wrap32(I{*x1} - *x0 + 1);
   if (!ReadElement(browser, width, stringCount, strings, read.get(), &last_typed)) return true;
   CopyCut(read->tableName, sizeof read->tableName, commands[0]);
   read->browser = browser;
@@ -204,13 +208,14 @@ bool DbTable_Create(Browser* browser, PageBox* box, int* x0, int* y0, int* x1, i
   if (e == nullptr) return true;
   std::memcpy(e, read.get(), sizeof *e);
 
-  int top = *y0 + ((e->mode & kDbHeaders) ? st.H : 0);
-  int bottom = *y1 - ((e->mode & kDbFilters) ? st.F : 0);
-  int rows = (bottom - top) / st.R;
+  int top = WrapAdd(*y0, (e->mode & kDbHeaders) ? st.H : 0);
+  int bottom = WrapSub(*y1, (e->mode & kDbFilters) ? st.F : 0);
+  const int height = WrapSub(bottom, top);
+  int rows = height / st.R;
   DialogsSystem* dialogs = box->dialogs;
-  ComplexBox* list = dialogs->addComplexBox(*x0, *y0 + st.H + ((bottom - top) - st.R * rows) / 2,
+  ComplexBox* list = dialogs->addComplexBox(*x0, WrapAdd(*y0, st.H + (height - st.R * rows) / 2),
                                             rows, st.R, DbTable_DrawRow, -1, 0);
-  list->x1 = *x1 - st.SR + st.BR;
+  list->x1 = WrapAdd(*x1, st.BR - st.SR);
   list->line_count = kFirstLines;
   list->user_param = e;
   e->list = list;
@@ -219,8 +224,8 @@ bool DbTable_Create(Browser* browser, PageBox* box, int* x0, int* y0, int* x1, i
 
   if (scroll_picture != -1) {
     VScrollBar* bar = dialogs->addNewGP_VScrollBar(
-        nullptr, *x1 - st.SR + st.SX, top + st.ST + st.SY,
-        (bottom - top) + st.SH + 1 - st.ST - st.SB, 100, 0, scroll_picture, st.RA);
+        nullptr, WrapAdd(*x1, st.SX - st.SR), WrapAdd(top, st.ST + st.SY),
+        WrapAdd(height, st.SH + 1 - st.ST - st.SB), 100, 0, scroll_picture, st.RA);
     bar->length = 60;
     bar->step = 10;
     // Shortened at both ends as a box's own scroll bar is.

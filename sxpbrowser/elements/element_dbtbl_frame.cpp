@@ -14,6 +14,7 @@
 #include "sxpbrowser/elements/element_dbtbl.h"
 #include "sxpbrowser/elements/element_support.h"
 #include "sxpbrowser/page_data.h"
+#include "sxpbrowser/pages/placement.h"
 #include "sxpbrowser/ping/pinger.h"
 
 namespace sxpbrowser {
@@ -237,20 +238,22 @@ void DbTable_DrawRow(int x, int y, int width, int height, int line, int state, v
   if (line < 0 || line >= t->shownCount) return;
   if (state == 2) {
     static const int kNoCorners[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-    DrawFilledRect3(x, y + 1, x + width - 1, y + height, kNoCorners, e->rowPackage, 3, 1);
+    DrawFilledRect3(x, WrapAdd(y, 1), WrapAdd(x, width - 1), WrapAdd(y, height), kNoCorners,
+                    e->rowPackage, 3, 1);
   }
   int row = t->shown[line];
   if (row < 0 || row >= t->rows) return;
   int font_height = GetRLCHeight(&SpecialBlackFont, 'C');
   RLCFont* font = state == 1 ? &SpecialRedFont : &SpecialBlackFont;
-  int top = y + FloorHalf(height - font_height) - 1;
+  int top = WrapAdd(y, FloorHalf(height - font_height) - 1);
   int columns = UsableColumns(e);
   for (int k = 0; k < columns; ++k) {
     const DbTableColumn& column = e->columns[k];
     std::string text = ShownText(column, Cell(t, row, k));
     if (text.empty()) continue;
-    DrawCellText(e->browser, x + column.x + 6, top, x + column.x + column.width - 1, kCellHeight,
-                 font, text.c_str(), state == 2);
+    const int left = WrapAdd(x, column.x);
+    DrawCellText(e->browser, WrapAdd(left, 6), top, WrapAdd(left, WrapSub(column.width, 1)),
+                 kCellHeight, font, text.c_str(), state == 2);
   }
 }
 

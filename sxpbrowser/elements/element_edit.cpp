@@ -7,6 +7,7 @@
 #include "sxpbrowser/fonts/find_font.h"
 #include "sxpbrowser/page_data.h"
 #include "sxpbrowser/pages/page_box.h"
+#include "sxpbrowser/pages/placement.h"
 #include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
@@ -24,8 +25,8 @@ bool CreateEdit(Browser* browser, PageBox* box, int* x0, int* y0, int* x1, int* 
   char* value = page->GetOrAddVariable(commands[0], kElementVariableCapacity);
   // A variable made earlier with a smaller buffer bounds the field to that buffer.
   int length = std::min(kMaxEditLength, VariableCapacity(page, commands[0]) - 1);
-  InputBox* input = box->dialogs->addInputBox(nullptr, *x0, *y0, value, length, *x1 - *x0,
-                                              *y1 - *y0, FindFont(browser, browser->font1),
+  InputBox* input = box->dialogs->addInputBox(nullptr, *x0, *y0, value, length, WrapSub(*x1, *x0),
+                                              WrapSub(*y1, *y0), FindFont(browser, browser->font1),
                                               FindFont(browser, browser->font3));
   if (stringCount >= 1) input->first_option = ReadDecimal(strings[0]) != 0;
   if (stringCount == 2) input->second_option = ReadDecimal(strings[1]) != 0;

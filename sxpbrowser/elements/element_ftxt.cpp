@@ -8,6 +8,7 @@
 #include "sxpbrowser/elements/element_support.h"
 #include "sxpbrowser/fonts/find_font.h"
 #include "sxpbrowser/pages/page_box.h"
+#include "sxpbrowser/pages/placement.h"
 
 namespace sxpbrowser {
 namespace {
@@ -31,12 +32,12 @@ bool CreateFileText(Browser* browser, PageBox* box, int* x0, int* y0, int* x1, i
   }
   RClose(file);
 
-  TextViewer* viewer = box->dialogs->addTextViewer(nullptr, *x0, *y0, *x1 - *x0 + 1, kViewerHeight,
-                                                   path.c_str(), f1);
+  TextViewer* viewer = box->dialogs->addTextViewer(nullptr, *x0, *y0, WrapAdd(WrapSub(*x1, *x0), 1),
+                                                   kViewerHeight, path.c_str(), f1);
   if (stringCount >= 2) {
     viewer->line_height = static_cast<std::int16_t>(viewer->line_height + ReadDecimal(strings[1]));
   }
-  *y1 = *y0 + viewer->line_count * viewer->line_height;
+  *y1 = Wrap32(*y0 + std::int64_t{viewer->line_count} * viewer->line_height);
   viewer->y1 = *y1;
   return true;
 }

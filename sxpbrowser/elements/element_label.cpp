@@ -14,6 +14,7 @@
 #include "sxpbrowser/fonts/find_font.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/placement.h"
+#include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
 namespace {
@@ -38,6 +39,15 @@ int FirstEmptySlot(PageBox* box) {
     if (widgets[i] == nullptr) return i;
   }
   return widgets.NValues;
+}
+
+// The box's place among the current page's boxes, from 0; -1 when it is not one of them.
+int BoxNumber(Browser* browser, const PageBox* box) {
+  const ZepPage* page = browser->CurrentPage();
+  for (int i = 0; page != nullptr && i < page->boxCount; ++i) {
+    if (page->boxes[i] == box) return i;
+  }
+  return -1;
 }
 
 // The variable may be an older one of the page with a buffer of its own size: the text goes
@@ -68,7 +78,14 @@ bool CreateLabel(Browser* browser, PageBox* box, int* x0, int* y0, int* x1, int*
                  const char* align) {
   if (box == nullptr) return false;
   char name[64];
-  std::snprintf(name, sizeof name, "LV_01ED67_%d", FirstEmptySlot(box));
+  // The slot repeats from box to box: a label past the page's first box also carries the
+  // box's place in the page, so that labels in different boxes never share a variable.
+  const int box_number = BoxNumber(browser, box);
+  if (box_number <= 0) {
+    std::snprintf(name, sizeof name, "LV_01ED67_%d", FirstEmptySlot(box));
+  } else {
+    std::snprintf(name, sizeof name, "LV_01ED67_%d_%d", FirstEmptySlot(box), box_number);
+  }
   char* value = browser->AddPageVariable(name, kElementVariableCapacity);
   if (value == nullptr) return false;
   auto* record =

@@ -1,12 +1,13 @@
 #include "sxpbrowser/elements/element_map.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "host/engine.h"
+#include "platform/wrapping.h"
 #include "sxpbrowser/commands/command_format.h"
 #include "sxpbrowser/commands/run_command_click.h"
+#include "sxpbrowser/elements/element_support.h"
 #include "sxpbrowser/map/map_view.h"
 #include "sxpbrowser/pages/page_box.h"
 
@@ -67,7 +68,9 @@ bool CreateMap(Browser* browser, PageBox* box, int* x0, int* y0, int* x1, int* y
     map.SetCentre(base.width / 2, base.height / 2);
   }
   if (map.levelCount == 0) return false;
-  CustomBox* view = box->dialogs->addCustomBox(*x0, *y0, *x1 - *x0 + 1, *y1 - *y0 + 1, DrawMap);
+  CustomBox* view =
+      box->dialogs->addCustomBox(*x0, *y0, platform::WrapAdd(platform::WrapSub(*x1, *x0), 1),
+                                 platform::WrapAdd(platform::WrapSub(*y1, *y0), 1), DrawMap);
   BindCommand(view, browser, commands[1]);
   view->on_click = ClickMap;
   return true;
@@ -76,15 +79,15 @@ bool CreateMap(Browser* browser, PageBox* box, int* x0, int* y0, int* x1, int* y
 bool CreateMapLink(Browser*, PageBox*, int*, int*, int*, int*, int, char**, int stringCount,
                    char** strings, const char*) {
   if (stringCount < 2) return false;
-  SetLink(std::atoi(strings[0]), strings[1]);
+  SetLink(ReadDecimal(strings[0]), strings[1]);
   return true;
 }
 
 bool CreateMapLinks(Browser*, PageBox*, int*, int*, int*, int*, int, char**, int stringCount,
                     char** strings, const char*) {
   if (stringCount < 2) return false;
-  int index = std::atoi(strings[0]);
-  for (int i = 2; i < stringCount; ++i, ++index) {
+  int index = ReadDecimal(strings[0]);
+  for (int i = 2; i < stringCount; ++i, index = platform::WrapAdd(index, 1)) {
     SetLink(index, FormatCommand(strings[1], {strings[i]}, kMaxLink).c_str());
   }
   return true;

@@ -1,6 +1,7 @@
 #include "sxpbrowser/elements/element_text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -32,7 +33,7 @@ class Layout {
       : browser_(browser),
         dialogs_(box->dialogs),
         x0_(x0),
-        width_(x1 - x0),
+        width_(WrapSub(x1, x0)),
         commandCount_(commandCount),
         commands_(commands),
         align_(std::strcmp(align, "c") == 0   ? Align::Centre
@@ -62,7 +63,7 @@ class Layout {
   void EmitRun();
   void EndLine(int extraBreaks);
   void AlignLine();
-  void Bind(SimpleDialog* widget);
+  void Bind(SimpleDialog* widget, int link);
 
   Browser* browser_;
   DialogsSystem* dialogs_;
@@ -79,9 +80,9 @@ class Layout {
   int lineH_;
   std::string run_;
   int runW_ = 0;
-  bool runLink_ = false;
+  int runLinkNumber_ = 0;  // the link the run's text belongs to, from 1; 0: plain text
   bool inLink_ = false;
-  int linkIndex_ = 0;
+  int linkIndex_ = 0;  // links opened so far: the k-th "{" opens link k
   std::vector<SimpleDialog*> line_;
   int maxRight_;
 };
@@ -107,22 +108,21 @@ Layout::SpriteRead Layout::ReadSprite(const char** cursor, Sprite* sprite) {
   return SpriteRead::Read;
 }
 
-void Layout::Bind(SimpleDialog* widget) {
-  if (linkIndex_ >= 1 && linkIndex_ <= commandCount_) {
-    BindCommand(widget, browser_, commands_[linkIndex_ - 1]);
-  }
+void Layout::Bind(SimpleDialog* widget, int link) {
+  if (link >= 1 && link <= commandCount_) BindCommand(widget, browser_, commands_[link - 1]);
 }
 
 void Layout::EmitRun() {
-  bool link = runLink_;
-  TextButton* button = dialogs_->addTextButton(nullptr, x0_ + lineX_, y_, run_.c_str(),
+  // An empty run shows nothing and belongs to no link.
+  const int link = run_.empty() ? 0 : runLinkNumber_;
+  TextButton* button = dialogs_->addTextButton(nullptr, WrapAdd(x0_, lineX_), y_, run_.c_str(),
                                                link ? f3_ : f1_, link ? f2_ : f1_, f1_, 0);
-  if (link) Bind(button);
+  if (link) Bind(button, link);
   line_.push_back(button);
 }
 
 void Layout::EndLine(int extraBreaks) {
-  y_ += lineH_ + extraBreaks * h0_;
+  y_ = WrapAdd(y_, WrapAdd(lineH_, Wrap32(static_cast<std::int64_t>(extraBreaks) * h0_)));
   lineX_ = 0;
   runW_ = 0;
   run_.clear();
@@ -134,18 +134,20 @@ void Layout::EndLine(int extraBreaks) {
 void Layout::AlignLine() {
   if (align_ == Align::Left || line_.empty()) return;
   int min = line_.front()->x;
-  int max = line_.front()->x1 + 1;  // right edges are taken past the last pixel
+  int max = WrapAdd(line_.front()->x1, 1);  // right edges are taken past the last pixel
   for (SimpleDialog* widget : line_) {
     min = std::min(min, widget->x);
-    max = std::max(max, widget->x1 + 1);
+    max = std::max(max, WrapAdd(widget->x1, 1));
   }
   if (min >= max) return;
-  int shift = width_ + min - max;
-  if (align_ == Align::Centre) shift = shift >= 0 ? shift / 2 : -((1 - shift) / 2);
+  int shift = WrapSub(WrapAdd(width_, min), max);
+  if (align_ == Align::Centre) {
+    shift = shift >= 0 ? shift / 2 : Wrap32(-((1 - static_cast<std::int64_t>(shift)) / 2));
+  }
   for (SimpleDialog* widget : line_) {
-    widget->x += shift;
-    widget->x1 += shift;
-    maxRight_ = std::max(maxRight_, widget->x1 + 1);
+    widget->x = WrapAdd(widget->x, shift);
+    widget->x1 = WrapAdd(widget->x1, shift);
+    maxRight_ = std::max(maxRight_, WrapAdd(widget->x1, 1));
   }
 }
 
@@ -158,7 +160,6 @@ bool Layout::Run(const char* text) {
     Sprite sprite;
     bool haveSprite = false;
     int breaks = 0;
-    runLink_ = inLink_;
 
     for (;;) {
       char c = *p;
@@ -168,7 +169,7 @@ bool Layout::Run(const char* text) {
       bool has_word = !word.empty();
       if (c == ' ' && word.find_first_not_of(' ') != std::string::npos) break;
       if (has_word && (c == '{' || c == '}' || c == '|' || IsBreak(c) || c == '\0')) break;
-      if (has_word && wordW + cw > width_) break;
+      if (has_word && WrapAdd(wordW, cw) > width_) break;
       if (c == '\0') {
         complete = true;
         break;
@@ -203,8 +204,9 @@ bool Layout::Run(const char* text) {
         haveSprite = sprite.package != -1;
         if (haveSprite) {
           GPS.LoadGP(sprite.package);
-          wordW = GPS.GetGPWidth(sprite.package, sprite.frameB) + sprite.dx;
-          lineH_ = std::max(lineH_, GPS.GetGPHeight(sprite.package, sprite.frameB) + sprite.dy);
+          wordW = WrapAdd(GPS.GetGPWidth(sprite.package, sprite.frameB), sprite.dx);
+          lineH_ =
+              std::max(lineH_, WrapAdd(GPS.GetGPHeight(sprite.package, sprite.frameB), sprite.dy));
         }
         break;
       }
@@ -215,39 +217,45 @@ bool Layout::Run(const char* text) {
     }
 
     // A line that holds nothing yet takes an overlong word rather than staying empty.
-    bool overflow = lineX_ + runW_ + wordW > width_ && lineX_ + runW_ > 0;
+    const int used = WrapAdd(lineX_, runW_);
+    bool overflow = WrapAdd(used, wordW) > width_ && used > 0;
     bool full = run_.size() + word.size() > kMaxRun;
-    if (runLink_ != inLink_ || haveSprite || overflow || complete || breaks > 0 || full) {
+    // Braces end a word, so the word (or sprite) read belongs to the link state now in effect.
+    const int link = inLink_ ? linkIndex_ : 0;
+    bool other_link = !run_.empty() && link != runLinkNumber_;
+    if (other_link || haveSprite || overflow || complete || breaks > 0 || full) {
       EmitRun();
       if (overflow || complete || breaks > 0) {
         EndLine(breaks > 1 ? breaks - 1 : 0);
       } else {
-        lineX_ += runW_;
+        lineX_ = WrapAdd(lineX_, runW_);
         run_.clear();
         runW_ = 0;
       }
     }
 
     if (!word.empty()) {
-      if (lineX_ + runW_ == 0 && breaks == 0) {
+      if (WrapAdd(lineX_, runW_) == 0 && breaks == 0) {
         std::size_t spaces = word.find_first_not_of(' ');
         if (spaces == std::string::npos) spaces = word.size();
         for (std::size_t i = 0; i < spaces; ++i) {
           int length = 0;
-          wordW -= GetRLCWidthUNICODE(f1_, " ", &length);
+          wordW = WrapSub(wordW, GetRLCWidthUNICODE(f1_, " ", &length));
         }
         word.erase(0, spaces);
       }
+      if (run_.empty()) runLinkNumber_ = link;
       run_ += word;
-      runW_ += wordW;
+      runW_ = WrapAdd(runW_, wordW);
     } else if (haveSprite) {
-      GP_Button* button = dialogs_->addGP_Button(nullptr, x0_ + lineX_ + sprite.dx, y_ + sprite.dy,
-                                                 sprite.package, sprite.frameA, sprite.frameB);
-      if (inLink_) Bind(button);
+      GP_Button* button = dialogs_->addGP_Button(nullptr, WrapAdd(WrapAdd(x0_, lineX_), sprite.dx),
+                                                 WrapAdd(y_, sprite.dy), sprite.package,
+                                                 sprite.frameA, sprite.frameB);
+      Bind(button, link);
       line_.push_back(button);
-      lineX_ += GPS.GetGPWidth(sprite.package, sprite.frameB) + sprite.dx;
+      lineX_ = WrapAdd(lineX_, wordW);
     }
-    maxRight_ = std::max(maxRight_, x0_ + lineX_ + runW_);
+    maxRight_ = std::max(maxRight_, WrapAdd(x0_, WrapAdd(lineX_, runW_)));
   }
   return true;
 }

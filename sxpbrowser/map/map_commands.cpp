@@ -1,10 +1,10 @@
 #include "sxpbrowser/map/map_commands.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "sxpbrowser/commands/lw_commands.h"
+#include "sxpbrowser/elements/element_support.h"
 #include "sxpbrowser/little_endian.h"
 #include "sxpbrowser/map/map_view.h"
 
@@ -27,8 +27,8 @@ bool PageExists(int argc, char** args) {
 
 void LwMove(int argc, char** args, int*) {
   if (argc < 3 || !PageExists(argc, args)) return;
-  g_MapView.Move(std::atoi(args[0]), std::atoi(args[1]));
-  g_MapView.Zoom(std::atoi(args[2]));
+  g_MapView.Move(ReadDecimal(args[0]), ReadDecimal(args[1]));
+  g_MapView.Zoom(ReadDecimal(args[2]));
 }
 
 void LwMapdata(int argc, char** args, int* lens) {
@@ -49,13 +49,13 @@ void LwMupdate(int argc, char** args, int*) {
 void LwMpt(int argc, char** args, int*) {
   if (argc < 4 || !PageExists(argc, args)) return;
   const std::string name(args[0], strnlen(args[0], kMaxSpriteName));
-  const int dx = std::atoi(args[1]);
-  const int dy = std::atoi(args[2]);
+  const int dx = ReadDecimal(args[1]);
+  const int dy = ReadDecimal(args[2]);
   const int triples = (argc - 4) / 3;
   for (int t = 0; t < triples; ++t) {
     char** triple = args + 3 + 3 * t;
-    g_MapView.AddPoint(name.c_str(), std::atoi(triple[0]), std::atoi(triple[1]), dx, dy,
-                       std::atoi(triple[2]));
+    g_MapView.AddPoint(name.c_str(), ReadDecimal(triple[0]), ReadDecimal(triple[1]), dx, dy,
+                       ReadDecimal(triple[2]));
   }
 }
 

@@ -93,13 +93,14 @@ void MapView::Draw() {
     object.shown = 1;
     GPS.ShowGP(object.shownX, object.shownY, object.shownSprite, object.frame, 0);
   }
-  if (cur.font != nullptr) {
-    const int h = GetRLCHeight(cur.font, 'W');
+  if (cur.hasFont) {
+    RLCFont font = cur.font;  // the host's font calls take a changeable font
+    const int h = GetRLCHeight(&font, 'W');
     for (int n = 0; n < kNoNation; ++n) {
       if (!hasLabel[n] || nationNames[n] == nullptr) continue;
-      const int w = GetRLCStrWidth(nationNames[n], cur.font);
+      const int w = GetRLCStrWidth(nationNames[n], &font);
       const MapPoint at = OnScreen(*this, cur, labelX[n], labelY[n]);
-      ShowString(at.x - w / 2, at.y - h / 2, nationNames[n], cur.font);
+      ShowString(at.x - w / 2, at.y - h / 2, nationNames[n], &font);
     }
   }
   RestoreClipWindow(saved);

@@ -95,7 +95,8 @@ void LoadFonts(MapView& map, Browser* browser) {
     if (static_cast<std::size_t>(i) < words.size()) {
       std::strncpy(level.fontCode, words[i].c_str(), sizeof level.fontCode - 1);
     }
-    level.font = FindFont(browser, level.fontCode);
+    level.font = *FindFont(browser, level.fontCode);
+    level.hasFont = 1;
   }
 }
 

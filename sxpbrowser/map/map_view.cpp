@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -11,7 +10,9 @@
 #include "host/heap.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/wrapping.h"
 #include "sxpbrowser/bmp/bmp_files.h"
+#include "sxpbrowser/elements/element_support.h"
 #include "sxpbrowser/little_endian.h"
 #include "sxpbrowser/pages/cache_files.h"
 
@@ -64,14 +65,16 @@ void MapView::Move(int dx, int dy) {
   if (levelCount == 0) return;
   const ZoomLevel& cur = levels[std::clamp(level, 0, levelCount - 1)];
   const ZoomLevel& base = levels[levelCount - 1];
-  centre.x += static_cast<int>(static_cast<long long>(dx) * base.width / cur.width);
-  centre.y += static_cast<int>(static_cast<long long>(dy) * base.height / cur.height);
+  centre.x = platform::WrapAdd(
+      centre.x, platform::Wrap32(static_cast<long long>(dx) * base.width / cur.width));
+  centre.y = platform::WrapAdd(
+      centre.y, platform::Wrap32(static_cast<long long>(dy) * base.height / cur.height));
   Recompute();
 }
 
 void MapView::Zoom(int delta) {
   if (levelCount == 0) return;
-  level += delta;
+  level = platform::WrapAdd(level, delta);
   Recompute();
 }
 
@@ -116,6 +119,8 @@ void MapView::Recompute() {
 }
 
 void MapView::ApplyUpdate(const unsigned char* block) {
+  // Without a loaded map there is nothing to update, and no name to write a date under.
+  if (name[0] == '\0' || nations == nullptr) return;
   if (ReadU32(block) != date) return;
   const std::uint32_t new_date = ReadU32(block + 4);
   if (!WriteCacheFile(std::string(name) + ".date", std::to_string(new_date))) return;
@@ -161,7 +166,7 @@ void MapView::AddPoint(const char* sprite_name, int x, int y, int dx, int dy, in
   for (const std::string& file : *files) {
     if (object.spriteCount == kMaxSprites) break;
     if (!StartsWithNoCase(file, prefix) || !EndsWithNoCase(file, ".gp")) continue;
-    const int scale = std::atoi(file.c_str() + prefix.size());
+    const int scale = ReadDecimal(file.c_str() + prefix.size());
     const std::string package = "Internet\\Cash\\" + file.substr(0, file.size() - 3);
     const int index = GPS.PreLoadGPImage(package.c_str());
     if (index < 0 || !GPS.LoadGP(index) || GPS.GPNFrames(index) <= frame) continue;

@@ -11,9 +11,8 @@
 
 #include <cstdint>
 
+#include "host/engine.h"
 #include "sxpbrowser/browser.h"
-
-class RLCFont;
 
 namespace sxpbrowser {
 
@@ -22,7 +21,10 @@ struct ZoomLevel {
   std::uint16_t* image;       // RGB565 built from pixels, nations and colours; null until built
   std::uint8_t palette[768];  // 256 entries of blue, green, red
   char fontCode[16];
-  RLCFont* font;  // null: the level writes no nation names
+  // A copy of the font the code named when the map was loaded: a page's named font goes with
+  // its page, and the map outlives pages.
+  RLCFont font;
+  std::uint8_t hasFont;  // 0: the level writes no nation names
   int width;
   int height;
   int fileNumber;  // n of m_n.bmp

@@ -7,15 +7,17 @@
 
 #include <cstdint>
 
+#include "platform/wrapping.h"
+
 namespace sxpbrowser {
 
 struct PageBox;
 
 // Coordinates come from the page and may be anything: arithmetic on them wraps at 32 bits
 // instead of overflowing.
-inline int Wrap32(std::int64_t value) {
-  return static_cast<int>(static_cast<std::uint32_t>(value));
-}
+using platform::Wrap32;
+using platform::WrapAdd;
+using platform::WrapSub;
 
 // Reads one number: an optional leading "-", decimal digits, and an optional "%" right behind
 // the digits that makes it number * base / 100 (truncated toward zero). `*used` receives the

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "host/heap.h"
 #include "messaging/command_list.h"
 #include "messaging/debug_log.h"
 #include "platform/clock.h"
@@ -17,6 +18,7 @@
 #include "platform/shell.h"
 #include "sxpbrowser/commands/page_walk.h"
 #include "sxpbrowser/pages/cache_files.h"
+#include "sxpbrowser/pages/fragments.h"
 #include "sxpbrowser/pages/neighbours.h"
 #include "sxpbrowser/pages/zep_page.h"
 
@@ -24,7 +26,6 @@ namespace sxpbrowser {
 namespace {
 
 constexpr int kTimerCount = 8;
-constexpr int kMaxFragmentName = 128;
 constexpr int kMaxRequestText = 511;  // a timer's LW_file request, text form
 
 bool StartsWith(std::string_view text, std::string_view prefix) {
@@ -81,63 +82,13 @@ void RunTimerAction(Browser* browser, const char* action) {
   }
 }
 
-// A fragment token at `source[at]` ("~"): its length with both marks, or 0 when no closing "~"
-// follows within the name's limit.
-std::size_t TokenLength(std::string_view source, std::size_t at) {
-  std::size_t end = at + 1;
-  while (end < source.size() && source[end] != '~' && end - at - 1 < kMaxFragmentName) ++end;
-  if (end >= source.size() || source[end] != '~') return 0;
-  return end - at + 1;
-}
-
-enum class Missing {
-  Request,    // ask the page's server for it
-  Keep,       // leave the token in the source
-  MakeEmpty,  // no server can ever deliver it: the token becomes empty text
-};
-
-// One substitution pass over the source. Tokens found in the cache are replaced in place;
-// what happens to the others is `missing`. Returns the tokens to request; `*changed` tells
-// whether the source changed.
-std::vector<std::string> SubstituteFragments(ZepPage* page, Missing missing, bool* changed) {
-  std::vector<std::string> wanted;
-  *changed = false;
-  std::size_t pos = 0;
-  while (page->source != nullptr) {
-    std::string_view source(page->source);
-    pos = source.find('~', pos);
-    if (pos == std::string_view::npos) break;
-    std::size_t length = TokenLength(source, pos);
-    if (length == 0) {
-      ++pos;
-      continue;
-    }
-    std::string token(source.substr(pos, length));
-    std::string bare = token.substr(1, length - 2);
-    std::size_t inserted = 0;
-    if (auto contents = ReadCacheFile(token + ".txt")) {
-      ReplaceAll(&page->source, token.c_str(), contents->c_str(), &page->sourceCapacity);
-      inserted = std::strlen(contents->c_str());
-    } else if (ReadCacheFile(token.substr(0, length - 1))) {
-      ReplaceAll(&page->source, token.c_str(), bare.c_str(), &page->sourceCapacity);
-      inserted = bare.size();
-    } else if (missing == Missing::MakeEmpty) {
-      ReplaceAll(&page->source, token.c_str(), "", &page->sourceCapacity);
-    } else {
-      if (missing == Missing::Request) wanted.push_back(token);
-      pos += length;
-      continue;
-    }
-    // ReplaceAll stops short of the page size cap, so a token may survive its replacement.
-    if (std::strlen(page->source) != source.size() ||
-        std::strncmp(page->source + pos, token.c_str(), length) != 0) {
-      *changed = true;
-      pos += inserted;
-    } else {
-      pos += length;
-    }
+// Puts a fragment pass's text into the page's source block.
+void TakeSource(ZepPage* page, const std::string& text) {
+  if (text.size() + 1 > static_cast<std::size_t>(page->sourceCapacity)) {
+    page->sourceCapacity = static_cast<int>(text.size()) + 1;
+    page->source = static_cast<char*>(_ExRealloc(page->source, page->sourceCapacity));
   }
-  return wanted;
+  std::memcpy(page->source, text.c_str(), text.size() + 1);
 }
 
 bool CanRequestFragments(const ZepPage* page) {
@@ -147,23 +98,20 @@ bool CanRequestFragments(const ZepPage* page) {
 }  // namespace
 
 void ZepPage::ResolveFragments() {
-  Missing missing = CanRequestFragments(this) ? Missing::Request : Missing::MakeEmpty;
-  bool changed = false;
-  std::vector<std::string> wanted = SubstituteFragments(this, missing, &changed);
-  if (wanted.empty()) {
-    // Inserted texts may hold tokens of their own: the next poll runs another pass. A pass
-    // that neither changed nor requested anything has done all it can, and the page is loaded
-    // on the next poll rather than polled for ever.
-    if (!changed) state |= kPageFragmentsRequested;
-    return;
-  }
+  MissingFragment missing =
+      CanRequestFragments(this) ? MissingFragment::Request : MissingFragment::MakeEmpty;
+  FragmentPass pass = SubstituteFragments(source, missing);
+  TakeSource(this, pass.text);
+  // Filled-in texts were filled in themselves, so one pass has done all it can: the page is
+  // loaded on the next poll, or once the answer for what was requested has come.
   state |= kPageFragmentsRequested;
+  if (pass.wanted.empty()) return;
 
   // The server prefix of the request that opened the page, asked for every missing token.
   std::string prefix(requestText, std::strchr(requestText, '|'));
   messaging::CommandList list;
   list.ParseText((prefix + "|get").c_str());
-  for (const std::string& token : wanted) {
+  for (const std::string& token : pass.wanted) {
     std::string file = token + ".txt";
     list.AddArgument(token.data(), static_cast<int>(token.size()));
     list.AddArgument(file.data(), static_cast<int>(file.size()));
@@ -199,8 +147,9 @@ void ZepPage::Process() {
     if (source == nullptr || fragmentRequest != 0) return;
     if (state & kPageFragmentsRequested) {
       // What the fragment answer delivered is filled in now rather than on a later reload.
-      bool changed = false;
-      if (std::strchr(source, '~') != nullptr) SubstituteFragments(this, Missing::Keep, &changed);
+      if (std::strchr(source, '~') != nullptr) {
+        TakeSource(this, SubstituteFragments(source, MissingFragment::Keep).text);
+      }
       state |= kPageLoaded;
     } else if (std::strchr(source, '~') == nullptr) {
       state |= kPageLoaded;

@@ -108,6 +108,33 @@ TEST_F(FrameLoopTest, ScrollRangeFollowsTheLowestWidget) {
   }
 }
 
+// A very tall box or content far down: the scroll range and the moves wrap instead of
+// overflowing (the sanitizer build aborts on signed overflow).
+TEST_F(FrameLoopTest, HugeBoxesAndContentDoNotOverflow) {
+  struct Case {
+    Rect inner, outer;
+    int bottom, offset, position;
+  } cases[] = {
+      {{0, -2147483647, 90, -2147483647}, {0, -2147483648, 100, 2147483647}, 2147483647, 0, 0},
+      {{0, 0, 90, 200}, {0, 0, 100, 300}, 2147483647, -2147483647, 2147483647},
+      {{0, 0, 90, -2147483648}, {0, 2147483647, 100, -2147483648}, 2147483647, 5, -5},
+  };
+  PageBox* box = AddBox("%s");
+  box->scrollBar = box->dialogs->addNewGP_VScrollBar(nullptr, 91, 10, 300, 0, 0, -1, 0);
+  box->firstScrolled = 1;
+  CustomBox* widget = box->dialogs->addCustomBox(0, 0, 10, 10, nullptr);
+  for (const Case& c : cases) {
+    box->innerRect = c.inner;
+    box->outerRect = c.outer;
+    widget->y1 = c.bottom;
+    widget->y = -2147483647;
+    box->scrollOffset = c.offset;
+    box->scrollBar->position = c.position;
+    ProcessSXP(2, nullptr);
+    ProcessSXP(2, nullptr);
+  }
+}
+
 TEST_F(FrameLoopTest, KeyboardFocusGoesToWhoeverTookItLast) {
   DialogsSystem host;
   SimpleDialog* host_widget = host.addCustomBox(0, 0, 5, 5, nullptr);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "outside/engine_host/gp_format.h"
+#include "platform/process.h"
 #include "platform/testing.h"
 
 namespace {
@@ -196,6 +197,30 @@ TEST_F(EngineHostTest, SpritesDrawTheirOpaquePixelsAndHitOnlyThere) {
   EXPECT_TRUE(GPS.CheckGP_Inside(package, 0, 2, 1));
   EXPECT_FALSE(GPS.CheckGP_Inside(package, 0, 3, 1));
   EXPECT_FALSE(GPS.CheckGP_Inside(package, 1, 1, 1));
+}
+
+// Page coordinates may be anything: sprites, boxes and widgets at the ends of the number range
+// draw what is on screen and never overflow (the sanitizer build aborts on signed overflow).
+TEST_F(EngineHostTest, HugeCoordinatesDrawWithoutOverflow) {
+  WritePackage("spr", {Solid(3, 2, kGreen), Solid(1, 1, kBlue)});
+  const int package = GPS.PreLoadGPImage("spr");
+  const int corners[8] = {1, 1, 1, 1, 1, 1, 1, 1};
+  constexpr int kMax = 2147483647, kMin = -2147483647 - 1;
+  const int rects[][4] = {
+      {kMin, kMin, kMax, kMax}, {-2000000000, 0, 2000000000, 10}, {kMax, kMax, kMax, kMax},
+      {kMin, kMin, kMin, kMin}, {kMax - 1, 0, kMin, 10},
+  };
+  DrawFilledRect3(kMin, kMin, kMax, kMax, corners, package, 0, 0);
+  EXPECT_EQ(Pixel(5, 5), kGreen);  // the fill covers the screen; its edges lie far outside
+  for (const auto& r : rects) {
+    DrawFilledRect3(r[0], r[1], r[2], r[3], corners, package, 0, 0);
+    GPS.ShowGP(r[0], r[1], package, 0, 0);
+    DialogsSystem set;
+    set.addGP_Button(nullptr, r[0], r[1], package, 0, 1);
+    set.addTextButton(nullptr, r[2], r[3], "text", &YellowFont, &YellowFont, &YellowFont, 0);
+    set.addCustomBox(r[0], r[1], r[2], r[3], nullptr);
+    set.ProcessDialogs();
+  }
 }
 
 // ---- fonts
@@ -475,6 +500,55 @@ TEST_F(EngineHostTest, DialogSetScreenshotHasTheExpectedPixels) {
   platform::testing::TempDir out;
   ASSERT_TRUE(platform::display::SavePng(shot, out / "set.png"));
   EXPECT_EQ(platform::display::LoadPng(out / "set.png").value().Get(55, 42), Rgb(0, 0, 255));
+}
+
+// Table rows come in the special black font and drop-down boxes with the page's text offset of
+// 24 in a box about 20 high: on the host's near-black background both must still be readable.
+// The picture is kept beside the test program for a look: engine_host_legibility.png.
+TEST_F(EngineHostTest, TableRowsAndDropDownTextsAreLegible) {
+  engine_host::ResetScreen(240, 120);
+  engine_host::ClearScreen(0x18E3);  // the engine's own background
+  DialogsSystem set;
+  ComplexBox* table = set.addComplexBox(
+      10, 10, 3, 20,
+      [](int x, int y, int, int, int line, int, void*) {
+        const std::string text = "Row " + std::to_string(line);
+        ShowString(x + 6, y + 3, text.c_str(), &SpecialBlackFont);
+      },
+      -1, 0);
+  table->line_count = 3;
+  ComboBox* combo =
+      set.addGP_ComboBoxDLX(nullptr, 10, 80, 120, -1, 0, 4, 0, &YellowFont, &YellowFont, "none");
+  combo->text_y = 24;
+  combo->AddLine("Choice");
+  combo->current_line = 0;
+  set.ProcessDialogs();
+
+  const platform::display::Framebuffer shot = engine_host::ScreenFrame();
+  auto luminance = [&](int x, int y) {
+    const platform::display::Pixel p = shot.Get(x, y);
+    return (p >> 16 & 0xFF) + (p >> 8 & 0xFF) + (p & 0xFF);
+  };
+  auto count = [&](int x0, int y0, int x1, int y1, auto test) {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y) {
+      for (int x = x0; x <= x1; ++x) n += test(x, y) ? 1 : 0;
+    }
+    return n;
+  };
+  // Dark text on a light backing in the first row.
+  EXPECT_GT(count(10, 10, 109, 29, [&](int x, int y) { return luminance(x, y) < 150; }), 10);
+  EXPECT_GT(count(10, 10, 109, 29, [&](int x, int y) { return luminance(x, y) > 500; }), 500);
+  // The drop-down's text (yellow) inside its box, nothing of it below.
+  auto yellow = [&](int x, int y) {
+    const platform::display::Pixel p = shot.Get(x, y);
+    return (p >> 16 & 0xFF) > 150 && (p >> 8 & 0xFF) > 150 && (p & 0xFF) < 100;
+  };
+  EXPECT_GT(count(combo->x, combo->y, combo->x1, combo->y1, yellow), 10);
+  EXPECT_EQ(count(combo->x, combo->y1 + 1, combo->x1, 119, yellow), 0);
+
+  ASSERT_TRUE(platform::display::SavePng(
+      shot, platform::process::OwnFolder() / "engine_host_legibility.png"));
 }
 
 TEST_F(EngineHostTest, RecordersKeepWhatTheyWereGiven) {

@@ -48,6 +48,7 @@ class Answers : public ::testing::Test {
   void SetUp() override {
     platform::testing::WriteBytes(root_ / "page.zep", "#page");
     platform::testing::WriteBytes(root_ / "pix" / "a.bmp", "BM");
+    platform::testing::WriteBytes(root_ / "players.tbl", "ann\t12\n\nbob\t7\n");
     platform::testing::WriteBytes(outside_ / "secret", "no");
   }
   std::string Answer(const std::string& name, std::vector<std::string> arguments) {
@@ -74,6 +75,11 @@ TEST_F(Answers, AnswersEachCommandFromTheFolder) {
        {std::string("page.zep\0", 9), std::string("123\0", 4)},
        "LW_cfile(#page,page.zep,01)"},
       {"file", {std::string("nothing\0", 8), std::string("0\0", 2)}, "LW_cfile(01)"},
+      {"GETTBL",
+       {std::string("players\0", 8), std::string("0\0", 2), ""},
+       "LW_tbl(players,2,ann,12,bob,7,01)"},
+      {"GETTBL", {std::string("players\0", 8), std::string("2\0", 2), "12345678"}, ""},
+      {"GETTBL", {std::string("nothing\0", 8), std::string("0\0", 2), ""}, ""},
       {"chat", {"hello"}, ""},
   };
   for (const Case& c : cases) {

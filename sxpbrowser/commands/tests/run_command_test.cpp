@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -11,6 +13,7 @@
 #include "host/engine.h"
 #include "messaging/command_list.h"
 #include "platform/testing.h"
+#include "sxpbrowser/commands/fill_references.h"
 #include "sxpbrowser/commands/run_command_click.h"
 #include "sxpbrowser/library.h"
 #include "sxpbrowser/page_data.h"
@@ -89,6 +92,10 @@ TEST_F(RunCommandTest, FillsInPlaceholders) {
   Set(page, "%a", "<%b>");
   Set(page, "%b", "x");
   Set(page, "%self", "<%self>");
+  Set(page, "%grow", "x<%grow>");
+  Set(page, "%p", "P<%q>");
+  Set(page, "%q", "Q<%p>");
+  Set(page, "%size", "<#WinW#>");
   struct Case {
     const char* command;
     const char* sent;
@@ -100,6 +107,12 @@ TEST_F(RunCommandTest, FillsInPlaceholders) {
       {"TW|find&<%nobody>", "TW|find&<%nobody>"},
       {"TW|find&<%a>", "TW|find&x"},
       {"TW|find&<%self>", "TW|find&<%self>"},
+      {"TW|find&<%grow>", "TW|find&x<%grow>"},
+      {"TW|find&<%p>&<%q>", "TW|find&PQ<%p>&Q<%p>"},
+      {"TW|find&<%a>&<%b>", "TW|find&x&x"},
+      {"TW|find&<%b>&<%a>", "TW|find&x&<%b>"},
+      {"TW|find&<%size>", "TW|find&640"},
+      {"TW|find&<%x<%b>", "TW|find&<%xx"},
       {"TW|find&<%who>&<%who>", "TW|find&a\\26b\\7Cc&a\\26b\\7Cc"},
       {"TW|find&<%who", "TW|find&<%who"},
       {"TW|find&<%0123456789012345678901234567890123456789>",
@@ -107,6 +120,41 @@ TEST_F(RunCommandTest, FillsInPlaceholders) {
   };
   for (const Case& c : cases) EXPECT_EQ(Run(c.command), c.sent) << c.command;
   EXPECT_TRUE(new_page_);
+}
+
+// Every reference used to search the whole command again: 100,000 of them took minutes.
+TEST_F(RunCommandTest, FillingInIsLinearInTheCommandsLength) {
+  ZepPage* page = AddPage();
+  Set(page, "%v", "value");
+  auto command = [](int references) {
+    std::string text = "TW|x";
+    for (int i = 0; i < references; ++i) {
+      text += "&<%n" + std::to_string(i % 100) + "><%v><#WinW#>";
+    }
+    return text;
+  };
+  const std::string small = command(10000);
+  const std::string large = command(100000);
+  // Pairs alternate and the best of each size counts, so that a busy machine does not decide
+  // the ratio.
+  auto seconds = [&](const std::string& text) {
+    const auto start = std::chrono::steady_clock::now();
+    const std::string filled = FillReferences(&browser_, text);
+    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(filled.size(), text.size() - 4 * (text.size() == large.size() ? 100000 : 10000));
+    return took.count();
+  };
+  double best_small = 1e9, best_large = 1e9;
+  for (int pair = 0; pair < 7; ++pair) {
+    best_small = std::min(best_small, seconds(small));
+    best_large = std::min(best_large, seconds(large));
+  }
+  const double ratio = best_large / best_small;
+  EXPECT_LE(ratio, 15.0) << "10x the references took " << ratio << "x the time";
+  // The whole click, routed, ends too (a hang guard).
+  const auto start = std::chrono::steady_clock::now();
+  RunCommand(&browser_, large.c_str());
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30.0);
 }
 
 TEST_F(RunCommandTest, ValuesArriveByteForByte) {

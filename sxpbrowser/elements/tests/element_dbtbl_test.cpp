@@ -326,5 +326,22 @@ TEST_F(DbTableTest, DrawsOnlyRowsThatAreShown) {
   EXPECT_EQ(e->table->shownCount, 2);
 }
 
+// Rows drawn at the ends of the number range, with a cell sprite whose offsets are the largest
+// numbers: positions wrap instead of overflowing (the sanitizer build aborts on one).
+TEST_F(DbTableTest, RowsAtTheEndsOfTheNumberRangeDoNotOverflow) {
+  ASSERT_EQ(Parse(kTwoColumns), -1);
+  DbTableElement* e = Element();
+  ASSERT_NE(e, nullptr);
+  AddRows(e->table, {{"\\p{Internet\\pix\\int_elem,2147483647,2147483647,0,0}x", "1"}});
+  Frame(e);
+  constexpr int kMax = 2147483647, kMin = -2147483647 - 1;
+  for (int x : {kMax, kMin, kMax - 50, 0}) {
+    for (int state : {0, 1, 2}) {
+      DbTable_DrawRow(x, x, 100, 26, 0, state, e);
+      DbTable_DrawRow(x, x, kMax, kMax, 0, state, e);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace sxpbrowser

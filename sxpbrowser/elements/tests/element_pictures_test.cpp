@@ -303,6 +303,29 @@ TEST_F(LabelTest, LabelsShowTheirCellsAgainEveryFrame) {
   EXPECT_EQ(Widget<InputBox>(2)->centred, 1);
 }
 
+TEST_F(LabelTest, LabelsInDifferentBoxesShowTheirOwnTexts) {
+  RegisterValueCell(0x1ED, &hp_);
+  ParseInBox(
+      "#label(%b[x:0,y:0,w:10,h:10],{},\"first %d\",1ED)"
+      "#ebox[%c](x:0,y:0,x1:50,y1:50)"
+      "#label(%c[x:0,y:0,w:10,h:10],{},\"second %d\",1ED)");
+  Frame();
+  ASSERT_EQ(page_->boxCount, 2);
+  auto label_of = [&](int box) -> InputBox* {
+    for (int i = 0; i < WidgetCount(box); ++i) {
+      if (auto* input = dynamic_cast<InputBox*>(Box(box).dialogs->widgets[i])) return input;
+    }
+    return nullptr;
+  };
+  InputBox* first = label_of(0);
+  InputBox* second = label_of(1);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_STREQ(first->buffer, "first 42");
+  EXPECT_STREQ(second->buffer, "second 42");
+  EXPECT_EQ(Shown("LV_01ED67_0"), "first 42");
+}
+
 TEST_F(LabelTest, BrokenAddressesAndMissingCellsShowWhatWentWrong) {
   RegisterValueCell(0x1ED, &hp_);
   ParseInBox(

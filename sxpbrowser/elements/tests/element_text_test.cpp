@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/engine.h"
@@ -109,6 +110,60 @@ TEST_F(RichTextTest, LinksTakeTheirCommands) {
       Lay("a{b}c", 1000, "l", {"TW|open&b.zep"}),
       (std::vector<Widget>{
           {"a", 10, 20, ""}, {"b", 10 + cw_, 20, "TW|open&b.zep"}, {"c", 10 + 2 * cw_, 20, ""}}));
+}
+
+// The k-th "{" opens link k, whatever stands between the links.
+TEST_F(RichTextTest, LinkKRunsCommandK) {
+  struct Case {
+    const char* text;
+    int width;                                                 // in characters
+    std::vector<std::pair<std::string, std::string>> widgets;  // text, command
+  };
+  const Case cases[] = {
+      {"{A}{B}{C}", 100, {{"A", "c1"}, {"B", "c2"}, {"C", "c3"}}},
+      {"{one two} x {three}", 100, {{"one two", "c1"}, {" x ", ""}, {"three", "c2"}}},
+      {"{A}\n{B}", 100, {{"A", "c1"}, {"B", "c2"}}},
+      {"{QONE}{QTWO} {QTHREE}\r\n{QFOUR}",
+       100,
+       {{"QONE", "c1"}, {"QTWO", "c2"}, {" ", ""}, {"QTHREE", "c3"}, {"QFOUR", "c4"}}},
+      {"{aa bb}{cc}", 4, {{"aa", "c1"}, {"bb", "c1"}, {"cc", "c2"}}},
+      {"x{}{B}", 100, {{"x", ""}, {"B", "c2"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    box_.dialogs->CloseDialogs();
+    std::vector<std::pair<std::string, std::string>> seen;
+    for (const Widget& w : Lay(c.text, c.width * cw_, "l", {"c1", "c2", "c3", "c4"})) {
+      if (!w.text.empty()) seen.emplace_back(w.text, w.command);
+    }
+    EXPECT_EQ(seen, c.widgets);
+  }
+}
+
+// Page numbers may be anything; sums wrap instead of overflowing (the sanitizer build aborts
+// on signed overflow).
+TEST_F(RichTextTest, HugeCoordinatesAndOffsetsWrap) {
+  WritePicture("a", {Solid(4, 4, kRed), Solid(7, 30, kGreen)});
+  const std::vector<std::string> texts = {"x|a.gp,2147483647,0,1,1|y", "x|a.gp,0,2147483647,1,1|y",
+                                          "x|a.gp,-2147483648,0,1,1|y",
+                                          "{x}|a.gp,2147483647,2147483647,0,1|{y}\n\n\nz"};
+  for (const char* align : {"l", "c", "r"}) {
+    for (const std::string& text : texts) {
+      SCOPED_TRACE(text + " " + align);
+      box_.dialogs->CloseDialogs();
+      std::string copy = text;
+      char* strings[] = {copy.data()};
+      char command[] = "c";
+      char* commands[] = {command};
+      for (const Rect& rect :
+           {Rect{-2000000000, 0, 2000000000, 10},
+            Rect{2147483000, 2147483000, 2147483647, 2147483647}, Rect{10, 20, 1000, 999}}) {
+        Rect r = rect;
+        EXPECT_TRUE(CreateText(&browser_, &box_, &r.x0, &r.y0, &r.x1, &r.y1, 1, commands, 1,
+                               strings, align));
+      }
+    }
+  }
 }
 
 TEST_F(RichTextTest, LinksBeyondTheCommandsHaveNone) {

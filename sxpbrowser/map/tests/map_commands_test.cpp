@@ -169,6 +169,26 @@ TEST_F(MapCommandsTest, MoveAndZoom) {
   EXPECT_EQ(g_MapView.centre.x, 60);
 }
 
+// Numbers from answers and pages wrap at 32 bits like every other number a page holds, also
+// beyond 64 bits.
+TEST_F(MapCommandsTest, NumbersWrapLikeEveryOtherPageNumber) {
+  ASSERT_TRUE(Place("m", "x"));
+  g_MapView.viewport = {0, 0, 20, 20};
+  g_MapView.SetCentre(50, 50);
+  Answer("TW|LW_move&18446744073709551626&-4294967301&4294967296&25");  // 10, -5, 0
+  EXPECT_EQ(g_MapView.centre.x, 60);
+  EXPECT_EQ(g_MapView.centre.y, 45);
+  EXPECT_EQ(g_MapView.level, 0);
+  Answer("TW|LW_mpt&ship&4294967296&0&18446744073709551621&4294967301&0&25");  // 5, 5
+  ASSERT_EQ(g_MapView.objectCount, 1);
+  EXPECT_EQ(g_MapView.objects[0].x, 5);
+  EXPECT_EQ(g_MapView.objects[0].y, 5);
+  ASSERT_TRUE(Links(false, {"18446744073709551616", "TW|zero"}));
+  EXPECT_STREQ(g_MapView.objects[0].link, "TW|zero");
+  ASSERT_TRUE(Links(true, {"4294967295", "TW|go&%s", "a", "b"}));  // -1, then 0
+  EXPECT_STREQ(g_MapView.objects[0].link, "TW|go&b");
+}
+
 TEST(CommandFormat, OnlyStringAndIntegerConversionsTakeValues) {
   struct Case {
     const char* format;

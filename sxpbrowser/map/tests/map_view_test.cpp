@@ -14,7 +14,9 @@
 #include "outside/engine_host/gp_format.h"
 #include "platform/testing.h"
 #include "sxpbrowser/bmp/bmp_files.h"
+#include "sxpbrowser/elements/element_nfont.h"
 #include "sxpbrowser/pages/neighbour_recorder.h"
+#include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
 namespace {
@@ -186,6 +188,15 @@ TEST_F(MapViewTest, UpdateBlocksFollowTheDate) {
   EXPECT_EQ(g_MapView.date, 9u);
 }
 
+TEST_F(MapViewTest, UpdateBlockWithoutAMapWritesNothing) {
+  const auto block = Block(0, 9, {{0, 0, 1}});
+  g_MapView.ApplyUpdate(block.data());
+  g_MapView.SetName("m");  // named, but not loaded
+  g_MapView.ApplyUpdate(block.data());
+  EXPECT_TRUE(fs::is_empty(dir_ / "Internet" / "Cash"));
+  EXPECT_EQ(g_MapView.date, 0u);
+}
+
 TEST_F(MapViewTest, NationsTintTheLevelImage) {
   Picture("m_0.bmp", 4, 4, 1, {8, 16, 248});
   Nations({"0...", "....", "....", "...."});
@@ -202,6 +213,44 @@ TEST_F(MapViewTest, NationsTintTheLevelImage) {
   EXPECT_EQ(image[1], rgb565(248, 16, 8));
   EXPECT_EQ(ScreenPtr[20 * (ScrWidth / 2) + 10], image[0]);
   EXPECT_EQ(ScreenPtr[20 * (ScrWidth / 2) + 11], image[1]);
+}
+
+// A page's #nfont font goes with its page; the map outlives the page and still writes its
+// nation names in that font (the sanitizer build catches a read of the freed font).
+TEST_F(MapViewTest, NationNamesKeepTheirPageFontAfterThePageGoes) {
+  ZepPage* page = static_cast<ZepPage*>(_ExMalloc(sizeof(ZepPage)));
+  std::memset(page, 0, sizeof(ZepPage));
+  page->browser = &browser_;
+  page->ApplyStyleDefaults();
+  ZepPage* pages[] = {page};
+  browser_.pages = pages;
+  browser_.pageCount = 1;
+  browser_.pageCapacity = 1;
+  engine_host::gp::Frame glyph{1, 1, {0x1234}};
+  WriteBytes(dir_ / "glyphs.gp", engine_host::gp::Encode({glyph}));
+  char name[] = "LBL", glyphs[] = "glyphs", colour[] = "FF00FF00";
+  char* strings[] = {name, glyphs, colour};
+  ASSERT_TRUE(CreateNamedFont(&browser_, nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr, 3,
+                              strings, ""));
+
+  Picture("m_0.bmp", 64, 12);
+  std::vector<std::string> rows(12, "." + std::string(62, '1') + ".");
+  Nations(rows);
+  Cache("m.fonts", "LBL\n");
+  Cache("m.nations", "\nLand\n");
+  Load();
+  ASSERT_EQ(g_MapView.hasLabel[1], 1);
+
+  page->Clear();  // the page changes: its named fonts are freed
+  _ExFree(page);
+  browser_.pageCount = 0;
+  browser_.pages = nullptr;
+
+  g_MapView.viewport = {0, 0, 64, 12};
+  g_MapView.Draw();
+  int green = 0;
+  for (int i = 0; i < RealLy * (ScrWidth / 2); ++i) green += ScreenPtr[i] == 0x07E0;
+  EXPECT_GT(green, 0);  // the name, in the font's colour
 }
 
 TEST_F(MapViewTest, ObjectsTakeTheSpriteNearestTheZoom) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "sxpbrowser/elements/element_registry.h"
+#include "sxpbrowser/page_data.h"
 #include "sxpbrowser/pages/tests/page_fixture.h"
 
 namespace sxpbrowser {
@@ -163,6 +165,58 @@ TEST_F(ParserTest, CutOffDirectivesStopAtTheEnd) {
     Parse(text);  // must not read past the end (checked under the address sanitizer)
   }
   SUCCEED();
+}
+
+}  // namespace
+}  // namespace sxpbrowser
+
+namespace sxpbrowser {
+namespace {
+
+// Page numbers may be anything: every element kind placed at the ends of the number range is
+// built and drawn without a signed overflow (the sanitizer build aborts on one).
+TEST_F(ParserTest, ElementsAtTheEndsOfTheNumberRangeDoNotOverflow) {
+  FreeElementRegistry();
+  BuildElementRegistry();  // the real create functions, not the recording ones
+  WritePicture("Internet\\pix\\i_bor0");
+  WritePicture("Internet\\pix\\int_elem");
+  const char* placements[] = {
+      "x:-2000000000,x1:2000000000,y:-2000000000,y1:2000000000",
+      "x:2147483647,w:2147483647,y:2147483647,h:2147483647",
+      "x:-2147483648,w:-2147483648,y:-2147483648,h:-2147483648",
+      "x:2147483000,x1:-2147483000,y:10,h:30",
+  };
+  const char* elements[] = {
+      "#txt(%s[P],{c},\"{a} b |Internet/pix/i_bor0.gp,2147483647,2147483647,0,0|c\")",
+      "#ctxt(%s[P],{c},\"centred {text}\")",
+      "#btn(%s[P],{c},Button)",
+      "#edit(%s[P],{%e},5)",
+      "#cbb(%s[P],{%v},A,B,0)",
+      "#chk(%s[P],{%c},L,no,yes)",
+      "#label(%s[P],{},\"%d\",1ED)",
+      "#pix(%s[P],{},Internet\\pix\\i_bor0)",
+      "#stbl(%s[P],{c},1,1,100,0,20,x)",
+      "#DBTBL(%s[P],{t}{x},1000,TBL_SF,1,0,100,N,STR,\"INT:All|<1\",STR,%n)",
+  };
+  for (const char* placement : placements) {
+    for (const char* element : elements) {
+      std::string line = std::string("#sbox[%s](") + placement + ")" + element;
+      for (std::size_t at = line.find("[P]"); at != std::string::npos; at = line.find("[P]")) {
+        line.replace(at, 3, std::string("[") + placement + "]");
+      }
+      SCOPED_TRACE(line);
+      page_->Clear();
+      page_->browser = &browser_;
+      page_->ApplyStyleDefaults();
+      Parse(line);
+      for (int i = 0; i < page_->boxCount; ++i) page_->boxes[i]->dialogs->ProcessDialogs();
+    }
+  }
+  for (int i = 0; i < browser_.tableCount; ++i) {  // the table outlives its pages
+    browser_.tables[i]->DropRows();
+    _ExFree(browser_.tables[i]);
+  }
+  _ExFree(browser_.tables);
 }
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
 #include "sxpbrowser/pages/cache_files.h"
+#include "sxpbrowser/pages/page_limits.h"
 #include "sxpbrowser/pages/tests/page_fixture.h"
 
 namespace sxpbrowser {
@@ -53,13 +58,60 @@ TEST_F(ProcessTest, FragmentsFromTheCacheAreFilledIn) {
   page_->Process();
   EXPECT_STREQ(page_->source, "1xyz2xyz3xyzB|c|~");
   EXPECT_TRUE(Requests().empty());
-  // The lone "~" can never be filled: the next pass finds nothing to do, and the page is
-  // loaded rather than polled for ever.
-  page_->Process();
+  // The lone "~" can never be filled: the pass has done all it can, and the page is loaded
+  // on the next poll rather than polled for ever.
   EXPECT_EQ(page_->state, kPageFragmentsRequested);
   page_->Process();
   EXPECT_EQ(page_->state, kPageFragmentsRequested | kPageLoaded);
   EXPECT_TRUE(Requests().empty());
+}
+
+// Fragments are outside data: whatever they hold, the page loads within a few polls and in
+// bounded time, unresolved tokens empty.
+TEST_F(ProcessTest, FragmentsThatNameThemselvesOrEachOtherStillLoad) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::string source;
+    std::string expected;  // empty: only that the page loads
+  };
+  std::string doubling;
+  std::vector<std::pair<std::string, std::string>> doubling_files;
+  for (int i = 0; i < 40; ++i) {
+    std::string next = "~e" + std::to_string(i + 1) + "~";
+    doubling_files.push_back({"~e" + std::to_string(i) + "~.txt", next + next});
+  }
+  doubling_files.push_back({"~e40~.txt", "xy"});
+  const Case cases[] = {
+      {"self-containing", {{"~d~.txt", "~d~~d~"}}, "<~d~>", "<>"},
+      {"self-containing with text", {{"~d~.txt", "a~d~b~d~c"}}, "<~d~|~d~>", "<abc|abc>"},
+      {"growing", {{"~r~.txt", "x~r~"}}, "<~r~>", "<x>"},
+      {"two-fragment cycle", {{"~p~.txt", "P~q~"}, {"~q~.txt", "Q~p~"}}, "~p~|~q~", "PQ|QP"},
+      {"nested, no cycle", {{"~a~.txt", "(~b~~b~)"}, {"~b~.txt", "B"}}, "~a~~b~", "(BB)B"},
+      {"bare name inside a fragment", {{"~a~.txt", "[~n~]"}, {"~n", ""}}, "~a~", "[n]"},
+      {"doubling forty times", doubling_files, "<~e0~>", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all("Internet/Cash");
+    std::filesystem::create_directories("Internet/Cash");
+    for (const auto& [file, bytes] : c.files) WriteCache(file, bytes);
+    SetRequest("TW|open&p.zep");
+    SetSource(c.source);
+    page_->state = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int poll = 0; poll < 4 && !(page_->state & kPageLoaded); ++poll) page_->Process();
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start);
+    EXPECT_TRUE(page_->state & kPageLoaded);
+    EXPECT_LT(seconds.count(), 30.0);  // a hang guard: normal is well below a second
+    if (!c.expected.empty()) {
+      EXPECT_EQ(page_->source, c.expected);
+    }
+    EXPECT_LE(std::strlen(page_->source), c.source.size() + kMaxPageText);
+    EXPECT_TRUE(Requests().empty());
+    _ExFree(page_->requestText);
+    page_->requestText = nullptr;
+  }
 }
 
 TEST_F(ProcessTest, MissingFragmentIsRequestedOnceAndFilledInWhenItArrives) {
@@ -95,7 +147,7 @@ TEST_F(ProcessTest, FragmentsThatCannotBeRequestedAreLeftEmpty) {
   page_->Process();
   EXPECT_STREQ(page_->source, "ace");
   page_->Process();
-  EXPECT_EQ(page_->state, kPageLoaded);
+  EXPECT_TRUE(page_->state & kPageLoaded);
 }
 
 TEST_F(ProcessTest, TimersFireOnceWhenDue) {

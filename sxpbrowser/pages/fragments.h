@@ -1,0 +1,36 @@
+// Fragment substitution: "~name~" tokens in a page source filled in from the cache folder.
+//
+// A token is a "~", a name of at most 128 characters and the next "~". Its text comes from
+// cache file "<token>.txt" (the whole contents) or, when only "<token without its closing ~>"
+// exists, it becomes the bare name. Filled-in texts may hold tokens of their own; they are
+// filled in during the same pass, depth first. Fragments are outside data, so the pass ends in
+// bounded work on any input:
+// - a token met again inside its own text (directly or through other fragments) is a cycle:
+//   that inner token becomes empty text instead of being expanded again;
+// - all texts filled in during a pass together stay below the page size cap, and the bytes a
+//   pass scans are bounded; tokens past either bound become empty text;
+// - each cache file is read at most twice per pass (both names), whatever the token count.
+// Work is linear in the source plus what is filled in. Host thread only (reads the cache).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sxpbrowser {
+
+// What becomes of a token that neither cache file holds.
+enum class MissingFragment {
+  Request,    // stays, and is listed to be asked of the page's server
+  Keep,       // stays as it is
+  MakeEmpty,  // no server can ever deliver it: the token becomes empty text
+};
+
+struct FragmentPass {
+  std::string text;                 // the source with its tokens filled in
+  std::vector<std::string> wanted;  // MissingFragment::Request: each missing occurrence, in order
+};
+
+FragmentPass SubstituteFragments(std::string_view source, MissingFragment missing);
+
+}  // namespace sxpbrowser
