@@ -26,22 +26,31 @@ constexpr char kGameKey[] = "SOFTWARE\\TarnwellWorks\\Castellan";
 constexpr char kUninstallKey[] =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Castellan";
 
-// True while a process runs a program that lies under `root` (started there, or by a program
-// started there).
+// True while a process runs a program that lies under `root`, or works in a folder there.
 bool ProgramsRunningUnder(const fs::path& root) {
+  const std::string prefix = root.native() + "/";
   std::error_code error;
   for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    const fs::path program = fs::read_symlink(entry.path() / "exe", error);
-    if (!error && program.native().starts_with(root.native() + "/")) return true;
+    for (const char* link : {"exe", "cwd"}) {
+      std::error_code unreadable;
+      const fs::path target = fs::read_symlink(entry.path() / link, unreadable);
+      if (!unreadable && target.native().starts_with(prefix)) return true;
+    }
   }
   return false;
 }
 
+// One look at the process list can miss a program that starts another and ends meanwhile (the
+// list is read one process at a time): the programs count as ended only once many looks in a
+// row, over a quarter of a second, have found none.
 bool WaitUntilEnded(const fs::path& root) {
-  for (int i = 0; i < 12000 && ProgramsRunningUnder(root); ++i) {
+  constexpr int kQuietLooks = 25;
+  int quiet = 0;
+  for (int i = 0; i < 12000 && quiet < kQuietLooks; ++i) {
+    quiet = ProgramsRunningUnder(root) ? 0 : quiet + 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return !ProgramsRunningUnder(root);
+  return quiet >= kQuietLooks;
 }
 
 class SampleGameRoad : public ::testing::Test {
@@ -108,8 +117,11 @@ TEST_F(SampleGameRoad, InstallStartAndUninstall) {
   EXPECT_EQ(*platform::registry::ReadString(Hive::LocalMachine, kUninstallKey, "UninstallString"),
             "C:\\Program Files\\Castellan\\uninstall.exe");
   const std::string log = ReadBytes(game_ / "install.log");
+  // First the folders the installation made for itself, then the launcher.
   EXPECT_TRUE(
-      log.starts_with("C:\\Program Files\\Castellan\\launcher\r\n"
+      log.starts_with("C:\\Program Files\\\r\n"
+                      "C:\\Program Files\\Castellan\\\r\n"
+                      "C:\\Program Files\\Castellan\\launcher\r\n"
                       "C:\\Program Files\\Castellan\\\r\n"))
       << log;
   EXPECT_TRUE(log.ends_with("addinstf.bin\r\nuninstall.exe\r\nMedia\\strings.txt\r\nMedia\r\n"));
@@ -144,6 +156,7 @@ TEST_F(SampleGameRoad, InstallStartAndUninstall) {
     EXPECT_EQ(Run(game_ / "uninstall.exe", game_), 0);
   }
   EXPECT_FALSE(fs::exists(game_));
+  EXPECT_FALSE(fs::exists(game_.parent_path()));  // made by the installer, empty now
   EXPECT_FALSE(fs::exists(user_ / "Desktop" / "Castellan.lnk"));
   EXPECT_FALSE(fs::exists(group_));
   EXPECT_FALSE(platform::registry::ReadString(Hive::CurrentUser, kGameKey, "InstallDir"));

@@ -284,8 +284,9 @@ class InstallEngineTest : public ::testing::Test {
   std::atomic<bool> at_cancel_{false};
 };
 
-// What a complete run of the three archives records, in order.
+// What a complete run of the three archives records, in order: first the folder it made.
 const std::vector<std::string> kInstalledFiles = {
+    "C:\\Games\\Castellan\\",
     "C:\\Games\\Castellan\\Castellan.exe",
     "C:\\Games\\Castellan\\",
     "Data\\a1.pak",
@@ -502,9 +503,10 @@ TEST_F(InstallEngineTest, FinishingLeavesLogSlotsRegistryAndShortcuts) {
   log +=
       "C:\\Games\\Castellan\\\r\n"
       "Settings\\low.ini\r\n" +
-      desktop + "Castellan.lnk\r\n" + group + "\r\n" + "C:\\Games\\Castellan\\uninstall.exe\r\n" +
-      group + "Castellan.lnk\r\n" + group + "Register Castellan.lnk\r\n" + group +
-      "Read me.lnk\r\n" + group + "Castellan on the web.lnk\r\n" + group +
+      desktop + "Castellan.lnk\r\n" + "C:\\Users\\Player\\Start Menu\\Programs\\Studio\\\r\n" +
+      group + "\r\n" + "C:\\Games\\Castellan\\uninstall.exe\r\n" + group + "Castellan.lnk\r\n" +
+      group + "Register Castellan.lnk\r\n" + group + "Read me.lnk\r\n" + group +
+      "Castellan on the web.lnk\r\n" + group +
       "Uninstall Castellan.lnk\r\n"
       "addinstf.bin\r\n"
       "uninstall.exe\r\n"

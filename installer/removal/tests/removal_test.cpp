@@ -87,7 +87,9 @@ TEST_F(RemovalTest, PassesRemoveNestedFilesAndTheirFoldersOnly) {
   EXPECT_TRUE(fs::exists(C("Games/Demo/Saves/player.sav")));
   EXPECT_TRUE(fs::exists(C("Games/other.txt")));
   EXPECT_TRUE(fs::exists(C("Windows/win.ini")));
-  EXPECT_FALSE(fs::exists(C("Users/Player/Start Menu/Programs/Studio")));  // emptied group
+  // The emptied group goes; the folder above it is not listed, so it may have been there before.
+  EXPECT_FALSE(fs::exists(C("Users/Player/Start Menu/Programs/Studio/Castellan")));
+  EXPECT_TRUE(fs::exists(C("Users/Player/Start Menu/Programs/Studio")));
   EXPECT_TRUE(fs::exists(C("Users/Player/Start Menu/Programs/keep.lnk")));
   EXPECT_EQ(report.refused, (std::vector<std::string>{"..\\other.txt", "C:\\Windows\\win.ini"}));
   EXPECT_TRUE(report.remaining.empty());
