@@ -65,6 +65,7 @@ void RollBackRun() {
     entries = g_App.installedFiles;
   }
   RemoveListedPaths(RemovalScope(g_App.installFolder), entries, RunJournal().FoldersBefore());
+  RunJournal().RemoveFoldersMade();
   RunJournal().PutBack();
 }
 
@@ -91,10 +92,6 @@ bool UnpackArchive(const char* archive, const char* destination) {
 void InstallWorker() {
   // The disc folder is named in every path; the process's current folder is left alone, since
   // the UI thread goes on loading pictures meanwhile.
-  g_App.paused = false;
-  g_App.cancelRequested = false;
-  g_App.finishing = false;
-  g_App.installedOk = false;
   g_App.progressPage.SetFraction(0.0f);
   install::UnpackSession& session = InstallSession();
   std::uint64_t total = 0;

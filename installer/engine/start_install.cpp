@@ -138,6 +138,12 @@ void InstallerApp::StartInstall() {
   progressPage.Start();
   ShowPage(progressPage);
 
+  // The run's flags start clear before the worker does, so a Cancel or a closed window from
+  // this moment on is never lost.
+  paused = false;
+  cancelRequested = false;
+  finishing = false;
+  installedOk = false;
   // Thread priorities are left as they are: raising one needs rights an installer lacks here.
   workerThread = std::thread(InstallWorker);
 }

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -91,6 +92,18 @@ platform::Status InstallJournal::BeforeWrite(const std::string& path) {
 std::set<std::string> InstallJournal::FoldersBefore() const {
   std::lock_guard lock(mutex_);
   return before_;
+}
+
+void InstallJournal::RemoveFoldersMade() {
+  std::lock_guard lock(mutex_);
+  std::vector<std::string> made;
+  for (const std::string& folder : seen_) {
+    if (!before_.contains(folder)) made.push_back(folder);
+  }
+  std::sort(made.begin(), made.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  // rmdir takes only an empty folder and never follows a link.
+  for (const std::string& folder : made) ::rmdir(HostPathOfAnsi(folder).c_str());
 }
 
 void InstallJournal::PutBack() {

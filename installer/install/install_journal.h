@@ -1,7 +1,8 @@
 // What an installation run changes besides the files it writes, so that its rollback can leave
 // the disc exactly as it found it: the folders that were there before the run touched them
 // (never removed by the rollback) and the files it replaced (kept aside under a free name in
-// their own folder, put back by the rollback, deleted once the run is complete).
+// their own folder, put back by the rollback, deleted once the run is complete), and the folders
+// it made.
 //
 // Paths are ANSI, Windows form. Thread-safe: the install worker notes, the UI thread may roll
 // back or complete.
@@ -33,6 +34,9 @@ class InstallJournal {
   // The folders that were there before the run touched them.
   std::set<std::string> FoldersBefore() const;
 
+  // Removes the folders the run looked at before they existed, innermost first, when they are
+  // empty: what the run made, also for an entry that failed before it could be recorded.
+  void RemoveFoldersMade();
   // Puts every file kept aside back in its place (after the rollback has removed what the run
   // wrote), newest first.
   void PutBack();
