@@ -47,6 +47,14 @@ TEST_F(RemovalTest, ScopeRules) {
       {"C:\\Users\\Player\\Start Menu\\Programs", false},
   };
   for (const Case& c : cases) EXPECT_EQ(scope_.Allows(c.path), c.allowed) << c.path;
+  // Above the install folder only its own chain, never a drive, and only ever when empty.
+  for (const char* above : {"C:\\Games", "C:\\Games\\", "c:\\GAMES"}) {
+    EXPECT_TRUE(scope_.IsFolderAbove(above)) << above;
+  }
+  for (const char* other : {"C:\\", "C:", "C:\\Games\\Demo", "C:\\Games\\Other",
+                            "C:\\Games\\Demo\\Data", "C:\\Games\\..", "D:\\Games"}) {
+    EXPECT_FALSE(scope_.IsFolderAbove(other)) << other;
+  }
   EXPECT_FALSE(RemovalScope("C:\\").Allows("C:\\x"));
   EXPECT_FALSE(RemovalScope("").Allows("C:\\x"));
 }
