@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <thread>
 
 #include "installer/app/start.h"
@@ -51,6 +53,19 @@ bool WaitUntilEnded(const fs::path& root) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return quiet >= kQuietLooks;
+}
+
+// Every file (with a hash of its bytes) and folder below `folder`, but the private temporary
+// folders every start of the disc program makes.
+std::map<std::string, std::size_t> Tree(const fs::path& folder) {
+  std::map<std::string, std::size_t> tree;
+  if (!fs::exists(folder)) return tree;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().lexically_relative(folder).string();
+    if (name.starts_with("Users/Player/Temp")) continue;
+    tree[name] = entry.is_directory() ? 0 : std::hash<std::string>{}(ReadBytes(entry.path()));
+  }
+  return tree;
 }
 
 class SampleGameRoad : public ::testing::Test {
@@ -165,6 +180,65 @@ TEST_F(SampleGameRoad, InstallStartAndUninstall) {
   EXPECT_TRUE(ReadBytes(root_ / "msgbox.log")
                   .find("\"Castellan has been removed from your "
                         "computer.\"") != std::string::npos);
+}
+
+// The progress page's Cancel, answered yes, at each frame from Install on: afterwards the disc is
+// as before, or (once the quality page has taken the progress page's place, where Continue lies
+// under the same spot) the game is installed whole. Never anything between.
+TEST_F(SampleGameRoad, CancelAtAnyFrameRollsBackOrCompletes) {
+  ScopedEnv yes{"CASTELLAN_MSGBOX_ANSWER", "1"};
+  const fs::path c = root_ / "drive_c";
+  int rolled_back = 0;
+  int completed = 0;
+  for (int cancel : {8, 9, 10, 11, 12, 14, 17, 21}) {
+    SCOPED_TRACE(cancel);
+    fs::remove_all(c);
+    for (const char* folder : {"Desktop", "Start Menu/Programs", "Temp"}) {
+      fs::create_directories(user_ / folder);
+    }
+    const auto before = Tree(c);
+    const std::string later = std::to_string(cancel + 1);
+    WriteBytes(root_ / "events.txt",
+               "2 click 297 482\n4 click 297 482\n6 click 443 510\n"
+               "8 click 376 513\n" +  // options: Install
+                   std::to_string(cancel) +
+                   " click 512 510\n" +  // Cancel (or Continue)
+                   later + " await quality\n" + later + " click 629 444\n" + later +
+                   " click 513 513\n");
+    EXPECT_EQ(Run(disc_ / "Setup.exe", disc_,
+                  {"--frames", "400", "--events", (root_ / "events.txt").string()}),
+              0);
+    ASSERT_TRUE(WaitUntilEnded(root_.path()));
+    if (fs::exists(game_ / "install.log")) {
+      ++completed;
+      EXPECT_TRUE(fs::exists(game_ / "uninstall.exe"));
+      EXPECT_EQ(ReadBytes(game_ / "settings.cfg"), "detail high\n");
+      EXPECT_TRUE(fs::exists(group_ / "Uninstall Castellan.lnk"));
+    } else {
+      ++rolled_back;
+      EXPECT_EQ(Tree(c), before);
+    }
+  }
+  EXPECT_GT(rolled_back, 0);
+  std::printf("Cancel by frame: %d rolled back, %d completed\n", rolled_back, completed);
+}
+
+// Failures before the worker starts leave nothing either: without "unrar.dll" on the disc the
+// folder made for the game and the launcher copied into it go again.
+TEST_F(SampleGameRoad, AMissingLibraryLeavesNothing) {
+  fs::remove(disc_ / "unrar.dll");
+  for (const char* folder : {"Desktop", "Start Menu/Programs"}) {
+    fs::create_directories(user_ / folder);  // made by any start of the program
+  }
+  const auto before = Tree(root_ / "drive_c");
+  WriteBytes(root_ / "events.txt",
+             "2 click 297 482\n4 click 297 482\n6 click 443 510\n8 click 376 513\n");
+  EXPECT_EQ(Run(disc_ / "Setup.exe", disc_,
+                {"--frames", "40", "--events", (root_ / "events.txt").string()}),
+            0);
+  ASSERT_TRUE(WaitUntilEnded(root_.path()));
+  EXPECT_EQ(Tree(root_ / "drive_c"), before);
+  EXPECT_FALSE(fs::exists(game_.parent_path()));
 }
 
 }  // namespace
