@@ -554,6 +554,28 @@ TEST_F(InstallEngineTest, EveryShortRunLeavesTheDiscExactlyAsItWas) {
   }
 }
 
+// The quality page's settings pack fails once finishing has begun: the whole run rolls back.
+TEST_F(InstallEngineTest, AFailingSettingsPackRollsBackTheWholeRun) {
+  WriteArchive(disc_ / "settingsLow.pak", {{"Settings\\low.ini", std::string(2000, 'q')}});
+  Truncate(disc_ / "settingsLow.pak");
+  const auto before = Tree(root_ / "drive_c");
+  Install();
+  ASSERT_EQ(toolkit::g_CurrentPage, &g_App.qualityPage);
+  Answers("1\n");  // the low-quality box
+  toolkit::g_MouseX = 250;
+  toolkit::g_MouseY = 280;
+  g_App.qualityPage.Mouse(toolkit::mouse::kLeftDown);
+  g_App.qualityPage.Mouse(toolkit::mouse::kLeftUp);
+  ASSERT_EQ(g_App.qualityPage.ChosenPack(), "settingsLow.pak");
+  ::testing::internal::CaptureStderr();
+  pages::ContinueWithQuality();
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find(UnpackError(12, "Settings\\low.ini")),
+            std::string::npos);
+  g_App.MessageLoop();
+  EXPECT_EQ(Tree(root_ / "drive_c"), before);
+  EXPECT_EQ(toolkit::g_CurrentPage, &g_App.installMenuPage);
+}
+
 TEST_F(InstallEngineTest, AFinishedRunKeepsWhatItReplacedNowhere) {
   WriteBytes(game_ / "Data" / "a1.pak", "my own a1");
   Install();
