@@ -37,11 +37,6 @@ std::string FolderOfPath(const std::string& path) {
   return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
-void Record(std::string entry) {
-  std::lock_guard lock(g_App.installedFilesMutex);
-  g_App.installedFiles.push_back(std::move(entry));
-}
-
 // The levels of `path` that end at a "\" at or after `from` and do not exist yet, outermost
 // first (`path` itself not included).
 std::vector<std::u16string> MissingFoldersAbove(std::size_t from, const std::u16string& path) {
@@ -97,7 +92,7 @@ void MakeShortcutsAndUninstaller() {
                 fs::copy_options::overwrite_existing, ec);
   fs::permissions(HostPathOfAnsi(uninstaller), fs::perms::owner_read | fs::perms::owner_write,
                   fs::perm_options::add, ec);
-  Record(uninstaller);
+  RecordInstalled(uninstaller);
 
   if (group.empty()) return;
   struct Link {
@@ -219,7 +214,7 @@ void InstallerApp::FinishInstall() {
 
   MakeShortcutsAndUninstaller();
   for (const char* entry : {"addinstf.bin", "uninstall.exe", "Media\\strings.txt", "Media"}) {
-    Record(entry);
+    RecordInstalled(entry);
   }
   WriteLog();
   WriteInstallRegistry();
@@ -243,7 +238,7 @@ void InstallerApp::FinishInstall() {
 
 void InstallerApp::LogCreatedPath(std::u16string_view path) {
   // Short 8.3 names do not exist here: the long path is what the uninstaller can find again.
-  Record(platform::codepage::Ansi().FromUtf16(path));
+  RecordInstalled(platform::codepage::Ansi().FromUtf16(path));
 }
 
 void InstallerApp::PlayGame() {

@@ -17,6 +17,9 @@ int GetSpaceNeeded();
 // progress counts and the recording into g_App.installedFiles.
 install::UnpackSession& InstallSession();
 
+// Appends `entry` to g_App.installedFiles (any thread).
+void RecordInstalled(std::string entry);
+
 // What the current run replaced and which folders were there before it (see InstallJournal).
 install::InstallJournal& RunJournal();
 

@@ -53,6 +53,11 @@ void UnpackingEnded() {
 
 }  // namespace
 
+void RecordInstalled(std::string entry) {
+  std::lock_guard lock(g_App.installedFilesMutex);
+  g_App.installedFiles.push_back(std::move(entry));
+}
+
 install::InstallJournal& RunJournal() {
   static install::InstallJournal journal;
   return journal;
@@ -76,10 +81,7 @@ install::UnpackSession& InstallSession() {
     session.cancel_requested = &g_App.cancelRequested;
     session.paused = &g_App.paused;
     session.journal = &RunJournal();
-    session.record = [](std::string entry) {
-      std::lock_guard lock(g_App.installedFilesMutex);
-      g_App.installedFiles.push_back(std::move(entry));
-    };
+    session.record = RecordInstalled;
     session.set_fraction = [](float fraction) { g_App.progressPage.SetFraction(fraction); };
   });
   return session;

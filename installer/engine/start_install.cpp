@@ -48,11 +48,6 @@ void ShowOutOfSpace(std::int64_t needed, std::int64_t missing) {
                                     msgbox::kTallMessageRect));
 }
 
-void Record(std::string entry) {
-  std::lock_guard lock(g_App.installedFilesMutex);
-  g_App.installedFiles.push_back(std::move(entry));
-}
-
 // Copies the disc's main executable into the installation folder and records it; a file of that
 // name already there is kept aside first, or left alone when it cannot be.
 void CopyMainExecutable() {
@@ -71,7 +66,7 @@ void CopyMainExecutable() {
   fs::copy_file(HostPathOfAnsi(source), host_target, fs::copy_options::overwrite_existing, ec);
   fs::permissions(host_target, fs::perms::owner_read | fs::perms::owner_write,
                   fs::perm_options::add, ec);
-  Record(target);
+  RecordInstalled(target);
 }
 
 }  // namespace
@@ -108,11 +103,10 @@ void InstallerApp::StartInstall() {
     installedFiles.clear();
   }
   // Every way out before the worker starts leaves the disc as it was: the folders made for the
-  // installation folder and the copied executable go again.
-  // The folders made for it are listed outermost first, so that the rollback and the
-  // uninstaller take them last.
+  // installation folder (listed outermost first, so that the rollback and the uninstaller take
+  // them last) and the copied executable go again.
   for (const std::string& folder : RunJournal().Begin(installFolder)) {
-    Record(WithBackslash(folder));
+    RecordInstalled(WithBackslash(folder));
   }
   if (!FolderExists(installFolder) && !MakeFolderChainKeepingCurrent(installFolder)) {
     ShowMessage(sourceFolder, TextOf("MSG_WRONG_PATH").c_str());
