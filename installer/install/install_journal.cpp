@@ -70,6 +70,7 @@ void InstallJournal::NoteFolder(const std::string& folder) {
 
 platform::Status InstallJournal::BeforeWrite(const std::string& path) {
   std::lock_guard lock(mutex_);
+  if (folder_.empty()) return platform::Ok();  // no run begun: nothing to roll back to
   const std::string target = Normalized(path);
   if (target.size() <= folder_.size() || target.compare(0, folder_.size(), folder_) != 0 ||
       target[folder_.size()] != '\\') {

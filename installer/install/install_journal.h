@@ -28,7 +28,7 @@ class InstallJournal {
   // Before a file of the run is written at `path`, which lies in the run's folder: notes which of
   // its folders (down from the run's folder, `path` itself included) exist already, and moves a
   // file or link that is there aside. An error when it cannot be moved aside: nothing may be
-  // written over it then.
+  // written over it then. Before any run has begun it does nothing.
   platform::Status BeforeWrite(const std::string& path);
 
   // The folders that were there before the run touched them.
