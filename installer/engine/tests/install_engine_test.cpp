@@ -574,6 +574,10 @@ TEST_F(InstallEngineTest, AFailingSettingsPackRollsBackTheWholeRun) {
   g_App.MessageLoop();
   EXPECT_EQ(Tree(root_ / "drive_c"), before);
   EXPECT_EQ(toolkit::g_CurrentPage, &g_App.installMenuPage);
+  // The page keeps its boxes for the next test: unchecked again.
+  g_App.qualityPage.Mouse(toolkit::mouse::kLeftDown);
+  g_App.qualityPage.Mouse(toolkit::mouse::kLeftUp);
+  EXPECT_FALSE(g_App.qualityPage.ChosenPack());
 }
 
 TEST_F(InstallEngineTest, AFinishedRunKeepsWhatItReplacedNowhere) {
