@@ -157,6 +157,8 @@ int Run() {
   ::unlink(platform::paths::ToHostPath(*install_dir + "\\install.log").c_str());
   DeleteRegistryKeys();
   SelfDelete(scope, own_path);
+  // The folders the installer made for the game's folder can go only once that folder has.
+  installer::RemoveListedFoldersAbove(scope, entries);
   return 0;
 }
 

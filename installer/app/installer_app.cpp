@@ -146,6 +146,7 @@ bool InstallerApp::Init(const platform::display::RunOptions& run_options) {
   windowActive = true;
   toolkit::SetUiHost(this);
 
+  SetPlainBoxHandOver([this](std::function<void()> box) { RunOnUiThread(std::move(box)); });
   sound::SetBadFileNotice([](void*, const std::string& text, const std::string& caption) {
     ShowPlainBox(BoxIcon::Error, ToWide(caption), ToWide(text));
   });
@@ -217,6 +218,15 @@ bool InstallerApp::MessageLoop() {
     // A real window would otherwise take a whole processor core for its animation.
     if (mainWindow->backend() == "sdl2") std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+  // The window is gone (closed, or the scripted frames are done): a run not yet finishing ends
+  // as a confirmed Cancel does, rolled back before the process ends. The worker stops at its
+  // next block; one that had already completed leaves the rollback to this thread.
+  if (RunOpen()) {
+    cancelRequested = true;
+    workerThread.join();
+    RunUiTasks();
+    if (!finishing) FinishInstall();
+  }
   RunUiTasks();
   music.Stop();
   if (auto saved = frame_loop_->Finish(Frame()); !saved) {
@@ -236,6 +246,10 @@ void InstallerApp::IdleFrame() {
 void InstallerApp::Repaint() {
   EraseBackground();
   RefreshPages();
+}
+
+bool InstallerApp::RunOpen() const {
+  return workerThread.joinable() && !finishing;
 }
 
 void InstallerApp::PumpEvents() {
@@ -278,7 +292,8 @@ void InstallerApp::MouseMessage(int x, int y, int code) {
 
 void InstallerApp::WndProc(const Event& event) {
   switch (event.kind) {
-    case EventKind::Quit:  // the window was closed
+    case EventKind::Quit:  // the window was closed: a confirmed Cancel for a run under way
+      if (RunOpen()) cancelRequested = true;
       PostQuitMessage(0);
       break;
     case EventKind::MouseMove:

@@ -67,6 +67,9 @@ class InstallerApp : public toolkit::UiHost {
   // True when InstallDir is readable and both install.log and uninstall.exe lie in it.
   bool IsInstalled();
   void SetDesktopShortcut(bool on) { desktopShortcut = on; }
+  // True from the start of the install worker until finishing begins: the run may still be
+  // cancelled (and is, when the window goes).
+  bool RunOpen() const;
 
   // The install engine (installer/engine/).
   void StartInstall();

@@ -37,9 +37,19 @@ std::string FolderOfPath(const std::string& path) {
   return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
-void Record(std::string entry) {
-  std::lock_guard lock(g_App.installedFilesMutex);
-  g_App.installedFiles.push_back(std::move(entry));
+// The levels of `path` that end at a "\" at or after `from` and do not exist yet, outermost
+// first (`path` itself not included).
+std::vector<std::u16string> MissingFoldersAbove(std::size_t from, const std::u16string& path) {
+  std::vector<std::u16string> missing;
+  for (auto cut = path.find(u'\\', from); cut != std::u16string::npos;
+       cut = path.find(u'\\', cut + 1)) {
+    std::u16string level = path.substr(0, cut);
+    std::error_code ec;
+    if (!fs::is_directory(HostPathOfAnsi(platform::codepage::Ansi().FromUtf16(level)), ec)) {
+      missing.push_back(std::move(level));
+    }
+  }
+  return missing;
 }
 
 // The desktop shortcut, the program group with its shortcuts and the uninstaller, in the
@@ -59,6 +69,7 @@ void MakeShortcutsAndUninstaller() {
   if (!group.empty()) {
     group += u"\\";
     const std::u16string game_dir = WideText("PATH_GAME_DIR");
+    const std::vector<std::u16string> made = MissingFoldersAbove(group.size(), group + game_dir);
     if (const auto cut = game_dir.find(u'\\'); cut != std::u16string::npos) {
       group += game_dir.substr(0, cut);
       CreateFolderPath(group);
@@ -67,6 +78,9 @@ void MakeShortcutsAndUninstaller() {
       group += game_dir;
     }
     CreateFolderPath(group);
+    // Listed, the folders made above the group go with it when the game is removed; a folder
+    // that was there before is never listed.
+    for (const std::u16string& level : made) g_App.LogCreatedPath(level + u"\\");
     g_App.LogCreatedPath(group + u"\\");
   }
 
@@ -78,7 +92,7 @@ void MakeShortcutsAndUninstaller() {
                 fs::copy_options::overwrite_existing, ec);
   fs::permissions(HostPathOfAnsi(uninstaller), fs::perms::owner_read | fs::perms::owner_write,
                   fs::perm_options::add, ec);
-  Record(uninstaller);
+  RecordInstalled(uninstaller);
 
   if (group.empty()) return;
   struct Link {
@@ -176,13 +190,18 @@ void WriteInstallRegistry() {
 }
 
 void InstallerApp::FinishInstall() {
-  if (auto folder = ReadInstallDir()) installFolder = *folder;
+  // An installation run finishes in the folder it installed into; only the additional
+  // installation, which installs nothing, finds the game's folder in the registry.
+  if (additionalInstall) {
+    if (auto folder = ReadInstallDir()) installFolder = *folder;
+  }
   finishing = true;
   progressPage.SetFraction(1.0f);
   RunOnUiThread([] { RefreshPages(); });
 
   if (!installedOk || cancelRequested) {
-    // The end of a rollback (possibly on the worker): the pages and the music belong to the UI.
+    RollBackRun();
+    // Possibly on the worker: the pages and the music belong to the UI.
     RunOnUiThread([this] {
       ShowPage(installMenuPage);
       music.Stop();
@@ -190,10 +209,12 @@ void InstallerApp::FinishInstall() {
     });
     return;
   }
+  // Nothing rolls back from here on: what the run replaced is gone for good.
+  RunJournal().Discard();
 
   MakeShortcutsAndUninstaller();
   for (const char* entry : {"addinstf.bin", "uninstall.exe", "Media\\strings.txt", "Media"}) {
-    Record(entry);
+    RecordInstalled(entry);
   }
   WriteLog();
   WriteInstallRegistry();
@@ -217,7 +238,7 @@ void InstallerApp::FinishInstall() {
 
 void InstallerApp::LogCreatedPath(std::u16string_view path) {
   // Short 8.3 names do not exist here: the long path is what the uninstaller can find again.
-  Record(platform::codepage::Ansi().FromUtf16(path));
+  RecordInstalled(platform::codepage::Ansi().FromUtf16(path));
 }
 
 void InstallerApp::PlayGame() {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "installer/install/install_journal.h"
 #include "installer/install/unpacker.h"
 
 namespace installer {
@@ -15,6 +16,16 @@ int GetSpaceNeeded();
 // The unpacking state of the current run: "unrar.dll"'s entry points, the flags of g_App, the
 // progress counts and the recording into g_App.installedFiles.
 install::UnpackSession& InstallSession();
+
+// Appends `entry` to g_App.installedFiles (any thread).
+void RecordInstalled(std::string entry);
+
+// What the current run replaced and which folders were there before it (see InstallJournal).
+install::InstallJournal& RunJournal();
+
+// Removes everything the run recorded, except the folders that were there before, and puts
+// back the files it replaced: the disc as it was before the run.
+void RollBackRun();
 
 // Loads "unrar.dll" from the run's private temporary folder into InstallSession(); false after
 // the box naming the path when it cannot be loaded or lacks an entry point.

@@ -12,6 +12,7 @@
 #include "installer/system/helpers.h"
 #include "installer/system/message_boxes.h"
 #include "installer/system/msgbox_command.h"
+#include "installer/toolkit/ui_screen.h"
 #include "platform/paths.h"
 
 namespace installer {
@@ -25,28 +26,53 @@ std::string InSourceFolder(const std::string& name) {
   return path + name;
 }
 
-// Deletes everything the run recorded (newest first), then ends the run.
+// Ends the run with its rollback (FinishInstall's branch for a run that did not complete).
 void Rollback() {
-  std::vector<std::string> entries;
-  {
-    std::lock_guard lock(g_App.installedFilesMutex);
-    entries = g_App.installedFiles;
-  }
-  RemoveListedPaths(RemovalScope(g_App.installFolder), entries);
   g_App.FinishInstall();
 }
 
-// Asks for the disc whose marker file is `marker` until it is there; false when refused.
+// Asks for the disc whose marker file is `marker` until it is there; false when refused, or
+// once the run is cancelled (a closed window asks nothing more).
 bool DiscInserted(const std::string& marker) {
   const std::string path = InSourceFolder(marker);
   while (!FileExists(path.c_str())) {
+    if (g_App.cancelRequested) return false;
     const std::string question = TextOf("MSG_INSERT_DISK") + " " + marker;
     if (!AskYesNo(g_App.sourceFolder, question.c_str())) return false;
   }
   return true;
 }
 
+// The end of the unpacking, on the UI thread, where the Cancel question is asked too: a Cancel
+// confirmed before this point still rolls back; after it the progress page and its Cancel are
+// gone.
+void UnpackingEnded() {
+  if (g_App.cancelRequested) return g_App.FinishInstall();
+  ShowPage(g_App.qualityPage);
+}
+
 }  // namespace
+
+void RecordInstalled(std::string entry) {
+  std::lock_guard lock(g_App.installedFilesMutex);
+  g_App.installedFiles.push_back(std::move(entry));
+}
+
+install::InstallJournal& RunJournal() {
+  static install::InstallJournal journal;
+  return journal;
+}
+
+void RollBackRun() {
+  std::vector<std::string> entries;
+  {
+    std::lock_guard lock(g_App.installedFilesMutex);
+    entries = g_App.installedFiles;
+  }
+  RemoveListedPaths(RemovalScope(g_App.installFolder), entries, RunJournal().FoldersBefore());
+  RunJournal().RemoveFoldersMade();
+  RunJournal().PutBack();
+}
 
 install::UnpackSession& InstallSession() {
   static install::UnpackSession session;
@@ -54,10 +80,8 @@ install::UnpackSession& InstallSession() {
   std::call_once(wired, [] {
     session.cancel_requested = &g_App.cancelRequested;
     session.paused = &g_App.paused;
-    session.record = [](std::string entry) {
-      std::lock_guard lock(g_App.installedFilesMutex);
-      g_App.installedFiles.push_back(std::move(entry));
-    };
+    session.journal = &RunJournal();
+    session.record = RecordInstalled;
     session.set_fraction = [](float fraction) { g_App.progressPage.SetFraction(fraction); };
   });
   return session;
@@ -70,10 +94,6 @@ bool UnpackArchive(const char* archive, const char* destination) {
 void InstallWorker() {
   // The disc folder is named in every path; the process's current folder is left alone, since
   // the UI thread goes on loading pictures meanwhile.
-  g_App.paused = false;
-  g_App.cancelRequested = false;
-  g_App.finishing = false;
-  g_App.installedOk = false;
   g_App.progressPage.SetFraction(0.0f);
   install::UnpackSession& session = InstallSession();
   std::uint64_t total = 0;
@@ -104,11 +124,13 @@ void InstallWorker() {
   install::WaitWhilePaused(g_App.paused);
   if (g_App.cancelRequested) return Rollback();
   g_App.installedOk = true;
-  g_App.RunOnUiThread([] { ShowPage(g_App.qualityPage); });
+  g_App.RunOnUiThread(UnpackingEnded);
 }
 
 void InstallerApp::ConfirmCancel() {
-  if (finishing) return;
+  // Only the progress page offers Cancel: once the unpacking has ended (UnpackingEnded) or
+  // finishing has begun there is nothing left to cancel.
+  if (finishing || toolkit::g_CurrentPage != &progressPage) return;
   cancelRequested = false;
   paused = true;
   const int answer =

@@ -1,4 +1,5 @@
 // The options page's Install action: checks, the main executable, "unrar.dll", the worker.
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -47,21 +48,25 @@ void ShowOutOfSpace(std::int64_t needed, std::int64_t missing) {
                                     msgbox::kTallMessageRect));
 }
 
-// Copies the disc's main executable into the installation folder and records it.
+// Copies the disc's main executable into the installation folder and records it; a file of that
+// name already there is kept aside first, or left alone when it cannot be.
 void CopyMainExecutable() {
   std::string target = WithBackslash(g_App.installFolder) + TextOf("PATH_MAIN_EXECUTABLE");
   const auto cut = target.find_last_of("\\/");
-  MakeFolderChainKeepingCurrent(target.substr(0, cut));
   std::string source = WithBackslash(g_App.sourceFolder) + target.substr(cut + 1);
   CleanPath(source);
   CleanPath(target);
+  if (auto kept = RunJournal().BeforeWrite(target); !kept.ok()) {
+    std::fprintf(stderr, "Setup: %s\n", kept.error().c_str());
+    return;
+  }
+  MakeFolderChainKeepingCurrent(target.substr(0, target.find_last_of("\\/")));
   std::error_code ec;
   const fs::path host_target = HostPathOfAnsi(target);
   fs::copy_file(HostPathOfAnsi(source), host_target, fs::copy_options::overwrite_existing, ec);
   fs::permissions(host_target, fs::perms::owner_read | fs::perms::owner_write,
                   fs::perm_options::add, ec);
-  std::lock_guard lock(g_App.installedFilesMutex);
-  g_App.installedFiles.push_back(target);
+  RecordInstalled(target);
 }
 
 }  // namespace
@@ -91,36 +96,48 @@ bool LoadUnrar() {
 }
 
 void InstallerApp::StartInstall() {
+  // The previous run's worker has ended (it ends after its success or its rollback).
+  if (workerThread.joinable()) workerThread.join();
+  {
+    std::lock_guard lock(installedFilesMutex);
+    installedFiles.clear();
+  }
+  // Every way out before the worker starts leaves the disc as it was: the folders made for the
+  // installation folder (listed outermost first, so that the rollback and the uninstaller take
+  // them last) and the copied executable go again.
+  for (const std::string& folder : RunJournal().Begin(installFolder)) {
+    RecordInstalled(WithBackslash(folder));
+  }
   if (!FolderExists(installFolder) && !MakeFolderChainKeepingCurrent(installFolder)) {
     ShowMessage(sourceFolder, TextOf("MSG_WRONG_PATH").c_str());
-    return;
+    return RollBackRun();
   }
 
   const auto free_mb = static_cast<std::int64_t>(GetFreeDiskSpace(installFolder) >> 20);
   const std::int64_t needed = GetSpaceNeeded();
   if (free_mb < needed) {
     ShowOutOfSpace(needed, needed - free_mb);
-    return;
+    return RollBackRun();
   }
 
   while (!FileExists((WithBackslash(sourceFolder) + "cd1").c_str())) {
     const std::string question = TextOf("MSG_INSERT_DISK") + " CD1";
-    if (!AskYesNo(sourceFolder, question.c_str())) return;
+    if (!AskYesNo(sourceFolder, question.c_str())) return RollBackRun();
   }
 
-  {
-    std::lock_guard lock(installedFilesMutex);
-    installedFiles.clear();
-  }
   CopyMainExecutable();
 
-  if (!LoadUnrar()) return;
+  if (!LoadUnrar()) return RollBackRun();
 
   progressPage.Start();
   ShowPage(progressPage);
 
-  // The previous run's worker has ended (it ends after its success or its rollback).
-  if (workerThread.joinable()) workerThread.join();
+  // The run's flags start clear before the worker does, so a Cancel or a closed window from
+  // this moment on is never lost.
+  paused = false;
+  cancelRequested = false;
+  finishing = false;
+  installedOk = false;
   // Thread priorities are left as they are: raising one needs rights an installer lacks here.
   workerThread = std::thread(InstallWorker);
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -87,10 +89,20 @@ bool UnpackArchive(UnpackSession& session, std::string_view archive, std::string
       break;
     }
     const std::string name = RecordedName(header.FileName);
-    if (!platform::paths::IsContainedName(header.FileName)) {
+    // A name that fills the header was cut to fit: recorded so, it would name another file.
+    const bool cut = std::strlen(header.FileName) + 1 >= sizeof header.FileName;
+    if (cut || !platform::paths::IsContainedName(header.FileName)) {
       ReportUnpackError(ERAR_BAD_NAME, name);
       result = false;
       break;
+    }
+    if (session.journal) {
+      if (auto kept = session.journal->BeforeWrite(folder + name); !kept.ok()) {
+        std::fprintf(stderr, "Setup: %s\n", kept.error().c_str());
+        ReportUnpackError(ERAR_ECREATE, name);
+        result = false;
+        break;
+      }
     }
     const int code = session.api.process_file(handle, RAR_EXTRACT, target.data(), nullptr);
     if (code == ERAR_SUCCESS && session.record) session.record(name);

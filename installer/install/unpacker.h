@@ -5,7 +5,9 @@
 // Entry names from an archive are outside input: a name that is absolute, has a drive or a ".."
 // part is refused before anything of it is written or recorded, and an entry is recorded only
 // once the library has unpacked it (the library refuses links that lead out and never leaves a
-// half-written file). Recorded names use "\" between folders and are in the ANSI code page.
+// half-written file). A name that fills the library's header field was cut and is refused too:
+// recorded so, it would name another file. Recorded names use "\" between folders and are in the
+// ANSI code page.
 //
 // The library's progress callback carries no context, so one unpack runs at a time in the
 // process (the install worker, or the quality page after the worker has ended).
@@ -19,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "installer/install/install_journal.h"
 #include "outside/unrar/unrar.h"
 
 namespace installer::install {
@@ -45,6 +48,8 @@ struct UnpackSession {
   std::atomic<bool>* paused = nullptr;
   // Receives each path to record in the installed-files list.
   std::function<void(std::string)> record;
+  // Notes what each entry replaces before it is written (none: nothing is kept aside).
+  InstallJournal* journal = nullptr;
   // Receives the progress fraction (0 to 1) after each unpacked block.
   std::function<void(float)> set_fraction;
 

@@ -132,6 +132,28 @@ bool RemovalScope::Allows(const std::string& windows_path) const {
   return on_desktop && EndsWithLnk(path) && ParentStaysInside(path, desktop);
 }
 
+bool RemovalScope::IsFolderAbove(const std::string& windows_path) const {
+  if (!valid_ || HasDotDot(windows_path)) return false;
+  const std::string path = Normalize(windows_path);
+  return path.size() > 3 && IsStrictlyBelow(install_folder_, path);
+}
+
+bool RemoveListedFoldersAbove(const RemovalScope& scope, const std::vector<std::string>& entries) {
+  std::vector<std::string> folders;
+  for (const std::string& entry : entries) {
+    if (scope.IsFolderAbove(scope.Resolve(entry)))
+      folders.push_back(Normalize(scope.Resolve(entry)));
+  }
+  // Innermost first; rmdir takes only an empty folder and never a link.
+  std::sort(folders.begin(), folders.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  bool removed_any = false;
+  for (const std::string& folder : folders) {
+    if (::rmdir(paths::ToHostPath(folder).c_str()) == 0) removed_any = true;
+  }
+  return removed_any;
+}
+
 RemovalReport RemoveListedPaths(const RemovalScope& scope, const std::vector<std::string>& entries,
                                 const std::set<std::string>& kept) {
   RemovalReport report;
@@ -140,7 +162,7 @@ RemovalReport RemoveListedPaths(const RemovalScope& scope, const std::vector<std
     std::string path = Normalize(scope.Resolve(entry));
     if (scope.Allows(path)) {
       targets.push_back(path);
-    } else {
+    } else if (!scope.IsFolderAbove(path)) {
       report.refused.push_back(entry);
     }
   }
@@ -156,15 +178,19 @@ RemovalReport RemoveListedPaths(const RemovalScope& scope, const std::vector<std
       fs::path host = paths::ToHostPath(path);
       if (!is_kept(path) && KindOf(host) == Kind::Other && ::unlink(host.c_str()) == 0)
         removed_any = true;
-      // Containing folders, innermost first, while they are themselves removable.
+      // Containing folders, innermost first, inside the game's folder only: elsewhere a folder
+      // goes only when the list names it, so one that was there before stays.
       for (std::string folder = path.substr(0, path.rfind('\\'));
-           folder.size() > 2 && scope.Allows(folder);
+           folder.size() > 2 && IsAtOrBelow(folder, scope.install_folder()) && !is_kept(folder) &&
+           scope.Allows(folder);
            folder = folder.substr(0, folder.rfind('\\'))) {
         if (::rmdir(paths::ToHostPath(folder).c_str()) == 0) removed_any = true;
         if (folder.find('\\') == std::string::npos) break;
       }
-      if (KindOf(host) == Kind::Folder && ::rmdir(host.c_str()) == 0) removed_any = true;
+      if (!is_kept(path) && KindOf(host) == Kind::Folder && ::rmdir(host.c_str()) == 0)
+        removed_any = true;
     }
+    if (RemoveListedFoldersAbove(scope, entries)) removed_any = true;
     if (!removed_any) break;
   }
   // Folders may rightly stay (they still hold files that the list does not name, such as

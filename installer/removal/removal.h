@@ -9,8 +9,11 @@
 //     folder below the programs folder;
 //   - ".." parts are refused, and no link is followed: a link is removed as a link, and a path
 //     that would pass through a link leading elsewhere is refused;
-//   - removing containing folders climbs only while the folder is itself removable, so it stops
-//     at the install folder's parent and at the programs folder.
+//   - removing containing folders climbs only inside the install folder; elsewhere (program
+//     groups) a folder goes only when it is listed itself, so a folder that was there before the
+//     installer created its own in it stays;
+//   - a listed folder above the install folder (one the installer created for it, such as
+//     "C:\Games\" for "C:\Games\Castellan") is only ever removed when empty, never a drive.
 //
 // Paths are Windows-form. An entry is absolute when it is longer than three characters and its
 // second character is ":", else relative to the install folder. Not thread-safe.
@@ -32,6 +35,9 @@ class RemovalScope {
   std::string Resolve(const std::string& entry) const;
   // True when `windows_path` may be deleted (see above).
   bool Allows(const std::string& windows_path) const;
+  // True when `windows_path` is a folder above the install folder, not a drive: one that may be
+  // removed when empty, and nothing else.
+  bool IsFolderAbove(const std::string& windows_path) const;
 
   const std::string& install_folder() const { return install_folder_; }
 
@@ -48,9 +54,15 @@ struct RemovalReport {
 // The removal passes: up to 64 passes over `entries` from the last to the first; each deletes
 // the entry's file, tries to remove each containing folder innermost first, and removes the
 // entry itself when it is an empty folder. Passes stop early once one removes nothing.
-// Paths in `kept` (files held open by the caller) are left alone and not reported.
+// Listed folders above the install folder are removed when empty (RemoveListedFoldersAbove).
+// Paths in `kept` (files held open by the caller, folders that were there before) are left alone
+// and not reported.
 RemovalReport RemoveListedPaths(const RemovalScope& scope, const std::vector<std::string>& entries,
                                 const std::set<std::string>& kept = {});
+
+// Removes the listed folders above the install folder that are empty, innermost first (the
+// uninstaller's last step, once the install folder itself is gone). True when one went.
+bool RemoveListedFoldersAbove(const RemovalScope& scope, const std::vector<std::string>& entries);
 
 // Deletes `windows_path` when it is an allowed file or link; otherwise, when it is an allowed
 // folder, the folder with everything in it (read-only entries included), never following a

@@ -6,8 +6,9 @@
 //
 // Errors go to plain boxes of our own: `ReportError` (error icon), `ShowInfo` (information icon)
 // and `ShowLastError` (the text of a failure, caption "Error"). Each writes one line to standard
-// error ("<caption>: <text>") and, unless the display is headless or the caller is not the main
-// thread, also shows a small window with an OK button and waits for it.
+// error ("<caption>: <text>") and, unless the display is headless, also shows a small window with
+// an OK button. On the main thread it waits for the button; a box raised on another thread (the
+// install worker) is handed to the main thread through SetPlainBoxHandOver and does not wait.
 //
 // Formats follow the wide printf rules of the original texts: "%s" a UTF-16 text, "%S" an ANSI
 // text, "%d"/"%i"/"%u" a number, "%x" a number in hex, "%%" a percent sign. Arguments are typed,
@@ -21,6 +22,7 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -78,6 +80,10 @@ enum class BoxIcon {
 
 // Shows one plain box (see the top of this file); `text` is shown as given.
 void ShowPlainBox(BoxIcon icon, std::u16string_view caption, std::u16string_view text);
+
+// How a box raised off the main thread reaches it: `hand_over` runs its task on the main thread
+// (the installer's RunOnUiThread). Without one such a box is the line on standard error alone.
+void SetPlainBoxHandOver(std::function<void(std::function<void()>)> hand_over);
 
 template <class... Args>
 void ReportError(std::u16string_view format, const Args&... args) {

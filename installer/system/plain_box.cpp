@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "platform/codepage.h"
@@ -156,16 +158,28 @@ void ShowWindow(BoxIcon icon, std::u16string_view caption, std::u16string_view t
   }
 }
 
+std::mutex g_hand_over_mutex;
+std::function<void(std::function<void()>)> g_hand_over;
+
 }  // namespace
+
+void SetPlainBoxHandOver(std::function<void(std::function<void()>)> hand_over) {
+  std::lock_guard lock(g_hand_over_mutex);
+  g_hand_over = std::move(hand_over);
+}
 
 void ShowPlainBox(BoxIcon icon, std::u16string_view caption, std::u16string_view text) {
   std::string line = OneLine(caption, text);
   std::fprintf(stderr, "%s\n", line.c_str());
-  // A window belongs to the main thread; the install worker's boxes are the line alone.
-  if (std::this_thread::get_id() != kMainThread) return;
   auto backend = display::ChosenBackend();
   if (!backend || *backend == "headless") return;
-  ShowWindow(icon, caption, text);
+  if (std::this_thread::get_id() == kMainThread) return ShowWindow(icon, caption, text);
+  // A window belongs to the main thread: the box goes there, with its own copies of the texts.
+  std::lock_guard lock(g_hand_over_mutex);
+  if (!g_hand_over) return;
+  g_hand_over([icon, caption = std::u16string(caption), text = std::u16string(text)] {
+    ShowWindow(icon, caption, text);
+  });
 }
 
 }  // namespace installer

@@ -117,6 +117,30 @@ TEST_F(UninstallTest, RemovesEverythingRecordedThenItself) {
             (std::vector<std::string>{"\"Remove Castellan?\"", "\"Castellan was removed.\""}));
 }
 
+// The folders the installer made above the game's folder and above its program group are listed
+// in install.log and go once empty; the same folders not listed (there before) stay.
+TEST_F(UninstallTest, FoldersTheInstallerMadeGoWhenEmptyOthersStay) {
+  const std::string group = "C:\\Users\\Player\\Start Menu\\Programs\\Studio\\Castellan\\";
+  for (bool made : {true, false}) {
+    SCOPED_TRACE(made);
+    if (!made) SetUp();
+    WriteBytes(game_ / "engine.exe", "e");
+    WriteBytes(root_ / "drive_c/Users/Player/Start Menu/Programs/Studio/Castellan/Castellan.lnk",
+               "l");
+    const std::string parents =
+        made ? "C:\\Games\\\r\nC:\\Users\\Player\\Start Menu\\Programs\\Studio\\\r\n" : "";
+    WriteBytes(game_ / "install.log", parents + "C:\\Games\\Castellan\\engine.exe\r\n" + group +
+                                          "\r\n" + group + "Castellan.lnk\r\n" +
+                                          "uninstall.exe\r\nMedia\\strings.txt\r\nMedia\r\n");
+    EXPECT_EQ(Uninstall("1"), 0);
+    EXPECT_FALSE(fs::exists(game_));
+    EXPECT_FALSE(fs::exists(root_ / "drive_c/Users/Player/Start Menu/Programs/Studio/Castellan"));
+    EXPECT_EQ(fs::exists(root_ / "drive_c/Games"), !made);
+    EXPECT_EQ(fs::exists(root_ / "drive_c/Users/Player/Start Menu/Programs/Studio"), !made);
+    EXPECT_TRUE(fs::exists(root_ / "drive_c/Users/Player/Start Menu/Programs"));
+  }
+}
+
 TEST_F(UninstallTest, AnsweringNoChangesNothing) {
   InstallGame();
   EXPECT_EQ(Uninstall("0"), 0);

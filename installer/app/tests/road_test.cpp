@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <map>
 #include <thread>
 
 #include "installer/app/start.h"
@@ -26,22 +28,44 @@ constexpr char kGameKey[] = "SOFTWARE\\TarnwellWorks\\Castellan";
 constexpr char kUninstallKey[] =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Castellan";
 
-// True while a process runs a program that lies under `root` (started there, or by a program
-// started there).
+// True while a process runs a program that lies under `root`, or works in a folder there.
 bool ProgramsRunningUnder(const fs::path& root) {
+  const std::string prefix = root.native() + "/";
   std::error_code error;
   for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    const fs::path program = fs::read_symlink(entry.path() / "exe", error);
-    if (!error && program.native().starts_with(root.native() + "/")) return true;
+    for (const char* link : {"exe", "cwd"}) {
+      std::error_code unreadable;
+      const fs::path target = fs::read_symlink(entry.path() / link, unreadable);
+      if (!unreadable && target.native().starts_with(prefix)) return true;
+    }
   }
   return false;
 }
 
+// One look at the process list can miss a program that starts another and ends meanwhile (the
+// list is read one process at a time): the programs count as ended only once many looks in a
+// row, over a quarter of a second, have found none.
 bool WaitUntilEnded(const fs::path& root) {
-  for (int i = 0; i < 12000 && ProgramsRunningUnder(root); ++i) {
+  constexpr int kQuietLooks = 25;
+  int quiet = 0;
+  for (int i = 0; i < 12000 && quiet < kQuietLooks; ++i) {
+    quiet = ProgramsRunningUnder(root) ? 0 : quiet + 1;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return !ProgramsRunningUnder(root);
+  return quiet >= kQuietLooks;
+}
+
+// Every file (with a hash of its bytes) and folder below `folder`, but the private temporary
+// folders every start of the disc program makes.
+std::map<std::string, std::size_t> Tree(const fs::path& folder) {
+  std::map<std::string, std::size_t> tree;
+  if (!fs::exists(folder)) return tree;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = entry.path().lexically_relative(folder).string();
+    if (name.starts_with("Users/Player/Temp")) continue;
+    tree[name] = entry.is_directory() ? 0 : std::hash<std::string>{}(ReadBytes(entry.path()));
+  }
+  return tree;
 }
 
 class SampleGameRoad : public ::testing::Test {
@@ -108,8 +132,11 @@ TEST_F(SampleGameRoad, InstallStartAndUninstall) {
   EXPECT_EQ(*platform::registry::ReadString(Hive::LocalMachine, kUninstallKey, "UninstallString"),
             "C:\\Program Files\\Castellan\\uninstall.exe");
   const std::string log = ReadBytes(game_ / "install.log");
+  // First the folders the installation made for itself, then the launcher.
   EXPECT_TRUE(
-      log.starts_with("C:\\Program Files\\Castellan\\launcher\r\n"
+      log.starts_with("C:\\Program Files\\\r\n"
+                      "C:\\Program Files\\Castellan\\\r\n"
+                      "C:\\Program Files\\Castellan\\launcher\r\n"
                       "C:\\Program Files\\Castellan\\\r\n"))
       << log;
   EXPECT_TRUE(log.ends_with("addinstf.bin\r\nuninstall.exe\r\nMedia\\strings.txt\r\nMedia\r\n"));
@@ -144,6 +171,7 @@ TEST_F(SampleGameRoad, InstallStartAndUninstall) {
     EXPECT_EQ(Run(game_ / "uninstall.exe", game_), 0);
   }
   EXPECT_FALSE(fs::exists(game_));
+  EXPECT_FALSE(fs::exists(game_.parent_path()));  // made by the installer, empty now
   EXPECT_FALSE(fs::exists(user_ / "Desktop" / "Castellan.lnk"));
   EXPECT_FALSE(fs::exists(group_));
   EXPECT_FALSE(platform::registry::ReadString(Hive::CurrentUser, kGameKey, "InstallDir"));
@@ -152,6 +180,65 @@ TEST_F(SampleGameRoad, InstallStartAndUninstall) {
   EXPECT_TRUE(ReadBytes(root_ / "msgbox.log")
                   .find("\"Castellan has been removed from your "
                         "computer.\"") != std::string::npos);
+}
+
+// The progress page's Cancel, answered yes, at each frame from Install on: afterwards the disc is
+// as before, or (once the quality page has taken the progress page's place, where Continue lies
+// under the same spot) the game is installed whole. Never anything between.
+TEST_F(SampleGameRoad, CancelAtAnyFrameRollsBackOrCompletes) {
+  ScopedEnv yes{"CASTELLAN_MSGBOX_ANSWER", "1"};
+  const fs::path c = root_ / "drive_c";
+  int rolled_back = 0;
+  int completed = 0;
+  for (int cancel : {8, 9, 10, 11, 12, 14, 17, 21}) {
+    SCOPED_TRACE(cancel);
+    fs::remove_all(c);
+    for (const char* folder : {"Desktop", "Start Menu/Programs", "Temp"}) {
+      fs::create_directories(user_ / folder);
+    }
+    const auto before = Tree(c);
+    const std::string later = std::to_string(cancel + 1);
+    WriteBytes(root_ / "events.txt",
+               "2 click 297 482\n4 click 297 482\n6 click 443 510\n"
+               "8 click 376 513\n" +  // options: Install
+                   std::to_string(cancel) +
+                   " click 512 510\n" +  // Cancel (or Continue)
+                   later + " await quality\n" + later + " click 629 444\n" + later +
+                   " click 513 513\n");
+    EXPECT_EQ(Run(disc_ / "Setup.exe", disc_,
+                  {"--frames", "400", "--events", (root_ / "events.txt").string()}),
+              0);
+    ASSERT_TRUE(WaitUntilEnded(root_.path()));
+    if (fs::exists(game_ / "install.log")) {
+      ++completed;
+      EXPECT_TRUE(fs::exists(game_ / "uninstall.exe"));
+      EXPECT_EQ(ReadBytes(game_ / "settings.cfg"), "detail high\n");
+      EXPECT_TRUE(fs::exists(group_ / "Uninstall Castellan.lnk"));
+    } else {
+      ++rolled_back;
+      EXPECT_EQ(Tree(c), before);
+    }
+  }
+  EXPECT_GT(rolled_back, 0);
+  std::printf("Cancel by frame: %d rolled back, %d completed\n", rolled_back, completed);
+}
+
+// Failures before the worker starts leave nothing either: without "unrar.dll" on the disc the
+// folder made for the game and the launcher copied into it go again.
+TEST_F(SampleGameRoad, AMissingLibraryLeavesNothing) {
+  fs::remove(disc_ / "unrar.dll");
+  for (const char* folder : {"Desktop", "Start Menu/Programs"}) {
+    fs::create_directories(user_ / folder);  // made by any start of the program
+  }
+  const auto before = Tree(root_ / "drive_c");
+  WriteBytes(root_ / "events.txt",
+             "2 click 297 482\n4 click 297 482\n6 click 443 510\n8 click 376 513\n");
+  EXPECT_EQ(Run(disc_ / "Setup.exe", disc_,
+                {"--frames", "40", "--events", (root_ / "events.txt").string()}),
+            0);
+  ASSERT_TRUE(WaitUntilEnded(root_.path()));
+  EXPECT_EQ(Tree(root_ / "drive_c"), before);
+  EXPECT_FALSE(fs::exists(game_.parent_path()));
 }
 
 }  // namespace

@@ -284,8 +284,9 @@ class InstallEngineTest : public ::testing::Test {
   std::atomic<bool> at_cancel_{false};
 };
 
-// What a complete run of the three archives records, in order.
+// What a complete run of the three archives records, in order: first the folder it made.
 const std::vector<std::string> kInstalledFiles = {
+    "C:\\Games\\Castellan\\",
     "C:\\Games\\Castellan\\Castellan.exe",
     "C:\\Games\\Castellan\\",
     "Data\\a1.pak",
@@ -456,6 +457,217 @@ TEST_F(InstallEngineTest, EveryFaultRollsBackToWhatWasThereBefore) {
   }
 }
 
+// Every way a run can end short, before the worker or inside it: the disc afterwards is exactly
+// as it was (every file with its bytes, every folder), whatever the run made or replaced.
+struct ShortRun {
+  const char* name;
+  const char* folder;  // the installation folder
+  std::function<void(const fs::path& disc, const fs::path& c)> prepare;
+  std::vector<std::pair<std::string, std::string>> strings;  // string-table lines replaced
+  const char* answers;
+  std::optional<std::uint64_t> cancel_at;
+  std::vector<std::string> boxes;
+};
+
+TEST_F(InstallEngineTest, EveryShortRunLeavesTheDiscExactlyAsItWas) {
+  const auto nothing = [](const fs::path&, const fs::path&) {};
+  // The user's own files where the game writes: a main executable, a game file, an empty folder.
+  const auto own_files = [](const fs::path&, const fs::path& c) {
+    WriteBytes(c / "Games" / "Castellan" / "Castellan.exe", "my own program");
+    WriteBytes(c / "Games" / "Castellan" / "Data" / "a1.pak", "my own a1");
+    WriteBytes(c / "Games" / "Castellan" / "Maps" / "m2.map", "my own m2");
+    fs::create_directories(c / "Games" / "Castellan" / "Empty");
+  };
+  const std::string long_name = "Data\\" + std::string(300, 'n') + ".pak";
+  const fs::path fixtures = fs::path(CASTELLAN_FIXTURES) / "rar";
+  const ShortRun runs[] = {
+      {"out of space",
+       "C:\\New\\Studio\\Castellan",
+       nothing,
+       {{"INT_SPACE_NEED\t1", "INT_SPACE_NEED\t999999999"}},
+       "",
+       {},
+       {}},
+      {"first disc refused",
+       "C:\\New\\Studio\\Castellan",
+       [](const fs::path& disc, const fs::path&) { fs::remove(disc / "cd1"); },
+       {},
+       "2",
+       {},
+       {}},
+      {"cancel in new folders", "C:\\New\\Studio\\Castellan", nothing, {}, "1", 3000, {}},
+      {"cancel over the user's files", kFolder, own_files, {}, "1", 1000, {}},
+      {"cancel after the user's last file was replaced", kFolder, own_files, {}, "1", 4000, {}},
+      {"failure over the user's files",
+       kFolder,
+       [own_files](const fs::path& disc, const fs::path& c) {
+         own_files(disc, c);
+         Truncate(disc / "c.rar");
+       },
+       {},
+       "",
+       {},
+       {UnpackError(12, "Maps\\m2.map")}},
+      {"a name too long to record whole",
+       "C:\\New\\Castellan",
+       [long_name](const fs::path& disc, const fs::path&) {
+         WriteArchive(disc / "b.rar", {{"Data\\b.pak", "b"}, {long_name, "long"}});
+       },
+       {},
+       "",
+       {},
+       {UnpackError(23, long_name.substr(0, 259))}},
+      {"a RAR5 volume missing",
+       "C:\\New\\Castellan",
+       [fixtures](const fs::path& disc, const fs::path&) {
+         fs::copy_file(fixtures / "rar5-multivolume.part1.rar", disc / "v.part1.rar");
+       },
+       {{"PATH_SOURCE0\tcd1:a.rar", "PATH_SOURCE0\tcd1:v.part1.rar"}},
+       "",
+       {},
+       {}},
+  };
+  const bool have_fixtures = fs::exists(fixtures / "rar5-multivolume.part1.rar");
+  for (const ShortRun& run : runs) {
+    SCOPED_TRACE(run.name);
+    if (std::string(run.name).find("RAR5") != std::string::npos && !have_fixtures) continue;
+    fs::remove(disc_ / "msgbox.log");
+    fs::remove_all(root_ / "drive_c" / "Games" / "Castellan");
+    fs::remove_all(root_ / "drive_c" / "New");
+    for (const Archive& archive : kArchives) WriteArchive(disc_ / archive.name, archive.entries);
+    WriteBytes(disc_ / "cd1", "");
+    std::string strings = kStrings;
+    for (const auto& [from, to] : run.strings) strings.replace(strings.find(from), from.size(), to);
+    WriteBytes(disc_ / "strings.txt", strings);
+    ASSERT_TRUE(strtable::g_StringTable.Load("D:\\strings.txt"));
+    g_App.installFolder = run.folder;
+    run.prepare(disc_, root_ / "drive_c");
+    Answers(run.answers);
+    const auto before = Tree(root_ / "drive_c");
+
+    const std::vector<std::string> boxes = InstallCatchingBoxes(run.cancel_at);
+    if (!run.boxes.empty()) {
+      EXPECT_EQ(boxes, run.boxes);
+    }
+    EXPECT_EQ(Tree(root_ / "drive_c"), before);
+    EXPECT_NE(toolkit::g_CurrentPage, &g_App.qualityPage);
+  }
+}
+
+// The quality page's settings pack fails once finishing has begun: the whole run rolls back.
+TEST_F(InstallEngineTest, AFailingSettingsPackRollsBackTheWholeRun) {
+  WriteArchive(disc_ / "settingsLow.pak", {{"Settings\\low.ini", std::string(2000, 'q')}});
+  Truncate(disc_ / "settingsLow.pak");
+  const auto before = Tree(root_ / "drive_c");
+  Install();
+  ASSERT_EQ(toolkit::g_CurrentPage, &g_App.qualityPage);
+  Answers("1\n");  // the low-quality box
+  toolkit::g_MouseX = 250;
+  toolkit::g_MouseY = 280;
+  g_App.qualityPage.Mouse(toolkit::mouse::kLeftDown);
+  g_App.qualityPage.Mouse(toolkit::mouse::kLeftUp);
+  ASSERT_EQ(g_App.qualityPage.ChosenPack(), "settingsLow.pak");
+  ::testing::internal::CaptureStderr();
+  pages::ContinueWithQuality();
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find(UnpackError(12, "Settings\\low.ini")),
+            std::string::npos);
+  g_App.MessageLoop();
+  EXPECT_EQ(Tree(root_ / "drive_c"), before);
+  EXPECT_EQ(toolkit::g_CurrentPage, &g_App.installMenuPage);
+  // The page keeps its boxes for the next test: unchecked again.
+  g_App.qualityPage.Mouse(toolkit::mouse::kLeftDown);
+  g_App.qualityPage.Mouse(toolkit::mouse::kLeftUp);
+  EXPECT_FALSE(g_App.qualityPage.ChosenPack());
+}
+
+TEST_F(InstallEngineTest, AFinishedRunKeepsWhatItReplacedNowhere) {
+  WriteBytes(game_ / "Data" / "a1.pak", "my own a1");
+  Install();
+  ASSERT_EQ(toolkit::g_CurrentPage, &g_App.qualityPage);
+  Answers("2\n2\n");
+  g_App.FinishInstall();
+  EXPECT_EQ(ReadBytes(game_ / "Data" / "a1.pak"), std::string(500, 'a'));
+  EXPECT_EQ(Tree(game_ / "Data").size(), 3u);  // a1.pak, a2.pak, b.pak: no copy kept aside
+}
+
+// A run that finds a stale InstallDir (from an installation whose folder is gone) finishes in
+// the folder it installed into.
+TEST_F(InstallEngineTest, AStaleInstallDirDoesNotTakeOverTheFinishing) {
+  ASSERT_TRUE(platform::registry::WriteString(Hive::CurrentUser, table::kGameKey,
+                                              table::kInstallDir, "C:\\Old\\Castellan"));
+  Install();
+  ASSERT_EQ(toolkit::g_CurrentPage, &g_App.qualityPage);
+  Answers("2\n2\n");
+  g_App.FinishInstall();
+  EXPECT_EQ(g_App.installFolder, kFolder);
+  EXPECT_TRUE(fs::exists(game_ / "install.log"));
+  EXPECT_TRUE(fs::exists(game_ / "uninstall.exe"));
+  EXPECT_EQ(*platform::registry::ReadString(Hive::CurrentUser, table::kGameKey, table::kInstallDir),
+            kFolder);
+  const std::string shortcut =
+      ReadBytes(platform::paths::ToHostPath("C:\\Users\\Player\\Desktop\\Castellan.lnk"));
+  EXPECT_NE(shortcut.find("X-Windows-Target=C:\\\\Games\\\\Castellan\\\\Castellan.exe"),
+            std::string::npos)
+      << shortcut;
+  EXPECT_FALSE(fs::exists(root_ / "drive_c" / "Old"));
+}
+
+platform::display::Event CloseEvent() {
+  platform::display::Event event;
+  event.kind = platform::display::EventKind::Quit;
+  return event;
+}
+
+// Closing the window is a confirmed Cancel: at any moment of the unpacking, and after it (the
+// quality page), before finishing. The second disc is missing: a closed window asks for nothing.
+TEST_F(InstallEngineTest, ClosingTheWindowRollsBackBeforeTheProcessEnds) {
+  fs::remove(disc_ / "cd2");
+  for (std::uint64_t close_at : {500u, 1000u}) {
+    SCOPED_TRACE(close_at);
+    fs::remove(disc_ / "msgbox.log");
+    const auto before = Tree(root_ / "drive_c");
+    install::UnpackSession& session = InstallSession();
+    const auto counting = session.set_fraction;
+    std::atomic<bool> closed{false};
+    std::atomic<bool> reached{false};
+    session.set_fraction = [&](float fraction) {
+      counting(fraction);
+      if (session.done >= close_at) {
+        reached = true;
+        // The UI thread takes the close while the worker is inside this block.
+        for (int i = 0; i < 1000 && !closed; ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+      }
+    };
+    g_App.StartInstall();
+    for (int i = 0; i < 1000 && !reached; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    g_App.mainWindow->Inject(CloseEvent());
+    g_App.PumpEvents();
+    closed = true;
+    g_App.MessageLoop();
+    session.set_fraction = counting;
+    EXPECT_FALSE(g_App.workerThread.joinable());
+    EXPECT_EQ(Tree(root_ / "drive_c"), before);
+    EXPECT_EQ(toolkit::g_CurrentPage, &g_App.installMenuPage);
+    EXPECT_TRUE(Questions().empty());
+  }
+  // Unpacked whole, on the quality page.
+  WriteBytes(disc_ / "cd2", "");
+  const auto before = Tree(root_ / "drive_c");
+  g_App.StartInstall();
+  for (int i = 0; i < 1000 && !g_App.installedOk; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  g_App.mainWindow->Inject(CloseEvent());
+  g_App.PumpEvents();
+  g_App.MessageLoop();
+  EXPECT_EQ(Tree(root_ / "drive_c"), before);
+  EXPECT_EQ(toolkit::g_CurrentPage, &g_App.installMenuPage);
+}
+
 // A shortcut file as the desktop layer writes it.
 std::string ShortcutBytes(const std::string& name, const std::string& target) {
   const auto doubled = [](std::string text) {
@@ -502,9 +714,10 @@ TEST_F(InstallEngineTest, FinishingLeavesLogSlotsRegistryAndShortcuts) {
   log +=
       "C:\\Games\\Castellan\\\r\n"
       "Settings\\low.ini\r\n" +
-      desktop + "Castellan.lnk\r\n" + group + "\r\n" + "C:\\Games\\Castellan\\uninstall.exe\r\n" +
-      group + "Castellan.lnk\r\n" + group + "Register Castellan.lnk\r\n" + group +
-      "Read me.lnk\r\n" + group + "Castellan on the web.lnk\r\n" + group +
+      desktop + "Castellan.lnk\r\n" + "C:\\Users\\Player\\Start Menu\\Programs\\Studio\\\r\n" +
+      group + "\r\n" + "C:\\Games\\Castellan\\uninstall.exe\r\n" + group + "Castellan.lnk\r\n" +
+      group + "Register Castellan.lnk\r\n" + group + "Read me.lnk\r\n" + group +
+      "Castellan on the web.lnk\r\n" + group +
       "Uninstall Castellan.lnk\r\n"
       "addinstf.bin\r\n"
       "uninstall.exe\r\n"

@@ -47,6 +47,14 @@ TEST_F(RemovalTest, ScopeRules) {
       {"C:\\Users\\Player\\Start Menu\\Programs", false},
   };
   for (const Case& c : cases) EXPECT_EQ(scope_.Allows(c.path), c.allowed) << c.path;
+  // Above the install folder only its own chain, never a drive, and only ever when empty.
+  for (const char* above : {"C:\\Games", "C:\\Games\\", "c:\\GAMES"}) {
+    EXPECT_TRUE(scope_.IsFolderAbove(above)) << above;
+  }
+  for (const char* other : {"C:\\", "C:", "C:\\Games\\Demo", "C:\\Games\\Other",
+                            "C:\\Games\\Demo\\Data", "C:\\Games\\..", "D:\\Games"}) {
+    EXPECT_FALSE(scope_.IsFolderAbove(other)) << other;
+  }
   EXPECT_FALSE(RemovalScope("C:\\").Allows("C:\\x"));
   EXPECT_FALSE(RemovalScope("").Allows("C:\\x"));
 }
@@ -87,7 +95,9 @@ TEST_F(RemovalTest, PassesRemoveNestedFilesAndTheirFoldersOnly) {
   EXPECT_TRUE(fs::exists(C("Games/Demo/Saves/player.sav")));
   EXPECT_TRUE(fs::exists(C("Games/other.txt")));
   EXPECT_TRUE(fs::exists(C("Windows/win.ini")));
-  EXPECT_FALSE(fs::exists(C("Users/Player/Start Menu/Programs/Studio")));  // emptied group
+  // The emptied group goes; the folder above it is not listed, so it may have been there before.
+  EXPECT_FALSE(fs::exists(C("Users/Player/Start Menu/Programs/Studio/Castellan")));
+  EXPECT_TRUE(fs::exists(C("Users/Player/Start Menu/Programs/Studio")));
   EXPECT_TRUE(fs::exists(C("Users/Player/Start Menu/Programs/keep.lnk")));
   EXPECT_EQ(report.refused, (std::vector<std::string>{"..\\other.txt", "C:\\Windows\\win.ini"}));
   EXPECT_TRUE(report.remaining.empty());

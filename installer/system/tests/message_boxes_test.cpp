@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <thread>
+#include <vector>
 
 #include "installer/system/msgbox_command.h"
 #include "installer/system/tests/fake_root.h"
@@ -153,6 +156,24 @@ TEST(PlainBoxes, OneLineOnStandardErrorWithTheirCaption) {
             "Castellan Setup: Line one line two\n"
             "Error: cannot create C:\\x: Permission denied\n");
   EXPECT_EQ(BoxCaption(), u"Castellan Setup");
+}
+
+// On a real display a box raised by another thread (the install worker) is handed to the main
+// thread, which shows it; headless it stays the line alone.
+TEST(PlainBoxes, OffTheMainThreadTheBoxIsHandedToIt) {
+  std::vector<std::function<void()>> handed;
+  SetPlainBoxHandOver([&](std::function<void()> box) { handed.push_back(std::move(box)); });
+  for (const char* display : {"headless", "sdl2"}) {
+    SCOPED_TRACE(display);
+    ScopedEnv backend{"CASTELLAN_DISPLAY", display};
+    handed.clear();
+    ::testing::internal::CaptureStderr();
+    std::thread([] { ReportError(u"Unpack error. Code: %d", 12); }).join();
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("Unpack error. Code: 12"),
+              std::string::npos);
+    EXPECT_EQ(handed.size(), std::string_view(display) == "sdl2" ? 1u : 0u);
+  }
+  SetPlainBoxHandOver(nullptr);
 }
 
 }  // namespace
