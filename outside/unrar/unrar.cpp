@@ -194,10 +194,11 @@ int ReadEntryData(ArchiveHandle& handle, Sink sink) {
 int ExtractEntry(ArchiveHandle& handle, const char* destination_folder) {
   std::string name = EntryName(handle.entry);
   if (!paths::IsContainedName(name)) return ERAR_BAD_NAME;
-  fs::path destination = paths::ToHostPath(destination_folder ? destination_folder : "");
+  std::error_code ec;
+  fs::path destination =
+      fs::absolute(paths::ToHostPath(destination_folder ? destination_folder : ""), ec);
   std::optional<fs::path> target = paths::ResolveInside(destination, name);
   if (!target) return ERAR_BAD_NAME;
-  std::error_code ec;
   mode_t type = archive_entry_filetype(handle.entry);
   mode_t mode = archive_entry_perm(handle.entry) & 0777;
 

@@ -5,8 +5,7 @@
 #include <string>
 
 #include "messaging/debug_log.h"
-#include "platform/paths.h"
-#include "sxpbrowser/commands/lw_commands.h"
+#include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/library.h"
 #include "sxpbrowser/page_data.h"
 
@@ -69,8 +68,7 @@ void LwUpload(int, char**, int*) {
   if (file.empty()) return;
   // Pages and answers can set both variables: the file must lie inside the game folder, and
   // the server must be one the settings allow. The password is never logged.
-  if (!IsRelativeCacheName(file.c_str()) ||
-      !platform::paths::ResolveInside(platform::paths::ToHostPath("."), file)) {
+  if (!PathInside("", file)) {
     messaging::WriteLog("upload refused, file outside the game folder: %s\n", file.c_str());
     return;
   }
