@@ -25,12 +25,12 @@ namespace {
 
 struct LwEntry {
   const char* name;
-  LwHandler handler;  // null: the name is known but nothing runs yet
+  LwHandler handler;  // null: LW_new, which the outgoing pass handles itself
   bool outgoing;
   bool answer;
 };
 
-// Every LW name the browser knows. Names without a handler here are consumed and do nothing.
+// Every LW name the browser knows, with the paths it may arrive on.
 constexpr LwEntry kLwTable[] = {
     {"LW_new", nullptr, true, false},  // handled by the outgoing pass itself
     {"LW_show", LwShow, true, true},
@@ -109,6 +109,10 @@ LwHandler FindLwHandler(const char* name, bool inAnswer) {
   const LwEntry* entry = FindEntry(name);
   if (entry == nullptr || !(inAnswer ? entry->answer : entry->outgoing)) return nullptr;
   return entry->handler;
+}
+
+const char* Gid(int argc, char** args) {
+  return args[argc - 1];
 }
 
 Browser* FindBrowserByGid(const char* gid) {

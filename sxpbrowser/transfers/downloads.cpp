@@ -124,7 +124,12 @@ void LwDfp(int argc, char** args, int* lens) {
 }
 
 void LwDff(int argc, char** args, int* lens) {
-  if (!TakeChunk(argc, args, lens)) return;
+  if (argc < 1) return;
+  // Both names are resolved before anything is written: a ".ready" name that cannot be (too
+  // long, or through a link leading out) refuses the whole command.
+  const auto open = LocalFile(args[0], ".open");
+  const auto ready = LocalFile(args[0], ".ready");
+  if (!open || !ready || !TakeChunk(argc, args, lens)) return;
   int kept = 0;
   for (int i = 0; i < downloadCount; ++i) {
     if (std::strcmp(downloads[i].localName, args[0]) != 0) downloads[kept++] = downloads[i];
@@ -132,7 +137,7 @@ void LwDff(int argc, char** args, int* lens) {
   downloadCount = kept;
   // One rename replaces an older ".ready" file: it is never lost before the new one is there.
   std::error_code error;
-  fs::rename(*LocalFile(args[0], ".open"), *LocalFile(args[0], ".ready"), error);
+  fs::rename(*open, *ready, error);
 }
 
 void ClearDownloads() {

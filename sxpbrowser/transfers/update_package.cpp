@@ -68,12 +68,12 @@ void WriteEntries(const unsigned char* block, std::size_t size) {
     } else {
       const std::size_t cut = name.find_last_of("\\/");
       const std::string base = cut == std::string::npos ? name : name.substr(cut + 1);
-      if (auto target = PathInside(kUpdateFolder, base.c_str())) {
-        auto path_file = PathInside(kUpdateFolder, (base + ".path").c_str());
-        if (path_file) {
-          static_cast<void>(platform::files::WriteFileAtomic(
-              *path_file, std::string_view(name.c_str(), name.size() + 1)));
-        }
+      // The entry and its ".path" file go together or not at all.
+      auto target = PathInside(kUpdateFolder, base);
+      auto path_file = PathInside(kUpdateFolder, base + ".path");
+      if (target && path_file) {
+        static_cast<void>(platform::files::WriteFileAtomic(
+            *path_file, std::string_view(name.c_str(), name.size() + 1)));
         static_cast<void>(platform::files::WriteFileAtomic(*target, data));
       }
     }
