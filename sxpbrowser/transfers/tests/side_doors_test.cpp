@@ -56,6 +56,8 @@ class SideDoorsTest : public CommandsTest {
       fs::create_directories(dir_ / folder);
     WriteBytes(outside_ / "secret.txt", kOutsideBytes);
     WriteBytes(dir_ / "data" / "a.txt", "inside");
+    WriteBytes(dir_ / "Internet" / "transfer.ini",
+               "UploadHost ftp.castellan.example\nUploadLogin guest\nUploadPassword pw\n");
     WriteBytes(Cache("a.txt"), "cached");
     // Links that lead out: at the top of the game folder and inside each folder commands use.
     fs::create_directory_symlink(outside_.path(), dir_ / "gamelnk");
@@ -168,6 +170,9 @@ TEST_F(SideDoorsTest, LinksLeadingOutOfTheGameFolderAreRefusedByEveryCommand) {
         << c.what;
   }
   // The same commands still work inside the game folder.
+  SetCookie("%GV_VE_UPLOAD", "data\\a.txt");
+  Answer("TW|LW_upload&25");
+  EXPECT_EQ(Uploads(), std::vector<std::string>{"ftp.castellan.example guest pw  data\\a.txt"});
   SetVariable("%f", "Internet\\Cash\\a.txt");
   RunCommand(browser_, "TW|up&<@%f>");
   EXPECT_TRUE(Sent("cached"));
