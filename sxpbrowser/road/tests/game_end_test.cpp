@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "outside/engine_host/engine_host.h"
 #include "platform/dynlib.h"
 #include "platform/process.h"
 #include "platform/testing.h"
@@ -153,6 +154,8 @@ TEST(BrowserLibrary, LoadsAndUnloadsTwiceThroughTheHostLoader) {
   TempDir game;
   platform::testing::ScopedCurrentDir here(game.path());
   ScopedEnv root("CASTELLAN_ROOT", (game / "root").string());
+  // This test is the host: its services stay loaded while the library comes and goes.
+  engine_host::ResetScreen();
   platform::dynlib::Loader& loader = platform::dynlib::HostLoader();
   const fs::path file = platform::process::OwnFolder() / "sxpbrowser.dll";
   for (int round = 0; round < 2; ++round) {
