@@ -83,8 +83,9 @@ void StartDownloadInternetFile(char* name, char* server, char* localName) {
   if (name == nullptr || server == nullptr || localName == nullptr) return;
   if (Find(localName) != nullptr) return;
   const auto ready = LocalFile(localName, ".ready");
+  const auto open = LocalFile(localName, ".open");
   std::error_code error;
-  if (!ready || fs::exists(*ready, error)) return;
+  if (!ready || !open || fs::exists(*ready, error)) return;
   if (downloadCount == downloadCapacity) {
     downloadCapacity += kGrowth;
     downloads = static_cast<DownloadEntry*>(
@@ -92,7 +93,7 @@ void StartDownloadInternetFile(char* name, char* server, char* localName) {
   }
   DownloadEntry& entry = downloads[downloadCount++];
   std::memset(&entry, 0, sizeof entry);
-  entry.received = SizeOf(LocalFile(localName, ".open"));
+  entry.received = SizeOf(open);
   std::strncpy(entry.name, name, sizeof entry.name - 1);
   std::strncpy(entry.server, server, sizeof entry.server - 1);
   std::strncpy(entry.localName, localName, sizeof entry.localName - 1);
