@@ -33,6 +33,10 @@ std::vector<std::string> KnownSecrets() {
   return secrets;
 }
 
+bool HoldsKnownSecret(std::string_view bytes) {
+  return messaging::HoldsSecret(bytes, KnownSecrets());
+}
+
 void RefuseSecretCommands(messaging::CommandList& list) {
   std::vector<std::string> secrets;
   bool asked = false;

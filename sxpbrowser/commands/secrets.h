@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "messaging/command_list.h"
@@ -14,6 +15,10 @@ namespace sxpbrowser {
 
 // The secret values of the moment; read anew at each call (the settings file may change).
 std::vector<std::string> KnownSecrets();
+
+// True when `bytes` hold one of the known secrets: such a file is never packed or uploaded for
+// a page (packed, it would no longer be recognised in a request).
+bool HoldsKnownSecret(std::string_view bytes);
 
 // Refuses every command of an outgoing list that a page could have written with a secret in
 // one of its arguments: its name is emptied so that it is not sent, and the refusal is logged.

@@ -14,6 +14,7 @@
 #include "platform/process.h"
 #include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/commands/lw_commands.h"
+#include "sxpbrowser/commands/secrets.h"
 #include "sxpbrowser/transfers/transfer_settings.h"
 
 namespace sxpbrowser {
@@ -98,6 +99,10 @@ void LwCompress(int argc, char** args, int*) {
     if (!file || path.find(' ') != std::string::npos) continue;
     auto bytes = platform::files::ReadFile(*file);
     if (!bytes) continue;
+    if (HoldsKnownSecret(*bytes)) {
+      messaging::WriteLog("not packed, the file holds a secret: %s\n", path.c_str());
+      continue;
+    }
     std::string header = path + " " + std::to_string(bytes->size());
     if (header.size() >= kHeader) continue;
     header.resize(kHeader, '\0');

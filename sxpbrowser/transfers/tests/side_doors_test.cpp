@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "host/engine.h"
+#include "host/heap.h"
 #include "messaging/debug_log.h"
 #include "platform/crypto.h"
 #include "platform/testing.h"
@@ -184,7 +186,7 @@ TEST_F(SideDoorsTest, APageCannotSendOrLogTheSecrets) {
   const std::string key_hex(64, 'c');
   WriteBytes(dir_ / "Internet" / "transfer.ini",
              "UploadHost ftp.castellan.example\nUploadLogin guest\nUploadPassword UploadPw-77\n"
-             "UploadFolder update\nUpdateKey " +
+             "UploadFolder update\nUploadHosts ftp.mirror.example\nUpdateKey " +
                  key_hex + "\n");
   WriteBytes(dir_ / "dolog.dat", "");
   messaging::GlobalLog().CheckSwitch();
@@ -210,10 +212,25 @@ TEST_F(SideDoorsTest, APageCannotSendOrLogTheSecrets) {
       "TW|leak&<@%n>",
       "TW|leak&me:FtpPw-42@ftp.mirror.example/d/",
       "TW|leak&KeyK3y99",
-      "TW|LW_upload|leak&x",
+      // Packed, the settings could no longer be told apart in a request.
+      "TW|LW_compress&s.pak&Internet/transfer.ini&Internet/Cash/notes.txt",
+      "TW|LW_gvar&%p&Internet\\5CCash\\5CUpload\\5Cs.pak",
+      "TW|leak&<@%p>",
   };
   for (const char* command : page_commands) RunCommand(browser_, command);
+  // Nor is the settings file uploaded for a page, to an account the page names.
+  SetCookie("%GV_VE_UPLOAD", "Internet\\transfer.ini");
   Answer("TW|LW_upload&25");
+  EXPECT_EQ(Uploads(), std::vector<std::string>{});
+  const std::string package = ReadBytes(Cache("Upload/s.pak"));
+  unsigned char* unpacked = nullptr;
+  int unpacked_size = 0;
+  ASSERT_TRUE(DecompressData(&unpacked, &unpacked_size,
+                             reinterpret_cast<const unsigned char*>(package.data()),
+                             static_cast<int>(package.size())));
+  const std::string packed(reinterpret_cast<char*>(unpacked), static_cast<size_t>(unpacked_size));
+  _ExFree(unpacked);
+  EXPECT_EQ(packed, "");  // both files hold a secret
 
   for (const char* secret : {"UploadPw-77", "FtpPw-42", "KeyK3y99", key_hex.c_str()})
     EXPECT_FALSE(Sent(secret)) << secret;
