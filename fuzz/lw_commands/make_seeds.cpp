@@ -52,8 +52,8 @@ int main(int argc, char** argv) {
       "TW|LW_bonus&1&01|LW_message&hi&01|LW_proc&1&a&01|LW_mem&1&2&01",
       "TW|LW_showrec&rec&01|LW_upload&01|LW_uprec&rec&01",
       "TW|LW_compress&p.pak&Internet/Cash/c.txt&01|LW_decompress&p.pak&01|LW_abort&01",
-      "TW|LW_dfp&f&\\00\\00\\00\\00\\03\\00\\00\\00abc&01|LW_dff&f&"
-      "\\03\\00\\00\\00\\01\\00\\00\\00d&01",
+      "TW|LW_dfp&f&\\00\\00\\00\\00\\03\\00\\00\\00abc&01",
+      "TW|LW_dff&f&\\03\\00\\00\\00\\01\\00\\00\\00d&01",
   };
   for (const char* text : texts) answers.push_back(Binary(text));
   std::filesystem::create_directories(corpus);

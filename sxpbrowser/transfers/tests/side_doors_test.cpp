@@ -14,6 +14,7 @@
 #include "messaging/debug_log.h"
 #include "platform/crypto.h"
 #include "platform/testing.h"
+#include "sxpbrowser/commands/picked_files.h"
 #include "sxpbrowser/commands/run_command.h"
 #include "sxpbrowser/commands/tests/commands_fixture.h"
 #include "sxpbrowser/library.h"
@@ -180,6 +181,33 @@ TEST_F(SideDoorsTest, LinksLeadingOutOfTheGameFolderAreRefusedByEveryCommand) {
   EXPECT_TRUE(Sent("cached"));
   Answer("TW|LW_compose&joined.txt&a.txt&a.txt&25");
   EXPECT_EQ(ReadBytes(Cache("joined.txt")), "cached");  // each source joined once
+}
+
+TEST_F(SideDoorsTest, APageAttachesOnlyCachedFilesAndFilesTheUserPicked) {
+  WriteBytes(dir_ / "root" / "drive_c" / "Docs" / "picked.txt", "picked-bytes");
+  WriteBytes(dir_ / "root" / "drive_c" / "Docs" / "other.txt", "other-bytes");
+  WriteBytes(dir_ / "Internet" / "game.ini", "settings-bytes");
+  RememberPickedFile("C:/Docs/picked.txt");
+  const struct {
+    const char* value;
+    const char* bytes;
+    bool sent;
+  } cases[] = {
+      {"Internet\\Cash\\a.txt", "cached", true},
+      {"internet/cash/a.txt", "cached", true},
+      {"C:/Docs/picked.txt", "picked-bytes", true},
+      {"C:/Docs/other.txt", "other-bytes", false},      // named by the page, never picked
+      {"C:\\Docs\\picked.txt", "picked-bytes", false},  // not the path the user picked
+      {"Internet\\game.ini", "settings-bytes", false},  // the game's own files
+      {"data\\a.txt", "inside", false},
+  };
+  for (const auto& c : cases) {
+    Server().requests.clear();
+    SetVariable("%f", c.value);
+    RunCommand(browser_, "TW|up&<@%f>");
+    EXPECT_EQ(Sent(c.bytes), c.sent) << c.value;
+  }
+  ForgetPickedFiles();
 }
 
 TEST_F(SideDoorsTest, APageCannotSendOrLogTheSecrets) {
