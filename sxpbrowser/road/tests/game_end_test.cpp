@@ -150,6 +150,20 @@ TEST(BrowserLibrary, ExportsExactlyItsSixteenEntryPoints) {
   EXPECT_EQ(ExportedNames(platform::process::OwnFolder() / "sxpbrowser.dll"), expected);
 }
 
+TEST(SharedLibraries, NoneExportsTheStandardLibraryOrThePlatformLayer) {
+  if (!fs::exists("/usr/bin/nm")) GTEST_SKIP() << "nm (binutils) is not installed";
+  const fs::path bin = platform::process::OwnFolder();
+  for (const char* file : {"sxpbrowser.dll", "TW_Server.DLL", "QD_Server.DLL", "menuplug.dll",
+                           "Parlei.dll", "unrar.dll", "Upload.dll", "libengine_host.so"}) {
+    for (const std::string& name : ExportedNames(bin / file)) {
+      const bool inner = name.rfind("_ZNSt", 0) == 0 || name.rfind("_ZNKSt", 0) == 0 ||
+                         name.rfind("_ZSt", 0) == 0 || name.rfind("_ZZNSt", 0) == 0 ||
+                         name.rfind("_ZN8platform", 0) == 0 || name.rfind("_ZN9__gnu_cxx", 0) == 0;
+      EXPECT_FALSE(inner) << file << " exports " << name;
+    }
+  }
+}
+
 TEST(BrowserLibrary, LoadsAndUnloadsTwiceThroughTheHostLoader) {
   TempDir game;
   platform::testing::ScopedCurrentDir here(game.path());
