@@ -17,27 +17,38 @@ namespace {
 constexpr char kSwitchFile[] = "dolog.dat";
 constexpr char kLogFile[] = "s.log";
 constexpr char kTooLong[] = "too long...";
-constexpr char kSecretCommand[] = "LW_key";  // its arguments are access keys
+constexpr char kSecretCommand[] = "LW_key";         // its arguments are access keys
+constexpr char kVariableCommand[] = "LW_gvar";      // name, value pairs
+constexpr char kAccountName[] = "%GV_VE_FTP_NAME";  // "login:password@host/folder"
+constexpr char kMask[] = "***";
 
-bool HasSecrets(const CommandList& list) {
-  for (int i = 0; i < list.count; ++i)
-    if (std::strcmp(list.commands[i].name, kSecretCommand) == 0 && list.commands[i].argc > 0)
-      return true;
-  return false;
+// "login:password@host" -> "login:***@host"; a value without both marks is masked whole.
+std::string MaskedAccount(std::string_view value) {
+  const std::size_t colon = value.find(':');
+  const std::size_t at = value.find('@', colon == std::string_view::npos ? 0 : colon);
+  if (colon == std::string_view::npos || at == std::string_view::npos) return kMask;
+  return std::string(value.substr(0, colon + 1)) + kMask + std::string(value.substr(at));
 }
 
-// A copy of `list` whose LW_key arguments read "***".
-void CopyMasked(const CommandList& list, CommandList& masked) {
+// A copy of `list` with every secret masked: LW_key arguments, the password part of an
+// FTP-name value set by LW_gvar, and each known secret wherever it appears.
+void CopyMasked(const CommandList& list, const std::vector<std::string>& secrets,
+                CommandList& masked) {
   std::memcpy(masked.server, list.server, sizeof masked.server);
   for (int i = 0; i < list.count; ++i) {
     const Command& command = list.commands[i];
     masked.AddCommand(command.name);
-    bool secret = std::strcmp(command.name, kSecretCommand) == 0;
+    const bool key = std::strcmp(command.name, kSecretCommand) == 0;
+    const bool variables = std::strcmp(command.name, kVariableCommand) == 0;
     for (int a = 0; a < command.argc; ++a) {
-      if (secret)
-        masked.AddArgument("***", 3);
-      else
-        masked.AddArgument(command.args[a], command.arglens[a]);
+      std::string argument(command.args[a], static_cast<std::size_t>(command.arglens[a]));
+      if (key) {
+        argument = kMask;
+      } else if (variables && a % 2 == 1 && std::strcmp(command.args[a - 1], kAccountName) == 0) {
+        argument = MaskedAccount(argument);
+      }
+      MaskSecrets(argument, secrets);
+      masked.AddArgument(argument.data(), static_cast<int>(argument.size()));
     }
   }
 }
@@ -55,6 +66,41 @@ std::string TimeField() {
 }
 
 }  // namespace
+
+bool HoldsSecret(std::string_view text, const std::vector<std::string>& secrets) {
+  for (const std::string& secret : secrets) {
+    if (secret.empty()) continue;
+    if (secret.size() < kMinSecretSearch ? text == secret
+                                         : text.find(secret) != std::string_view::npos) {
+      return true;
+    }
+  }
+  return false;
+}
+
+void MaskSecrets(std::string& text, const std::vector<std::string>& secrets) {
+  for (const std::string& secret : secrets) {
+    if (secret.empty()) continue;
+    if (secret.size() < kMinSecretSearch) {
+      if (text == secret) text = kMask;
+      continue;
+    }
+    for (std::size_t at = text.find(secret); at != std::string::npos;
+         at = text.find(secret, at + sizeof kMask - 1)) {
+      text.replace(at, secret.size(), kMask);
+    }
+  }
+}
+
+std::vector<std::string> DebugLog::Secrets() const {
+  // The source may itself read files whose failures are logged: those lines mask nothing more.
+  static bool asking = false;
+  if (secrets_ == nullptr || asking) return {};
+  asking = true;
+  std::vector<std::string> secrets = secrets_();
+  asking = false;
+  return secrets;
+}
 
 void DebugLog::CheckSwitch() {
   if (on()) return;
@@ -81,6 +127,7 @@ void DebugLog::WriteV(const char* format, va_list args) {
   line.resize(start + static_cast<size_t>(length) + 1);
   std::vsnprintf(line.data() + start, static_cast<size_t>(length) + 1, format, args);
   line.pop_back();  // the NUL
+  MaskSecrets(line, Secrets());
   // The original line buffer holds kLogLineSize bytes with its NUL; a longer line is cut there
   // but keeps its line end, so the next line still starts on its own.
   constexpr size_t kMaxLine = kLogLineSize - 1;
@@ -95,16 +142,12 @@ void DebugLog::WriteV(const char* format, va_list args) {
 
 void DebugLog::WriteList(const char* format, const CommandList& list) {
   if (!on()) return;
-  const CommandList* shown = &list;
   CommandList masked;
-  if (HasSecrets(list)) {
-    CopyMasked(list, masked);
-    shown = &masked;
-  }
+  CopyMasked(list, Secrets(), masked);
   std::string text(kLogLineSize, '\0');
   std::memcpy(text.data(), kTooLong, sizeof kTooLong);
-  int needed = shown->WriteText(nullptr, 0);
-  if (needed > 0 && needed <= kLogLineSize) shown->WriteText(text.data(), kLogLineSize);
+  int needed = masked.WriteText(nullptr, 0);
+  if (needed > 0 && needed <= kLogLineSize) masked.WriteText(text.data(), kLogLineSize);
   Write(format, text.c_str());
 }
 

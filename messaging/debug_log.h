@@ -6,8 +6,10 @@
 // to 18 columns, then the caller's text from column 18 (the caller adds the line end). A line is
 // at most 16383 bytes; a longer one is cut, keeping its line end.
 //
-// Secrets never reach the file: the arguments of an "LW_key" command (a new access key) are
-// written as "***", and s.log is created readable and writable by its owner only.
+// Secrets never reach the file: the arguments of an "LW_key" command (a new access key) and the
+// password part of an FTP-name variable ("%GV_VE_FTP_NAME login:password@host/folder") are
+// written as "***", every secret value that the secret source knows is replaced by "***"
+// wherever it appears in a line, and s.log is created readable and writable by its owner only.
 //
 // Each line opens "s.log" in the current folder, appends and closes it; when the file cannot be
 // opened the line is lost silently, as a debug log should. Single-threaded like its callers;
@@ -16,6 +18,8 @@
 
 #include <atomic>
 #include <cstdarg>
+#include <string>
+#include <vector>
 
 #include "messaging/command_list.h"
 
@@ -23,23 +27,39 @@ namespace messaging {
 
 inline constexpr int kLogLineSize = 16384;  // bytes of one line, its NUL included
 inline constexpr int kLogTimeColumns = 18;  // the time field is padded to this width
+// A secret this short could stand for a piece of any text: it is masked only where it is a whole
+// argument, never searched for inside other text.
+inline constexpr std::size_t kMinSecretSearch = 4;
+
+// The secret values of the moment (passwords, keys), asked for at each logged line.
+using SecretSource = std::vector<std::string> (*)();
+
+// True when `text` holds one of `secrets` (a short one only as the whole text).
+bool HoldsSecret(std::string_view text, const std::vector<std::string>& secrets);
+// Replaces each of `secrets` in `text` with "***" (a short one only when it is the whole text).
+void MaskSecrets(std::string& text, const std::vector<std::string>& secrets);
 
 class DebugLog {
  public:
   // Turns the log on when "dolog.dat" can be opened for reading in the current folder.
   void CheckSwitch();
   bool on() const { return on_.load(); }
+  // Where the log learns the secrets it masks; null: only the ones it tells by their command.
+  void SetSecretSource(SecretSource source) { secrets_ = source; }
 
   // One line: time field, then `format` with its arguments. Nothing while the log is off.
   void Write(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void WriteV(const char* format, va_list args);
 
   // Logs `list`'s text form through `format` ("%s\n" for requests, "-->%s\n" for answers),
-  // with LW_key arguments masked; a text form longer than a line is logged as "too long...".
+  // with its secrets masked; a text form longer than a line is logged as "too long...".
   void WriteList(const char* format, const CommandList& list);
 
  private:
+  std::vector<std::string> Secrets() const;
+
   std::atomic<bool> on_{false};
+  SecretSource secrets_ = nullptr;
 };
 
 // The process's log, shared by everything in the browser library.

@@ -53,7 +53,17 @@ class SystemLoader final : public Loader {
   fs::path folder_;
 };
 
-// The process-wide loader of the host program: libraries from the program's own folder.
+// The process-wide loader of the host program: libraries from the program's own folder. Never
+// destroyed, so unload hooks can free libraries through it at any time.
 Loader& HostLoader();
+
+// For a library's load and unload hooks. When a host frees a library, its unload hook runs
+// before the library's static objects are destroyed; when the process exits (std::exit, or a
+// return from main with the library still loaded), every static object of every library is
+// destroyed first. So the load hook calls WatchForProcessExit, and the unload hook touches the
+// library's state only while ProcessExiting() is false: otherwise the process takes everything
+// back itself. Each library linking this module has its own watch.
+void WatchForProcessExit();
+bool ProcessExiting();
 
 }  // namespace platform::dynlib

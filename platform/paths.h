@@ -42,9 +42,10 @@ std::optional<std::string> ToWindowsPath(const fs::path& host_path);
 // appended to, unless a link inside that folder leads out (ResolveInside checks that too).
 bool IsContainedName(std::string_view name);
 
-// Resolves `name` (Windows form, from outside) under `folder` (a Linux path). nullopt when the
-// name breaks the containment rule or when an existing component of the result is a symbolic
-// link that leads outside `folder`.
+// Resolves `name` (Windows form, from outside) under `folder`, the absolute Linux path of the real
+// folder it must stay in. nullopt when the name breaks the containment rule, when an existing
+// component of the result is a symbolic link that leads outside `folder`, and when `folder` is
+// empty or relative: no base is an error, never "everything is inside".
 std::optional<fs::path> ResolveInside(const fs::path& folder, std::string_view name);
 
 // Joins Windows-form pieces with a single "\" between them.

@@ -24,16 +24,12 @@ void Browser::SetRect(int x0, int y0, int x1, int y1) {
   rect = Rect{x0, y0, x1, y1};
 }
 
-namespace {
-
 char* HeapCopy(const char* text) {
   int size = static_cast<int>(std::strlen(text)) + 1;
   auto* copy = static_cast<char*>(_ExMalloc(size));
-  std::memcpy(copy, text, size);
+  std::memcpy(copy, text, static_cast<std::size_t>(size));
   return copy;
 }
-
-}  // namespace
 
 ZepPage* Browser::CreatePage(const char* requestText, const char* gid) {
   if (pageCount == pageCapacity) {

@@ -75,6 +75,9 @@ struct Browser {
 // The eight browsers.
 extern Browser g_Browsers[8];
 
+// A copy of `text` in a host-heap block (the host's heap owns page and table texts).
+char* HeapCopy(const char* text);
+
 // Closes the eight browsers and numbers them again (library unload).
 void CloseAllBrowsers();
 

@@ -11,12 +11,15 @@ namespace {
 
 // Attach: the debug log switch, then "Upload.dll" (never freed).
 __attribute__((constructor)) void Attach() {
+  platform::dynlib::WatchForProcessExit();
   messaging::GlobalLog().CheckSwitch();
   sxpbrowser::AttachLibrary(platform::dynlib::HostLoader());
 }
 
-// Detach: the browsers close before the request servers go.
+// Detach: the browsers close before the request servers go. At process exit the library's
+// static objects (and the host's) are already gone, and the process takes back the rest.
 __attribute__((destructor)) void Detach() {
+  if (platform::dynlib::ProcessExiting()) return;
   messaging::GlobalLog().CheckSwitch();
   sxpbrowser::DetachLibrary();
 }

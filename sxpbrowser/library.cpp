@@ -5,6 +5,7 @@
 
 #include "host/engine.h"
 #include "sxpbrowser/browser.h"
+#include "sxpbrowser/commands/picked_files.h"
 #include "sxpbrowser/elements/element_registry.h"
 #include "sxpbrowser/map/map_view.h"
 #include "sxpbrowser/page_data.h"
@@ -68,6 +69,7 @@ void DetachLibrary() {
   g_PendingClick = PendingClick{};
   g_MapView.Clear();
   ClearDownloads();
+  ForgetPickedFiles();
   FreeElementRegistry();
   DestroyRouter();
 }

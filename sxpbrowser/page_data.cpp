@@ -6,6 +6,7 @@
 #include "host/engine.h"
 #include "messaging/command_list.h"
 #include "platform/paths.h"
+#include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
@@ -105,7 +106,7 @@ std::optional<std::filesystem::path> CookiePath(const char* name) {
                    (*p >= '0' && *p <= '9') || *p == '_' || *p == '-' || *p == '.';
     if (!allowed) return std::nullopt;
   }
-  return platform::paths::ResolveInside(platform::paths::ToHostPath(kCookieFolder), name);
+  return PathInside(kCookieFolder, name);
 }
 
 std::uint32_t DataTable::RowChecksum(int row) const {

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "outside/online_service/service.h"
@@ -34,7 +35,8 @@ int main(int argc, char** argv) {
       port = std::strtol(argv[i + 1], &end, 10);
       if (*end != '\0' || port < 0 || port > 65535) return Usage();
     } else if (option == "--root") {
-      root = argv[i + 1];
+      std::error_code error;
+      root = std::filesystem::absolute(argv[i + 1], error).string();
     } else {
       return Usage();
     }

@@ -178,10 +178,11 @@ int ExtractEntry(ArchiveHandle& handle, const char* destination_folder) {
   const unrar::EntryHeader& entry = handle.entry;
   const std::string& name = entry.name;
   if (!paths::IsContainedName(name)) return ERAR_BAD_NAME;
-  fs::path destination = paths::ToHostPath(destination_folder ? destination_folder : "");
+  std::error_code ec;
+  fs::path destination =
+      fs::absolute(paths::ToHostPath(destination_folder ? destination_folder : ""), ec);
   std::optional<fs::path> target = paths::ResolveInside(destination, name);
   if (!target) return ERAR_BAD_NAME;
-  std::error_code ec;
   const unsigned type = entry.file_type;
   const mode_t mode = entry.mode & 0777;
 

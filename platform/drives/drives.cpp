@@ -49,7 +49,8 @@ std::optional<fs::path> DriveFolder(std::string_view folder) {
   std::string_view rest = folder.substr(2);
   while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
   if (rest.empty()) return drive;
-  return paths::ResolveInside(drive, rest);
+  std::error_code error;
+  return paths::ResolveInside(fs::absolute(drive, error), rest);
 }
 
 bool MatchesMask(std::string_view name, std::string_view mask) {

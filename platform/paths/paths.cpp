@@ -9,7 +9,9 @@
 namespace platform::paths {
 namespace {
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsSeparator(char c) {
+  return c == '\\' || c == '/';
+}
 
 // Splits on "\" and "/", dropping empty pieces and "." pieces.
 std::vector<std::string> Components(std::string_view path) {
@@ -120,7 +122,7 @@ bool IsContainedName(std::string_view name) {
 }
 
 std::optional<fs::path> ResolveInside(const fs::path& folder, std::string_view name) {
-  if (!IsContainedName(name)) return std::nullopt;
+  if (folder.empty() || folder.is_relative() || !IsContainedName(name)) return std::nullopt;
   fs::path result = AppendMatched(folder, Components(name));
   std::error_code ec;
   fs::path real_folder = fs::weakly_canonical(folder, ec);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <system_error>
 
 #include "messaging/debug_log.h"
 #include "platform/files.h"
@@ -16,16 +17,27 @@ constexpr char kCacheFolder[] = "Internet\\Cash";
 
 }  // namespace
 
-std::optional<std::filesystem::path> PathInside(const char* folder, const char* name) {
+std::filesystem::path GameFolder() {
+  std::error_code error;
+  return std::filesystem::current_path(error);  // empty on error: nothing resolves then
+}
+
+std::optional<std::filesystem::path> PathInside(std::string_view folder, std::string_view name) {
   std::optional<std::filesystem::path> path;
-  if (IsRelativeCacheName(name)) {
-    path = platform::paths::ResolveInside(platform::paths::ToHostPath(folder), name);
+  const std::filesystem::path game = GameFolder();
+  if (IsRelativeCacheName(std::string(name).c_str())) {
+    auto real_folder =
+        folder.empty() ? std::optional(game) : platform::paths::ResolveInside(game, folder);
+    if (real_folder) path = platform::paths::ResolveInside(*real_folder, name);
   }
-  if (!path) messaging::WriteLog("refused file name outside %s: %s\n", folder, name);
+  if (!path) {
+    messaging::WriteLog("refused file name outside %.*s: %.*s\n", static_cast<int>(folder.size()),
+                        folder.data(), static_cast<int>(name.size()), name.data());
+  }
   return path;
 }
 
-std::optional<std::filesystem::path> CachePath(const char* name) {
+std::optional<std::filesystem::path> CachePath(std::string_view name) {
   return PathInside(kCacheFolder, name);
 }
 

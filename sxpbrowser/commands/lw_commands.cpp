@@ -8,13 +8,14 @@
 #include "sxpbrowser/commands/control_commands.h"
 #include "sxpbrowser/commands/page_content.h"
 #include "sxpbrowser/commands/restricted_command.h"
+#include "sxpbrowser/commands/secrets.h"
 #include "sxpbrowser/library.h"
 #include "sxpbrowser/map/map_commands.h"
+#include "sxpbrowser/pages/zep_page.h"
 #include "sxpbrowser/transfers/downloads.h"
 #include "sxpbrowser/transfers/ftp_upload.h"
 #include "sxpbrowser/transfers/record_upload.h"
 #include "sxpbrowser/transfers/update_package.h"
-#include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
 
@@ -24,31 +25,48 @@ namespace {
 
 struct LwEntry {
   const char* name;
-  LwHandler handler;  // null: the name is known but nothing runs yet
+  LwHandler handler;  // null: LW_new, which the outgoing pass handles itself
   bool outgoing;
   bool answer;
 };
 
-// Every LW name the browser knows. Names without a handler here are consumed and do nothing.
+// Every LW name the browser knows, with the paths it may arrive on.
 constexpr LwEntry kLwTable[] = {
     {"LW_new", nullptr, true, false},  // handled by the outgoing pass itself
-    {"LW_show", LwShow, true, true},        {"LW_file", LwFile, true, true},
-    {"LW_pfile", LwPfile, true, true},      {"LW_cfile", LwCfile, true, true},
-    {"LW_xcfile", LwXcfile, true, true},    {"LW_compose", LwCompose, true, true},
-    {"LW_key", LwKey, true, true},          {"LW_gvar", LwGvar, true, true},
-    {"LW_time", LwTime, true, true},       {"LW_lockall", LwLockall, true, true},
-    {"LW_lock", LwLock, true, true},       {"LW_lockbox", LwLockbox, true, true},
-    {"LW_vis", LwVis, true, true},        {"LW_visbox", LwVisbox, true, true},
-    {"LW_enb", LwEnb, true, true},        {"LW_enbbox", LwEnbbox, true, true},
-    {"LW_move", LwMove, true, true},       {"LW_mapdata", LwMapdata, true, true},
-    {"LW_mupdate", LwMupdate, true, true},    {"LW_mpt", LwMpt, true, true},
-    {"LW_mpclear", LwMpclear, true, true},    {"LW_tbl", LwTbl, true, true},
-    {"LW_dtbl", LwDtbl, true, true},       {"LW_bonus", LwBonus, true, true},
-    {"LW_message", LwMessage, true, true},    {"LW_abort", LwAbort, true, true},
-    {"LW_proc", LwProc, true, true},       {"LW_mem", LwMem, true, true},
-    {"LW_showrec", LwShowrec, true, true},    {"LW_upload", LwUpload, true, true},
-    {"LW_decompress", LwDecompress, true, true}, {"LW_compress", LwCompress, true, true},
-    {"LW_dfp", LwDfp, false, true},       {"LW_dff", LwDff, false, true},
+    {"LW_show", LwShow, true, true},
+    {"LW_file", LwFile, true, true},
+    {"LW_pfile", LwPfile, true, true},
+    {"LW_cfile", LwCfile, true, true},
+    {"LW_xcfile", LwXcfile, true, true},
+    {"LW_compose", LwCompose, true, true},
+    {"LW_key", LwKey, true, true},
+    {"LW_gvar", LwGvar, true, true},
+    {"LW_time", LwTime, true, true},
+    {"LW_lockall", LwLockall, true, true},
+    {"LW_lock", LwLock, true, true},
+    {"LW_lockbox", LwLockbox, true, true},
+    {"LW_vis", LwVis, true, true},
+    {"LW_visbox", LwVisbox, true, true},
+    {"LW_enb", LwEnb, true, true},
+    {"LW_enbbox", LwEnbbox, true, true},
+    {"LW_move", LwMove, true, true},
+    {"LW_mapdata", LwMapdata, true, true},
+    {"LW_mupdate", LwMupdate, true, true},
+    {"LW_mpt", LwMpt, true, true},
+    {"LW_mpclear", LwMpclear, true, true},
+    {"LW_tbl", LwTbl, true, true},
+    {"LW_dtbl", LwDtbl, true, true},
+    {"LW_bonus", LwBonus, true, true},
+    {"LW_message", LwMessage, true, true},
+    {"LW_abort", LwAbort, true, true},
+    {"LW_proc", LwProc, true, true},
+    {"LW_mem", LwMem, true, true},
+    {"LW_showrec", LwShowrec, true, true},
+    {"LW_upload", LwUpload, true, true},
+    {"LW_decompress", LwDecompress, true, true},
+    {"LW_compress", LwCompress, true, true},
+    {"LW_dfp", LwDfp, false, true},
+    {"LW_dff", LwDff, false, true},
     {"LW_uprec", LwUprec, false, true},
 };
 
@@ -91,6 +109,10 @@ LwHandler FindLwHandler(const char* name, bool inAnswer) {
   const LwEntry* entry = FindEntry(name);
   if (entry == nullptr || !(inAnswer ? entry->answer : entry->outgoing)) return nullptr;
   return entry->handler;
+}
+
+const char* Gid(int argc, char** args) {
+  return args[argc - 1];
 }
 
 Browser* FindBrowserByGid(const char* gid) {
@@ -136,6 +158,9 @@ void ProcessOutgoingCommands(Browser& browser, messaging::CommandList& list, boo
     entry->handler(command.argc, command.args, command.arglens);
   }
 
+  // A page writes these commands: none may carry a secret out (the access key goes only as the
+  // stamp added below).
+  RefuseSecretCommands(list);
   for (int i = 0; i < list.count; ++i) {
     if (list.commands[i].name[0] == '\0') continue;
     AppendText(list, i, gid, true);
@@ -154,6 +179,7 @@ void ProcessAnswerCommands(messaging::CommandList& answer) {
 }
 
 void InstallCommandHooks(messaging::RequestRouter& router) {
+  messaging::GlobalLog().SetSecretSource(KnownSecrets);
   router.SetOutgoingHook([](Browser* browser, messaging::CommandList& list, bool newPage) {
     if (browser != nullptr) {
       ProcessOutgoingCommands(*browser, list, newPage);

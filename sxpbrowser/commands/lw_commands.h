@@ -31,8 +31,11 @@ void ProcessOutgoingCommands(Browser& browser, messaging::CommandList& list, boo
 void ProcessAnswerCommands(messaging::CommandList& answer);
 
 // The handler of an LW command name, or null when the name has none on that path (answers
-// carry neither LW_new nor names outside the table; some names have no handler yet).
+// carry neither LW_new nor names outside the table).
 LwHandler FindLwHandler(const char* name, bool inAnswer);
+
+// The page id of an LW command: its last argument (argc >= 1).
+const char* Gid(int argc, char** args);
 
 // The browser of a page id by its first character; null for any other first character.
 Browser* FindBrowserByGid(const char* gid);

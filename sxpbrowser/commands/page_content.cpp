@@ -1,9 +1,11 @@
 #include "sxpbrowser/commands/page_content.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,8 +51,10 @@ bool IsBackSourceName(std::string_view name) {
          folded.compare(folded.size() - 4, 4, ".zep") == 0;
 }
 
-const char* Gid(int argc, char** args) {
-  return args[argc - 1];
+// Two names of one file: the same path, or the same file on disk.
+bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
+  std::error_code error;
+  return a == b || std::filesystem::equivalent(a, b, error);
 }
 
 bool WriteCache(const char* name, std::string_view bytes) {
@@ -256,8 +260,13 @@ void LwCompose(int argc, char** args, int*) {
   std::vector<std::filesystem::path> joined_sources;
   for (int i = 1; i < argc - 1; ++i) {
     auto source = CachePath(args[i]);
-    // Joining the target into itself would lose it once the sources are deleted.
-    if (!source || *source == *target) continue;
+    // Joining the target into itself would lose it once the sources are deleted; a source
+    // named twice is joined once, as it is gone once it has been joined.
+    if (!source || SameFile(*source, *target) ||
+        std::any_of(joined_sources.begin(), joined_sources.end(),
+                    [&](const std::filesystem::path& done) { return SameFile(done, *source); })) {
+      continue;
+    }
     auto bytes = ReadWhole(source);
     if (!bytes) continue;
     joined += *bytes;

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "host/heap.h"
-#include "host/r_files.h"
 #include "messaging/command_list.h"
-#include "platform/paths.h"
+#include "platform/files.h"
 #include "sxpbrowser/commands/fill_references.h"
+#include "sxpbrowser/commands/picked_files.h"
 #include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
@@ -39,19 +39,18 @@ struct HeapText {
   }
 };
 
-// The bytes of the file a variable names, when it is a small file inside the game folder.
+// The bytes of the file a variable names, when it is a small file a page may show: a cached
+// file or one the user picked, never the game's settings.
 bool ReadAttachedFile(const char* path, std::string* bytes) {
-  if (!platform::paths::ResolveInside(std::filesystem::current_path(), path)) return false;
-  RFile file = RReset(path);
-  if (file == kBadRFile) return false;
-  int size = RFileSize(file);
-  bool ok = size >= 0 && size <= kMaxAttachedFile;
-  if (ok) {
-    bytes->resize(size);
-    ok = RBlockRead(file, bytes->data(), size) == size;
-  }
-  RClose(file);
-  return ok;
+  const auto attachable = AttachablePath(path);
+  if (!attachable) return false;
+  std::error_code error;
+  const auto size = std::filesystem::file_size(*attachable, error);
+  if (error || size > static_cast<std::uintmax_t>(kMaxAttachedFile)) return false;
+  auto read = platform::files::ReadFile(*attachable);
+  if (!read || read->size() > static_cast<std::size_t>(kMaxAttachedFile)) return false;
+  *bytes = std::move(*read);
+  return true;
 }
 
 // Arguments that are exactly "<@%name>" become the bytes of the file named by the current

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "host/heap.h"
+#include "sxpbrowser/browser.h"
 #include "sxpbrowser/commands/control_commands.h"
 #include "sxpbrowser/commands/lw_commands.h"
 #include "sxpbrowser/page_data.h"
@@ -18,13 +19,6 @@ constexpr std::int64_t kMaxBlock = 0x7FFFFFFF;  // the host heap takes int sizes
 DataTable* FindTable(int argc, char** args) {
   Browser* browser = FindBrowserByGid(args[argc - 1]);
   return browser != nullptr ? browser->FindTable(args[0]) : nullptr;
-}
-
-char* HeapCopy(const char* text) {
-  int size = static_cast<int>(std::strlen(text)) + 1;
-  auto* copy = static_cast<char*>(_ExMalloc(size));
-  std::memcpy(copy, text, static_cast<std::size_t>(size));
-  return copy;
 }
 
 }  // namespace

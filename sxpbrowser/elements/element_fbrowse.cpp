@@ -15,6 +15,7 @@
 #include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/commands/callback_registry.h"
 #include "sxpbrowser/commands/page_content.h"
+#include "sxpbrowser/commands/picked_files.h"
 #include "sxpbrowser/elements/element_support.h"
 #include "sxpbrowser/page_data.h"
 #include "sxpbrowser/pages/page_box.h"
@@ -230,6 +231,7 @@ void FileBrowser_OnCommand(char** arguments, int argumentCount) {
     if (!platform::drives::DriveFolder(base)) return;
     std::string path = base + "\\" + operand;
     std::replace(path.begin(), path.end(), '\\', '/');
+    RememberPickedFile(path);
     PublishToVariable(fb->browser, fb->pathVariable, "", path.c_str());
     PublishToVariable(fb->browser, fb->nameVariable, "", operand);
   }

@@ -15,10 +15,6 @@ constexpr int kBlockHead = 12;
 constexpr int kBlockEntry = 5;
 constexpr std::size_t kMaxSpriteName = 63;
 
-const char* Gid(int argc, char** args) {
-  return args[argc - 1];
-}
-
 bool PageExists(int argc, char** args) {
   return FindPageByGid(Gid(argc, args)) != nullptr;
 }

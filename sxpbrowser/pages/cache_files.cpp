@@ -6,22 +6,13 @@
 #include "messaging/debug_log.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "sxpbrowser/commands/cache_names.h"
 
 namespace sxpbrowser {
 namespace {
 
-constexpr const char* kCacheFolder = "Internet\\Cash";
 constexpr const char* kErrorLog = "Internet\\error.log";
 constexpr std::string_view kErrorMarker = "[!!!ERROR!!!]";
-
-std::optional<std::filesystem::path> CachePath(std::string_view name) {
-  auto path = platform::paths::ResolveInside(platform::paths::ToHostPath(kCacheFolder), name);
-  if (!path) {
-    messaging::WriteLog("refused cache file name outside the cache: %.*s\n",
-                        static_cast<int>(name.size()), name.data());
-  }
-  return path;
-}
 
 }  // namespace
 

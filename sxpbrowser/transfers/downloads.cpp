@@ -83,8 +83,9 @@ void StartDownloadInternetFile(char* name, char* server, char* localName) {
   if (name == nullptr || server == nullptr || localName == nullptr) return;
   if (Find(localName) != nullptr) return;
   const auto ready = LocalFile(localName, ".ready");
+  const auto open = LocalFile(localName, ".open");
   std::error_code error;
-  if (!ready || fs::exists(*ready, error)) return;
+  if (!ready || !open || fs::exists(*ready, error)) return;
   if (downloadCount == downloadCapacity) {
     downloadCapacity += kGrowth;
     downloads = static_cast<DownloadEntry*>(
@@ -92,7 +93,7 @@ void StartDownloadInternetFile(char* name, char* server, char* localName) {
   }
   DownloadEntry& entry = downloads[downloadCount++];
   std::memset(&entry, 0, sizeof entry);
-  entry.received = SizeOf(LocalFile(localName, ".open"));
+  entry.received = SizeOf(open);
   std::strncpy(entry.name, name, sizeof entry.name - 1);
   std::strncpy(entry.server, server, sizeof entry.server - 1);
   std::strncpy(entry.localName, localName, sizeof entry.localName - 1);
@@ -124,7 +125,12 @@ void LwDfp(int argc, char** args, int* lens) {
 }
 
 void LwDff(int argc, char** args, int* lens) {
-  if (!TakeChunk(argc, args, lens)) return;
+  if (argc < 1) return;
+  // Both names are resolved before anything is written: a ".ready" name that cannot be (too
+  // long, or through a link leading out) refuses the whole command.
+  const auto open = LocalFile(args[0], ".open");
+  const auto ready = LocalFile(args[0], ".ready");
+  if (!open || !ready || !TakeChunk(argc, args, lens)) return;
   int kept = 0;
   for (int i = 0; i < downloadCount; ++i) {
     if (std::strcmp(downloads[i].localName, args[0]) != 0) downloads[kept++] = downloads[i];
@@ -132,7 +138,7 @@ void LwDff(int argc, char** args, int* lens) {
   downloadCount = kept;
   // One rename replaces an older ".ready" file: it is never lost before the new one is there.
   std::error_code error;
-  fs::rename(*LocalFile(args[0], ".open"), *LocalFile(args[0], ".ready"), error);
+  fs::rename(*open, *ready, error);
 }
 
 void ClearDownloads() {

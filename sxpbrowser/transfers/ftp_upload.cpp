@@ -5,8 +5,9 @@
 #include <string>
 
 #include "messaging/debug_log.h"
-#include "platform/paths.h"
-#include "sxpbrowser/commands/lw_commands.h"
+#include "platform/files.h"
+#include "sxpbrowser/commands/cache_names.h"
+#include "sxpbrowser/commands/secrets.h"
 #include "sxpbrowser/library.h"
 #include "sxpbrowser/page_data.h"
 
@@ -69,9 +70,13 @@ void LwUpload(int, char**, int*) {
   if (file.empty()) return;
   // Pages and answers can set both variables: the file must lie inside the game folder, and
   // the server must be one the settings allow. The password is never logged.
-  if (!IsRelativeCacheName(file.c_str()) ||
-      !platform::paths::ResolveInside(platform::paths::ToHostPath("."), file)) {
+  const auto path = PathInside("", file);
+  if (!path) {
     messaging::WriteLog("upload refused, file outside the game folder: %s\n", file.c_str());
+    return;
+  }
+  if (auto bytes = platform::files::ReadFile(*path); bytes && HoldsKnownSecret(*bytes)) {
+    messaging::WriteLog("upload refused, the file holds a secret: %s\n", file.c_str());
     return;
   }
   const auto& hosts = settings.uploadHosts;

@@ -52,7 +52,10 @@ TransferSettings ReadTransferSettings() {
     if (key == "UploadLogin") settings.account.login = value;
     if (key == "UploadPassword") settings.account.password = value;
     if (key == "UploadFolder") settings.account.folder = value;
-    if (key == "UpdateKey") settings.updateKey = FromHex(value);
+    if (key == "UpdateKey") {
+      settings.updateKey = FromHex(value);
+      settings.updateKeyText = value;
+    }
     if (key == "UploadHosts") {
       std::istringstream hosts(value);
       for (std::string host; hosts >> host;) settings.uploadHosts.push_back(host);

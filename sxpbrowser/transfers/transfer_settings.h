@@ -19,6 +19,7 @@ struct TransferSettings {
   UploadAccount account;
   std::vector<std::string> uploadHosts;  // the default host and the UploadHosts list
   std::string updateKey;                 // 32 raw bytes, or empty when not configured
+  std::string updateKeyText;             // the key as written in the file
 };
 
 TransferSettings ReadTransferSettings();

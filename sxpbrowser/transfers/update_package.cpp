@@ -11,10 +11,10 @@
 #include "messaging/debug_log.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
-#include "platform/paths.h"
 #include "platform/process.h"
 #include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/commands/lw_commands.h"
+#include "sxpbrowser/commands/secrets.h"
 #include "sxpbrowser/transfers/transfer_settings.h"
 
 namespace sxpbrowser {
@@ -29,12 +29,6 @@ constexpr char kUpdater[] = "Vozizer.exe";
 constexpr std::size_t kHeader = 128;
 constexpr std::size_t kMaxEntryName = 127;
 
-// The file of the game folder that a package entry names; nullopt when it would leave it.
-std::optional<fs::path> GameFile(const char* path) {
-  if (!IsRelativeCacheName(path)) return std::nullopt;
-  return platform::paths::ResolveInside(platform::paths::ToHostPath("."), path);
-}
-
 [[noreturn]] void EndGame() {
   std::exit(0);
 }
@@ -46,9 +40,10 @@ struct HostBlock {
 
 // Writes the entries of an unpacked package into the update folder.
 void WriteEntries(const unsigned char* block, std::size_t size) {
-  const fs::path folder = platform::paths::ToHostPath(kUpdateFolder);
+  const auto folder = PathInside("", kUpdateFolder);
+  if (!folder) return;
   std::error_code error;
-  fs::create_directories(folder, error);
+  fs::create_directories(*folder, error);
   std::size_t at = 0;
   while (size - at >= kHeader) {
     const char* entry = reinterpret_cast<const char*>(block + at);
@@ -68,17 +63,18 @@ void WriteEntries(const unsigned char* block, std::size_t size) {
     if (!has_digits || data_size > size - at - kHeader) break;
     const std::string_view data(entry + kHeader, static_cast<std::size_t>(data_size));
     if (name.find(kUpdater) != std::string::npos) {
-      static_cast<void>(
-          platform::files::WriteFileAtomic(folder / kUpdater, data, fs::perms::owner_all));
+      if (auto updater = PathInside(kUpdateFolder, kUpdater)) {
+        static_cast<void>(platform::files::WriteFileAtomic(*updater, data, fs::perms::owner_all));
+      }
     } else {
       const std::size_t cut = name.find_last_of("\\/");
       const std::string base = cut == std::string::npos ? name : name.substr(cut + 1);
-      if (auto target = PathInside(kUpdateFolder, base.c_str())) {
-        auto path_file = PathInside(kUpdateFolder, (base + ".path").c_str());
-        if (path_file) {
-          static_cast<void>(platform::files::WriteFileAtomic(
-              *path_file, std::string_view(name.c_str(), name.size() + 1)));
-        }
+      // The entry and its ".path" file go together or not at all.
+      auto target = PathInside(kUpdateFolder, base);
+      auto path_file = PathInside(kUpdateFolder, base + ".path");
+      if (target && path_file) {
+        static_cast<void>(platform::files::WriteFileAtomic(
+            *path_file, std::string_view(name.c_str(), name.size() + 1)));
         static_cast<void>(platform::files::WriteFileAtomic(*target, data));
       }
     }
@@ -99,10 +95,14 @@ void LwCompress(int argc, char** args, int*) {
     const std::string path = args[i];
     // A blank would end the name when the package is read back; a path outside the game
     // folder is never packed.
-    const auto file = GameFile(path.c_str());
+    const auto file = PathInside("", path);
     if (!file || path.find(' ') != std::string::npos) continue;
     auto bytes = platform::files::ReadFile(*file);
     if (!bytes) continue;
+    if (HoldsKnownSecret(*bytes)) {
+      messaging::WriteLog("not packed, the file holds a secret: %s\n", path.c_str());
+      continue;
+    }
     std::string header = path + " " + std::to_string(bytes->size());
     if (header.size() >= kHeader) continue;
     header.resize(kHeader, '\0');
@@ -150,10 +150,11 @@ void LwDecompress(int argc, char** args, int*) {
   fs::remove(*package, error);
   WriteEntries(unpacked.bytes, static_cast<std::size_t>(unpacked_size));
   // The updater gets its path as its own argument vector: no shell reads a command line.
-  const fs::path updater = platform::paths::ToHostPath(kUpdateFolder) / kUpdater;
-  platform::process::StartOptions options;
-  options.new_session = true;
-  static_cast<void>(platform::process::Start(updater, {}, options));
+  if (const auto updater = PathInside(kUpdateFolder, kUpdater)) {
+    platform::process::StartOptions options;
+    options.new_session = true;
+    static_cast<void>(platform::process::Start(*updater, {}, options));
+  }
   EndGame();
 }
 

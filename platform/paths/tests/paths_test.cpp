@@ -38,11 +38,14 @@ TEST(Paths, ContainmentRule) {
     const char* name;
     bool contained;
   } cases[] = {
-      {"page.zep", true},      {"sub\\page.zep", true},  {"sub/x/y", true},
-      {"a..b", true},          {"..", false},            {"..\\x", false},
-      {"sub/../x", false},     {"sub\\..", false},       {"\\x", false},
-      {"/etc/passwd", false},  {"C:x", false},           {"c:\\x", false},
-      {"", false},             {".", false},             {"./", false},
+      {"page.zep", true},  {"sub\\page.zep", true},
+      {"sub/x/y", true},   {"a..b", true},
+      {"..", false},       {"..\\x", false},
+      {"sub/../x", false}, {"sub\\..", false},
+      {"\\x", false},      {"/etc/passwd", false},
+      {"C:x", false},      {"c:\\x", false},
+      {"", false},         {".", false},
+      {"./", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsContainedName(c.name), c.contained) << c.name;
 }
@@ -57,6 +60,17 @@ TEST(Paths, ResolveInsideRefusesLinksThatLeadOut) {
   EXPECT_EQ(ResolveInside(dir / "cache", "in\\f.txt"), dir / "cache/in/f.txt");
   EXPECT_EQ(ResolveInside(dir / "cache", "out\\f.txt"), std::nullopt);
   EXPECT_EQ(ResolveInside(dir / "cache", "..\\outside\\f.txt"), std::nullopt);
+}
+
+TEST(Paths, ResolveInsideRefusesAnEmptyOrRelativeBase) {
+  TempDir dir;
+  ScopedCurrentDir here(dir.path());
+  std::filesystem::create_directories(dir / "game");
+  // ToHostPath(".") is empty: with it as the base every name used to count as inside.
+  EXPECT_EQ(ToHostPath("."), std::filesystem::path());
+  EXPECT_EQ(ResolveInside(ToHostPath("."), "game\\f.txt"), std::nullopt);
+  EXPECT_EQ(ResolveInside("game", "f.txt"), std::nullopt);
+  EXPECT_EQ(ResolveInside(dir / "game", "f.txt"), dir / "game/f.txt");
 }
 
 TEST(Paths, JoinWindowsUsesOneSeparator) {
