@@ -23,8 +23,9 @@ struct GetOptions {
 };
 
 // The reply body, whatever the reply's status (the peer's body is its answer). An error when
-// the address is not an http or https address, when no reply comes (refused, unknown host,
-// time-out, broken connection) or when the body is longer than allowed.
+// the address is not an http or https address, when a time-out is not positive (a request
+// without a bound is never made), when no reply comes (refused, unknown host, time-out, broken
+// connection) or when the body is longer than allowed.
 Result<std::string> Get(std::string_view url, const GetOptions& options = {});
 
 // True when `url` starts with "http://" or "https://" (the scheme in any case).

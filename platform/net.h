@@ -1,19 +1,23 @@
-// TCP sockets for the system's network client and the stand-in services, and an ICMP socket
-// for echo requests.
+// TCP sockets for the system's network client and the stand-in services, name lookups, and an
+// ICMP socket for echo requests.
 //
 // IPv4 only, as the system's peers are. Nothing here raises SIGPIPE: a send to a peer that has
 // gone fails with an error instead. Nothing waits without a bound: receives never wait (a caller
 // checks readiness first with WaitReadable), SendSome sends what fits at once, SendAll and
-// Connect give up after the time they are given, and StartConnect + FinishConnect make a
-// connection across calls that each only look, for a caller that must never wait on a peer.
+// Connect give up after the time they are given, StartConnect + FinishConnect make a
+// connection across calls that each only look, for a caller that must never wait on a peer, and
+// a name lookup waits at most kResolveWaitMs. Every wait ends at its bound however many signals
+// interrupt it, and a negative bound means "look only", never "no limit".
 //
 // Errors are Result values with one line naming the operation and the system's reason.
 // A socket object belongs to one thread at a time; different sockets may be used concurrently.
+// Name lookups are thread-safe.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,8 +30,39 @@ namespace platform::net {
 // An IPv4 address in network byte order (127.0.0.1 is {127, 0, 0, 1}).
 using Ipv4 = std::array<std::uint8_t, 4>;
 
-// The first IPv4 address of a host name or dotted address.
+// How long ResolveIpv4 waits for the system's answer at most: a small part of a game frame.
+inline constexpr int kResolveWaitMs = 10;
+
+// The first IPv4 address of a host name or dotted address, for callers inside a game frame as
+// well. A dotted address is read at once. A name is looked up in the background: the call waits
+// at most kResolveWaitMs for the answer and otherwise reports that the name is still being
+// looked up, and a later call for the same name takes the answer when it has come. Answers are
+// kept for a while (a found address a minute, a failure a few seconds); while a kept address is
+// being looked up again, the call answers with it.
 Result<Ipv4> ResolveIpv4(const std::string& host);
+
+// Tests: replaces the system's name lookups until the object goes away, like a name server
+// that answers a name only once the test gives its answer (never, when it gives none). Answers
+// kept from before are forgotten when the fake comes and when it goes.
+class FakeNameServer {
+ public:
+  FakeNameServer();
+  ~FakeNameServer();
+  FakeNameServer(const FakeNameServer&) = delete;
+  FakeNameServer& operator=(const FakeNameServer&) = delete;
+
+  // Answers every lookup of `host`, those already waiting and those to come.
+  void Answer(const std::string& host, Result<Ipv4> answer);
+  // Stops answering `host`: lookups from now on wait for the next Answer.
+  void Silence(const std::string& host);
+  // How many lookups have been started since the fake came.
+  int lookups() const;
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
 
 // "a.b.c.d"
 std::string ToText(const Ipv4& address);
@@ -77,7 +112,7 @@ class TcpSocket {
   Received Receive(void* buffer, std::size_t capacity);
 
   // True when Receive would not report WouldBlock (data, end of stream or a broken connection)
-  // within `timeout_ms` (0: look only). False for a socket that is not open.
+  // within `timeout_ms` (0 or less: look only). False for a socket that is not open.
   bool WaitReadable(int timeout_ms) const;
 
   // The addresses the connection uses.
@@ -131,8 +166,8 @@ struct Waiter {
   bool writable = false;                  // out: SendSome would take bytes
 };
 
-// Waits up to `timeout_ms` (-1: no limit) until one of the waiters is ready and fills in what
-// each is ready for. An interrupting signal ends the wait early with nothing ready.
+// Waits up to `timeout_ms` (0 or less: look only) until one of the waiters is ready and fills in
+// what each is ready for. An interrupting signal ends the wait early with nothing ready.
 Status Poll(std::span<Waiter> waiters, int timeout_ms);
 
 // One ICMP message as it arrived, its IPv4 header removed.

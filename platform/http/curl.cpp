@@ -45,6 +45,9 @@ bool IsWebAddress(std::string_view url) {
 
 Result<std::string> Get(std::string_view url, const GetOptions& options) {
   if (!IsWebAddress(url)) return Error{"not an http or https address"};
+  // libcurl takes 0 as "no limit".
+  if (options.connect_timeout.count() <= 0 || options.total_timeout.count() <= 0)
+    return Error{"an HTTP request needs positive time-outs"};
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 

@@ -1,10 +1,10 @@
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -34,15 +34,20 @@ Ipv4 FromSockaddr(const sockaddr_in& address) {
   return result;
 }
 
-// poll() for one handle; repeats after signals so a zero timeout means "look only".
+// poll() for one handle, ending at the bound however often signals interrupt it: each signal
+// only shortens the next wait to what is left. A negative bound looks only.
 bool WaitFor(int handle, short events, int timeout_ms) {
   if (handle < 0) return false;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline =
+      Clock::now() + std::chrono::milliseconds(std::max(timeout_ms, 0));
   pollfd entry{handle, events, 0};
-  int ready;
-  do {
-    ready = ::poll(&entry, 1, timeout_ms);
-  } while (ready < 0 && errno == EINTR);
-  return ready > 0 && (entry.revents & (events | POLLHUP | POLLERR)) != 0;
+  for (;;) {
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now());
+    int ready = ::poll(&entry, 1, static_cast<int>(std::max<std::int64_t>(left.count(), 0)));
+    if (ready >= 0) return ready > 0 && (entry.revents & (events | POLLHUP | POLLERR)) != 0;
+    if (errno != EINTR) return false;
+  }
 }
 
 void CloseHandle(int& handle) {
@@ -51,19 +56,6 @@ void CloseHandle(int& handle) {
 }
 
 }  // namespace
-
-Result<Ipv4> ResolveIpv4(const std::string& host) {
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  int error = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
-  if (error != 0 || found == nullptr)
-    return Error{"cannot resolve \"" + host + "\": " + ::gai_strerror(error)};
-  Ipv4 result = FromSockaddr(*reinterpret_cast<const sockaddr_in*>(found->ai_addr));
-  ::freeaddrinfo(found);
-  return result;
-}
 
 std::string ToText(const Ipv4& address) {
   return std::to_string(address[0]) + "." + std::to_string(address[1]) + "." +
@@ -247,7 +239,7 @@ Status Poll(std::span<Waiter> waiters, int timeout_ms) {
     entries.push_back({handle, events, 0});
     waiter.readable = waiter.writable = false;
   }
-  int ready = ::poll(entries.data(), entries.size(), timeout_ms);
+  int ready = ::poll(entries.data(), entries.size(), std::max(timeout_ms, 0));
   if (ready < 0) return errno == EINTR ? Ok() : Status(SystemError("poll failed", errno));
   for (std::size_t i = 0; i < waiters.size(); ++i) {
     short revents = entries[i].revents;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <string>
+#include <thread>
+
 #include "platform/http/tests/one_shot_server.h"
 
 namespace platform::http {
@@ -44,6 +48,54 @@ TEST(HttpGet, NoReplyIsAnError) {
     port = gone.port();
   }
   EXPECT_FALSE(Get("http://127.0.0.1:" + std::to_string(port) + "/r").ok());
+}
+
+// A server that sends its reply one byte at a time and never ends it.
+class TricklingServer {
+ public:
+  TricklingServer() : listener_(std::move(net::TcpListener::ListenLoopback(0).value())) {
+    thread_ = std::thread([this] {
+      if (!listener_.WaitAcceptable(5000)) return;
+      Result<net::TcpSocket> socket = listener_.Accept();
+      if (!socket) return;
+      const std::string head = "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n\r\n";
+      auto end = std::chrono::steady_clock::now() + 5s;
+      for (std::size_t sent = 0; std::chrono::steady_clock::now() < end; ++sent) {
+        const char byte = sent < head.size() ? head[sent] : 'x';
+        if (!socket->SendAll(&byte, 1, 1000).ok()) return;  // the client gave up
+        std::this_thread::sleep_for(10ms);
+      }
+    });
+  }
+  ~TricklingServer() { thread_.join(); }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(listener_.port()) + "/r"; }
+
+ private:
+  net::TcpListener listener_;
+  std::thread thread_;
+};
+
+// Whatever the server does, a request ends at its bound (here well before the servers' own
+// five seconds); a bound of zero, which would mean none, is refused.
+TEST(HttpGet, EveryRequestEndsAtItsBound) {
+  auto took = [](auto&& request) {
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(request().ok());
+    return std::chrono::steady_clock::now() - start;
+  };
+  GetOptions quick;
+  quick.total_timeout = 300ms;
+  {
+    TricklingServer trickles;
+    EXPECT_LT(took([&] { return Get(trickles.Url(), quick); }), 3s) << "trickling";
+  }
+  for (auto zero : {&GetOptions::connect_timeout, &GetOptions::total_timeout}) {
+    OneShotServer stalls("", true);
+    GetOptions unbounded;
+    unbounded.*zero = 0ms;
+    EXPECT_LT(took([&] { return Get(stalls.Url("/r"), unbounded); }), 3s) << "zero bound";
+    (void)Get(stalls.Url("/r"), quick);  // lets the server's one connection end
+  }
 }
 
 TEST(HttpGet, OnlyWebAddressesAndBoundedBodies) {

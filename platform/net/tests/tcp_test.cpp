@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <signal.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +50,108 @@ std::string ReceiveExactly(TcpSocket& socket, size_t size) {
     got.append(buffer, r.bytes);
   }
   return got;
+}
+
+// Runs `call` on this thread while another thread calls `meddle` every `every`, until the call
+// has returned or the hang guard is over; how long the call took.
+std::chrono::steady_clock::duration TimeWhileMeddling(const std::function<void()>& call,
+                                                      const std::function<void()>& meddle,
+                                                      std::chrono::milliseconds every) {
+  constexpr auto kGuard = std::chrono::seconds(4);
+  std::mutex mutex;
+  std::condition_variable done_changed;
+  bool done = false;
+  std::thread meddler([&] {
+    std::unique_lock lock(mutex);
+    auto end = std::chrono::steady_clock::now() + kGuard;
+    while (!done && std::chrono::steady_clock::now() < end) {
+      done_changed.wait_for(lock, every);
+      if (!done) meddle();
+    }
+  });
+  auto start = std::chrono::steady_clock::now();
+  call();
+  auto took = std::chrono::steady_clock::now() - start;
+  {
+    std::lock_guard lock(mutex);
+    done = true;
+  }
+  done_changed.notify_all();
+  meddler.join();
+  return took;
+}
+
+// A listener whose queue is full, and a connection attempt to it that stays pending.
+struct Unanswered {
+  TcpListener listener;
+  std::vector<TcpSocket> fillers;
+  TcpSocket pending;
+};
+
+Unanswered PendingConnection() {
+  Unanswered result;
+  result.listener = std::move(TcpListener::ListenLoopback(0, 0).value());
+  for (int i = 0; i < 4; ++i)
+    result.fillers.push_back(
+        std::move(TcpSocket::StartConnect(kLoopback, result.listener.port()).value()));
+  result.pending = std::move(TcpSocket::StartConnect(kLoopback, result.listener.port()).value());
+  return result;
+}
+
+// Signals arriving faster than the wait's bound (a timer, children ending) must not start the
+// wait over each time: every wait ends at its bound.
+TEST(Net, WaitsEndAtTheirBoundHoweverOftenSignalsInterruptThem) {
+  struct sigaction quiet {};
+  quiet.sa_handler = [](int) {};
+  struct sigaction old {};
+  ASSERT_EQ(::sigaction(SIGUSR1, &quiet, &old), 0);
+  const pthread_t waiter = ::pthread_self();
+  auto interrupt = [&] { ::pthread_kill(waiter, SIGUSR1); };
+  constexpr int kBound = 200;
+
+  Pair pair = Connected();
+  Unanswered unanswered = PendingConnection();
+  // The server never reads: more than both buffers hold, so the send has to wait.
+  const std::string chunk(16 << 20, 'w');
+  const std::vector<std::pair<const char*, std::function<void()>>> waits = {
+      {"WaitReadable", [&] { EXPECT_FALSE(pair.client.WaitReadable(kBound)); }},
+      {"WaitAcceptable", [&] { EXPECT_FALSE(pair.listener.WaitAcceptable(kBound)); }},
+      {"SendAll",
+       [&] { EXPECT_FALSE(pair.client.SendAll(chunk.data(), chunk.size(), kBound).ok()); }},
+      {"FinishConnect", [&] { EXPECT_FALSE(*unanswered.pending.FinishConnect(kBound)); }},
+  };
+  for (const auto& [name, wait] : waits) {
+    auto took = TimeWhileMeddling(wait, interrupt, std::chrono::milliseconds(2));
+    EXPECT_LT(took, std::chrono::seconds(2)) << name;
+  }
+  ::sigaction(SIGUSR1, &old, nullptr);
+}
+
+// "No limit" is not on offer: a negative bound only looks. (Were it a wait without end, the
+// meddler would end it by making the socket ready once its guard is over.)
+TEST(Net, ANegativeBoundLooksOnly) {
+  Pair pair = Connected();
+  std::vector<Waiter> waiters(2);
+  waiters[0].socket = &pair.client;
+  waiters[1].listener = &pair.listener;
+  std::atomic<bool> rescued = false;
+  TcpSocket visitor;
+  const auto rescue_time = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+  auto rescue_after_guard = [&] {
+    if (std::chrono::steady_clock::now() < rescue_time || rescued.exchange(true)) return;
+    (void)pair.server.SendSome("!", 1);
+    visitor = std::move(TcpSocket::StartConnect(kLoopback, pair.listener.port()).value());
+  };
+  auto took = TimeWhileMeddling(
+      [&] {
+        EXPECT_FALSE(pair.client.WaitReadable(-1));
+        EXPECT_FALSE(pair.listener.WaitAcceptable(-1));
+        ASSERT_TRUE(Poll(waiters, -1).ok());
+        EXPECT_FALSE(waiters[0].readable || waiters[1].readable);
+      },
+      rescue_after_guard, std::chrono::milliseconds(10));
+  EXPECT_LT(took, std::chrono::seconds(2));
+  EXPECT_FALSE(rescued);
 }
 
 TEST(Net, ResolvesDottedAddressesAndRejectsEmptyNames) {
