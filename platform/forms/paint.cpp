@@ -106,8 +106,7 @@ std::string Masked(const Control& c) {
 
 void DrawControl(Framebuffer& frame, const Clip& clip, const Control& c, int ox, int oy);
 
-void DrawChildren(Framebuffer& frame, const Clip& clip, const std::vector<Control*>& children,
-                  int ox, int oy) {
+void DrawChildren(Framebuffer& frame, const Clip& clip, const Stack& children, int ox, int oy) {
   for (const Control* child : children)
     if (child->visible()) DrawControl(frame, clip, *child, ox, oy);
 }
