@@ -163,6 +163,8 @@ Outcome RunSetup(const fs::path& own_folder, const std::string& passed_on, const
   if (std::optional<std::string> desktop = DesktopFolder()) {
     shell::Shortcut shortcut{paths::JoinWindows(wizard_folder, "register.exe"),
                              kShortcutDescription, wizard_folder, passed_on};
+    shortcut.show_command = 0;
+    shortcut.icon_index = 0;  // no icon file: the target's own icon
     (void)shell::WriteShortcut(paths::ToHostPath(paths::JoinWindows(*desktop, kShortcutName)),
                                shortcut);
   }

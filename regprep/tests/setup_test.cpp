@@ -77,6 +77,9 @@ TEST_F(SetupRun, PutsEverythingInPlaceRunsTheWizardAndLinksIt) {
   EXPECT_EQ(link->description, "Register your Pelmora Products");
   EXPECT_EQ(link->working_folder, "C:\\Program Files\\Pelmora\\Register");
   EXPECT_EQ(link->arguments, "\"C:\\disc\\regprep.exe\" /language=french");
+  EXPECT_EQ(link->show_command, 0);
+  EXPECT_EQ(link->icon_file, "") << "the target's own icon";
+  EXPECT_EQ(link->icon_index, 0);
 }
 
 TEST_F(SetupRun, WithoutAWizardThereIsNoShortcut) {
