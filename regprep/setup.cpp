@@ -125,10 +125,13 @@ std::string PassedOnCommandLine(const fs::path& own_program,
   return line.substr(0, last + 1);
 }
 
-Outcome RunSetup(const fs::path& own_folder, const std::string& passed_on, const Hooks& hooks) {
+std::optional<platform::lock::FileLock> TakeSingleInstanceLock() {
   platform::Result<platform::lock::FileLock> lock = platform::lock::AcquireNamed(kMutexName);
-  if (!lock) return Outcome::AlreadyRunning;
+  if (!lock) return std::nullopt;
+  return std::move(lock).value();
+}
 
+Outcome RunSetup(const fs::path& own_folder, const std::string& passed_on, const Hooks& hooks) {
   std::string system = SystemFolder();
   std::string wizard_folder =
       paths::JoinWindows(paths::JoinWindows(ProgramFilesFolder(system), "Pelmora"), "Register");
