@@ -316,5 +316,32 @@ TEST(Desktop, RenderDrawsFormsAndTheirControls) {
   EXPECT_EQ(desktop.Render().Get(3 + 12, 23 + 12), display::Rgb(255, 0, 0));
 }
 
+// "Choose one" looks apart from "tick several": option buttons are round with a dot, check boxes
+// square with a tick.
+TEST(Desktop, OptionButtonsAreRoundAndCheckBoxesSquare) {
+  Desktop desktop;
+  Form main("MainForm");
+  main.SetClientSize(100 * kTwipsPerPixel, 50 * kTwipsPerPixel);
+  Control* option = main.Create(Kind::OptionButton, "optOne");
+  Control* box = main.Create(Kind::CheckBox, "chkOne");
+  for (Control* c : {option, box}) {
+    c->SetHeight(13 * kTwipsPerPixel);
+    c->SetValue(1);
+  }
+  box->SetTop(20 * kTwipsPerPixel);
+  desktop.SetMain(main);
+  desktop.Show(main);
+  display::Framebuffer frame = desktop.Render();
+  const display::Pixel face = ToPixel(kSystemButtonFace), white = display::Rgb(255, 255, 255);
+  const Desktop::Rect o = desktop.ScreenRect(*option), b = desktop.ScreenRect(*box);
+  EXPECT_EQ(frame.Get(o.x, o.y), face) << "a round box leaves its corners";
+  EXPECT_NE(frame.Get(o.x + 6, o.y), face) << "its rim touches the top";
+  EXPECT_EQ(frame.Get(o.x + 6, o.y + 6), ToPixel(option->fore_color)) << "the dot";
+  EXPECT_EQ(frame.Get(o.x + 6, o.y + 3), white);
+  EXPECT_NE(frame.Get(b.x, b.y), face) << "a square box fills its corners";
+  option->SetValue(0);
+  EXPECT_EQ(desktop.Render().Get(o.x + 6, o.y + 6), white) << "no dot when not chosen";
+}
+
 }  // namespace
 }  // namespace platform::forms
