@@ -4,9 +4,10 @@
 // in the same run. Building and checking stay linear when the larger page costs about four
 // times the smaller; `ratio` is the larger's median over the smaller's.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -20,6 +21,12 @@ namespace {
 
 using register_wizard::MainForm;
 namespace forms = platform::forms;
+
+double CpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 std::string Objects(int count) {
   std::string xml;
@@ -43,20 +50,21 @@ class Page {
         register_wizard::testing::WizardConfig("http://127.0.0.1:1/", Objects(objects)));
   }
 
-  // Seconds for start-up, building every page (region screen's Next) and one check.
+  // Processor seconds for start-up, building every page (region screen's Next) and one check:
+  // the work itself, which a loaded machine's waits do not blur.
   double Run() {
     platform::testing::ScopedEnv root("CASTELLAN_ROOT", root_.path().string());
     forms::Desktop desktop;
     MainForm main(desktop, {.program_folder = folder_, .argument_text = ""});
     desktop.SetMain(main.form());
-    const auto start = std::chrono::steady_clock::now();
+    const double start = CpuSeconds();
     if (!main.Load()) std::abort();
     main.Get("cmbCountry").SetListIndex(3);
     main.Get("cmdNext").Click();
 
     if (main.state().WizardStep != register_wizard::kStepWelcome) std::abort();
     benchmark::DoNotOptimize(main.isDataValid());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return CpuSeconds() - start;
   }
 
  private:
@@ -70,6 +78,10 @@ double Median(std::vector<double> values) {
 }
 
 void BM_BuildAndCheck5000vs20000(benchmark::State& state) {
+  // Freed memory stays with the process between runs, so no run pays the kernel for pages the
+  // run before it gave back.
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
   Page small(5000), large(20000);
   std::vector<double> small_times, large_times;
   for (auto _ : state) {
