@@ -176,7 +176,7 @@ void DrawControl(Framebuffer& frame, const Clip& clip, const Control& c, int ox,
         // "Choose one": a round box with a dot.
         Ring(frame, inner, x, by, 6.5, 0, Rgb(255, 255, 255));
         Ring(frame, inner, x, by, 6.5, 5.5, edge);
-        if (c.value()) Ring(frame, inner, x, by, 2.9, 0, fore);
+        if (c.value()) Ring(frame, inner, x, by, 3.1, 0, fore);
       }
       DrawText(frame, inner, x + 18, y + std::max(0, (h - 13) / 2),
                internal::ShownCaption(c.text()), fore);

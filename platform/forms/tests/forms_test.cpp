@@ -337,7 +337,7 @@ TEST(Desktop, OptionButtonsAreRoundAndCheckBoxesSquare) {
   EXPECT_EQ(frame.Get(o.x, o.y), face) << "a round box leaves its corners";
   EXPECT_NE(frame.Get(o.x + 6, o.y), face) << "its rim touches the top";
   EXPECT_EQ(frame.Get(o.x + 6, o.y + 6), ToPixel(option->fore_color)) << "the dot";
-  EXPECT_EQ(frame.Get(o.x + 6, o.y + 3), white);
+  EXPECT_EQ(frame.Get(o.x + 6, o.y + 2), white);
   EXPECT_NE(frame.Get(b.x, b.y), face) << "a square box fills its corners";
   option->SetValue(0);
   EXPECT_EQ(desktop.Render().Get(o.x + 6, o.y + 6), white) << "no dot when not chosen";
