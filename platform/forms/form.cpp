@@ -6,14 +6,22 @@
 namespace platform::forms {
 namespace {
 
-std::string Lower(std::string_view name) {
-  std::string lower(name);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-  return lower;
+char Lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
 }
 
 }  // namespace
+
+std::size_t Form::NameHash::operator()(std::string_view name) const {
+  std::size_t hash = 14695981039346656037ull;  // FNV-1a
+  for (char c : name) hash = (hash ^ static_cast<unsigned char>(Lower(c))) * 1099511628211ull;
+  return hash;
+}
+
+bool Form::NameEqual::operator()(std::string_view a, std::string_view b) const {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return Lower(x) == Lower(y); });
+}
 
 Form::Form(std::string name) : caption(name), name_(std::move(name)) {}
 
@@ -22,14 +30,13 @@ Form::~Form() = default;
 Control* Form::Create(Kind kind, std::string_view name, Control* container, int index) {
   if (name.empty()) return nullptr;
   if (container && (&container->form() != this || container->kind() != Kind::Frame)) return nullptr;
-  Named& named = by_name_[Lower(name)];
+  auto entry = by_name_.find(name);
+  if (entry == by_name_.end()) entry = by_name_.try_emplace(std::string(name)).first;
+  Named& named = entry->second;
   // A plain name and an array of that name exclude each other.
   const bool taken =
       named.single || (index < 0 ? !named.members.empty() : named.members.count(index) != 0);
-  if (taken) {
-    if (!named.single && named.members.empty()) by_name_.erase(Lower(name));
-    return nullptr;
-  }
+  if (taken) return nullptr;
   controls_.push_back(
       std::unique_ptr<Control>(new Control(*this, kind, std::string(name), index, !designing_)));
   Control* made = controls_.back().get();
@@ -41,7 +48,7 @@ Control* Form::Create(Kind kind, std::string_view name, Control* container, int 
 }
 
 Control* Form::Find(std::string_view name, int index) const {
-  auto named = by_name_.find(Lower(name));
+  auto named = by_name_.find(name);
   if (named == by_name_.end()) return nullptr;
   if (index < 0) return named->second.single;
   auto member = named->second.members.find(index);
@@ -50,20 +57,20 @@ Control* Form::Find(std::string_view name, int index) const {
 
 std::vector<Control*> Form::Members(std::string_view name) const {
   std::vector<Control*> members;
-  auto named = by_name_.find(Lower(name));
+  auto named = by_name_.find(name);
   if (named == by_name_.end()) return members;
   for (const auto& [index, member] : named->second.members) members.push_back(member);
   return members;
 }
 
 Control* Form::FirstMember(std::string_view name) const {
-  auto named = by_name_.find(Lower(name));
+  auto named = by_name_.find(name);
   if (named == by_name_.end() || named->second.members.empty()) return nullptr;
   return named->second.members.begin()->second;
 }
 
 Control* Form::LastMember(std::string_view name) const {
-  auto named = by_name_.find(Lower(name));
+  auto named = by_name_.find(name);
   if (named == by_name_.end() || named->second.members.empty()) return nullptr;
   return named->second.members.rbegin()->second;
 }
@@ -73,7 +80,7 @@ void Form::Detach(Control* control) {
   control->Unstack();
   if (focus_ == control) focus_ = nullptr;
   if (dropped_ == control) dropped_ = nullptr;
-  auto named = by_name_.find(Lower(control->name()));
+  auto named = by_name_.find(control->name());
   if (named != by_name_.end()) {
     if (control->index() < 0)
       named->second.single = nullptr;

@@ -38,25 +38,6 @@ void AppendText(pugi::xml_node element, std::string& out) {
   }
 }
 
-// More than kMaxDepth elements inside one another (the root element is the first).
-bool TooDeep(const pugi::xml_document& doc) {
-  int depth = 1;
-  pugi::xml_node node = doc.first_child();
-  while (node) {
-    if (pugi::xml_node child = node.first_child()) {
-      if (++depth > kMaxDepth && child.type() == pugi::node_element) return true;
-      node = child;
-      continue;
-    }
-    while (node && !node.next_sibling()) {
-      node = node.parent();
-      --depth;
-    }
-    if (node) node = node.next_sibling();
-  }
-  return false;
-}
-
 pugi::xpath_node_set Query(pugi::xml_node context, std::string_view path) {
   try {
     pugi::xpath_query query(std::string(path).c_str());
@@ -113,8 +94,10 @@ std::vector<Node> Node::SelectAll(std::string_view path) const {
   return nodes;
 }
 
+// Names are views into the document's own text, which lives as long as the index: both are
+// dropped together on every load.
 struct Document::Index {
-  std::unordered_map<std::string, std::vector<pugi::xml_node_struct*>> by_name;
+  std::unordered_map<std::string_view, std::vector<pugi::xml_node_struct*>> by_name;
 };
 
 namespace {
@@ -162,15 +145,30 @@ Status Document::LoadText(std::string_view text) {
     return Error{"XML text is not well-formed at offset " + std::to_string(parsed.offset) + ": " +
                  reason};
   }
-  if (TooDeep(*doc_)) {
-    doc_->reset();
-    return Error{"XML text nests elements more than " + std::to_string(kMaxDepth) + " levels deep"};
-  }
-  index_ = std::make_unique<Index>();
-  for (pugi::xml_node node = doc_->first_child(); node; node = Next(node, *doc_)) {
+  // One walk in document order makes the index and keeps the nesting limit (the root element
+  // is the first level).
+  auto index = std::make_unique<Index>();
+  int depth = 1;
+  pugi::xml_node node = doc_->first_child();
+  while (node) {
     if (node.type() == pugi::node_element)
-      index_->by_name[node.name()].push_back(node.internal_object());
+      index->by_name[node.name()].push_back(node.internal_object());
+    if (pugi::xml_node child = node.first_child()) {
+      if (++depth > kMaxDepth && child.type() == pugi::node_element) {
+        doc_->reset();
+        return Error{"XML text nests elements more than " + std::to_string(kMaxDepth) +
+                     " levels deep"};
+      }
+      node = child;
+      continue;
+    }
+    while (node && !node.next_sibling()) {
+      node = node.parent();
+      --depth;
+    }
+    if (node) node = node.next_sibling();
   }
+  index_ = std::move(index);
   return Ok();
 }
 
@@ -199,7 +197,7 @@ std::optional<std::vector<Node>> Document::Indexed(std::string_view path, bool f
   std::optional<std::vector<std::string_view>> names = SimplePath(path);
   if (!names || !index_) return std::nullopt;
   std::vector<Node> found;
-  auto candidates = index_->by_name.find(std::string(names->back()));
+  auto candidates = index_->by_name.find(names->back());
   if (candidates == index_->by_name.end()) return found;
   for (pugi::xml_node_struct* candidate : candidates->second) {
     // Every outer name must be the parent's, the grandparent's, ... in turn.
