@@ -71,8 +71,9 @@ namespace {
 // Looks the control up by name; makes one of `kind` when there is none. nullptr when the name
 // belongs to a control of another kind.
 Control* Obtain(forms::Form& form, Kind kind, const std::string& name, Control* container) {
-  Control* c = form.Find(name);
-  if (!c) c = form.Create(kind, name, container);
+  // Made first: on a fresh page every name is new, and the form looks each name up once.
+  Control* c = form.Create(kind, name, container);
+  if (!c) c = form.Find(name);
   if (!c || c->kind() != kind) {
     std::fprintf(stderr, "register: %s is not a control of the kind its object needs\n",
                  name.c_str());

@@ -30,9 +30,7 @@ Form::~Form() = default;
 Control* Form::Create(Kind kind, std::string_view name, Control* container, int index) {
   if (name.empty()) return nullptr;
   if (container && (&container->form() != this || container->kind() != Kind::Frame)) return nullptr;
-  auto entry = by_name_.find(name);
-  if (entry == by_name_.end()) entry = by_name_.try_emplace(std::string(name)).first;
-  Named& named = entry->second;
+  Named& named = by_name_.try_emplace(std::string(name)).first->second;
   // A plain name and an array of that name exclude each other.
   const bool taken =
       named.single || (index < 0 ? !named.members.empty() : named.members.count(index) != 0);
