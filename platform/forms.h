@@ -26,6 +26,8 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <list>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -91,6 +93,11 @@ enum class Kind {
 };
 
 class Form;
+class Control;
+
+// A stacking order, back to front. A list, so that moving one control to the front or the back
+// of thousands costs the same as of a few.
+using Stack = std::list<Control*>;
 
 class Control {
  public:
@@ -112,7 +119,7 @@ class Control {
   void BringToFront();
   void SendToBack();
   // Children back to front.
-  const std::vector<Control*>& children() const { return children_; }
+  const Stack& children() const { return children_; }
 
   // Geometry in twips, relative to the container. Negative sizes are refused.
   float left() const { return left_; }
@@ -192,6 +199,12 @@ class Control {
   friend class Form;
   Control(Form& form, Kind kind, std::string name, int index, bool run_time);
   void Resize();
+  Stack& stack() const;          // the stack this control stands in
+  void Unstack();                // out of stack()
+  void PushOnStack(bool front);  // into stack(), at its front or its back
+
+  std::size_t in_form_ = 0;   // place in the form's collection
+  Stack::iterator in_stack_;  // place in stack()
 
   Form* form_;
   Kind kind_;
@@ -199,7 +212,7 @@ class Control {
   int index_;
   bool run_time_;
   Control* container_ = nullptr;
-  std::vector<Control*> children_;
+  Stack children_;
   float left_ = 0, top_ = 0, width_ = 0, height_ = 0;
   bool visible_ = true;
   bool enabled_ = true;
@@ -247,6 +260,9 @@ class Form {
   Control* Find(std::string_view name, int index = -1) const;
   // The members of the array `name`, by index.
   std::vector<Control*> Members(std::string_view name) const;
+  // The member of the array `name` with the lowest / the highest index; nullptr when it has none.
+  Control* FirstMember(std::string_view name) const;
+  Control* LastMember(std::string_view name) const;
   // Removes a run-time control and everything inside it; false (nothing removed) for a design
   // control.
   bool Remove(Control* control);
@@ -254,7 +270,7 @@ class Form {
   // of their making.
   std::vector<Control*> controls() const;
   // The form's own stack, back to front.
-  const std::vector<Control*>& children() const { return children_; }
+  const Stack& children() const { return children_; }
 
   // Window: caption, position on the screen and outer size (twips, border and title bar
   // included), client size, background.
@@ -292,9 +308,27 @@ class Form {
   bool designing_ = true;
   bool visible_ = false;
   float client_width_ = 4800, client_height_ = 3600;
-  std::vector<std::unique_ptr<Control>> controls_;          // collection order
-  std::unordered_multimap<std::string, Control*> by_name_;  // lower-case name: lookups stay fast
-  std::vector<Control*> children_;
+  // Everything one name stands for: lookups, making and removing a control cost the same however
+  // many the form holds.
+  struct Named {
+    Control* single = nullptr;        // the control without an index
+    std::map<int, Control*> members;  // the array's members by index
+  };
+  // Collection order; a removed control leaves an empty place until half the places are empty,
+  // so removing one of many costs no more than removing one of few.
+  std::vector<std::unique_ptr<Control>> controls_;
+  std::size_t removed_ = 0;  // empty places in controls_
+  // Names hash and compare without regard to ASCII case, so a look-up makes no lowered copy.
+  struct NameHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const;
+  };
+  struct NameEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
+  std::unordered_map<std::string, Named, NameHash, NameEqual> by_name_;
+  Stack children_;
   Control* focus_ = nullptr;
   Control* dropped_ = nullptr;  // the combo box whose list is open
 };

@@ -4,10 +4,13 @@
 // Special folders are Windows-form paths under the fake root (the desktop is
 // "C:\Users\Player\Desktop"), created on first use. A shortcut keeps its ".lnk" file name; its
 // content is a desktop entry that records the Windows-form target, description and working
-// folder, so it can be read back exactly. Thread-safe.
+// folder, so it can be read back exactly. Every field is written with the characters the
+// desktop-entry rules reserve escaped (a "%" on the Exec line is no field code), so a launcher
+// starts the target with exactly the recorded arguments. Thread-safe.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -29,11 +32,20 @@ enum class SpecialFolder {
 // The folder's Windows-form path; the folder exists afterwards.
 Result<std::string> SpecialFolderPath(SpecialFolder folder);
 
+// The desktop-entry format has a place for the icon (Icon, the icon file's host path, or the
+// target's when no file is given); window style, show command and the Windows-form icon fields
+// are kept in keys of our own. Fields left unset are not written, so shortcuts that never set
+// them keep their bytes.
 struct Shortcut {
   std::string target;  // Windows-form path of the program or document
   std::string description;
   std::string working_folder;  // Windows-form; may be empty
   std::string arguments = {};  // the argument text; the program receives it as one argument
+  std::optional<int> window_style = {};  // the window the program opens: 1 normal, 3 maximised,
+                                         // 7 minimised; passed on unchanged
+  std::optional<int> show_command = {};  // the link's show command, passed on unchanged
+  std::string icon_file = {};            // Windows-form; empty: the target's icon
+  std::optional<int> icon_index = {};    // the icon in that file; a negative index counts as 0
 };
 
 // Writes the shortcut file (a host path, normally "<folder>/<name>.lnk"), replacing it.

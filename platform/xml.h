@@ -63,19 +63,26 @@ class Document {
   Document(Document&&) noexcept;
   Document& operator=(Document&&) noexcept;
 
-  // Replace the content with the file / the text. On error (unreadable, not well-formed) the
-  // document is left empty and the error names the file or the position of the fault.
+  // Replace the content with the file / the text. On error (unreadable, not well-formed, or
+  // elements nested more than 1,000 deep) the document is left empty and the error names the
+  // file or the position of the fault.
   Status LoadFile(const std::filesystem::path& file);
   Status LoadText(std::string_view text);
 
   bool IsLoaded() const;
   // The root element; empty for an empty document.
   Node Root() const;
+  // Paths of the form "//a" and "//a/b/..." are answered from an index of element names made at
+  // load, so their cost follows the number of matches rather than the size of the document.
   Node SelectOne(std::string_view path) const;
   std::vector<Node> SelectAll(std::string_view path) const;
 
  private:
+  struct Index;
+  std::optional<std::vector<Node>> Indexed(std::string_view path, bool first_only) const;
+
   std::unique_ptr<pugi::xml_document> doc_;
+  std::unique_ptr<Index> index_;  // element name -> elements in document order
 };
 
 }  // namespace platform::xml

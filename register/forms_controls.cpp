@@ -14,10 +14,7 @@ forms::Control* FormControls::At(std::size_t control) const {
 
 std::optional<std::size_t> FormControls::Find(std::string_view name) const {
   forms::Control* found = form_.Find(name);
-  if (!found) {
-    std::vector<forms::Control*> members = form_.Members(name);
-    if (!members.empty()) found = members.front();
-  }
+  if (!found) found = form_.FirstMember(name);
   auto number = numbers_.find(found);
   if (number == numbers_.end()) return std::nullopt;
   return number->second;

@@ -24,6 +24,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 #include "platform/forms.h"
 #include "platform/http.h"
@@ -189,6 +190,8 @@ class MainForm {
   std::unique_ptr<forms::Form> dlg_error_;
   std::unique_ptr<forms::Form> dlg_cancel_;
   bool mirroring_ = false;  // the first screen's lists are being filled from `screen_`
+  // The answer combo boxes ("page_spe_cmb_Answer" members) by the object name in their tag.
+  std::unordered_map<std::string, int> answer_combos_;
 };
 
 }  // namespace register_wizard

@@ -71,8 +71,9 @@ namespace {
 // Looks the control up by name; makes one of `kind` when there is none. nullptr when the name
 // belongs to a control of another kind.
 Control* Obtain(forms::Form& form, Kind kind, const std::string& name, Control* container) {
-  Control* c = form.Find(name);
-  if (!c) c = form.Create(kind, name, container);
+  // Made first: on a fresh page every name is new, and the form looks each name up once.
+  Control* c = form.Create(kind, name, container);
+  if (!c) c = form.Find(name);
   if (!c || c->kind() != kind) {
     std::fprintf(stderr, "register: %s is not a control of the kind its object needs\n",
                  name.c_str());
@@ -294,18 +295,22 @@ void MainForm::Render_Combo(const std::string& N, const std::string& src,
                             const std::optional<std::string>& backcolor, const std::string& x,
                             const std::string& y, const std::string& width, const std::string& def,
                             Control* container) {
-  auto members = form_.Members("page_spe_cmb_Answer");
+  // The member that already answers this object, found through the index of members by tag.
   Control* combo = nullptr;
-  for (size_t i = 1; i < members.size(); ++i)
-    if (members[i]->tag == N) combo = members[i];
+  if (auto known = answer_combos_.find(N); known != answer_combos_.end()) {
+    combo = form_.Find("page_spe_cmb_Answer", known->second);
+    if (combo && combo->tag != N) combo = nullptr;
+  }
   if (combo) {
     combo->ClearItems();
   } else {
-    int next = members.empty() ? 1 : members.back()->index() + 1;
+    Control* last = form_.LastMember("page_spe_cmb_Answer");
+    int next = last ? last->index() + 1 : 1;
     combo = form_.Create(Kind::ComboBox, "page_spe_cmb_Answer", container, next);
     if (!combo) return;
     combo->list_only = true;
     combo->tag = N;
+    answer_combos_[N] = next;
   }
   combo->AddItem(def);
   Place(*combo, x, y);

@@ -171,6 +171,7 @@ void MainForm::RemoveAllObject() {
   }
   for (Control* member : form_.Members("page_spe_cmb_Answer"))
     if (member->index() > 0) form_.Remove(member);
+  answer_combos_.clear();
 }
 
 void MainForm::DisplayWrongData(const std::string& errorMSG, bool bLock) {

@@ -187,6 +187,7 @@ void MainForm::cmdQuitReminder_Click() {
   shortcut.arguments = arguments;
   shortcut.description = "Pelmora Register";
   shortcut.working_folder = *folder;
+  shortcut.window_style = 1;  // a normal window
   auto file =
       platform::paths::ToHostPath(platform::paths::JoinWindows(*startup, "Pelmora register.lnk"));
   if (auto written = platform::shell::WriteShortcut(file, shortcut); !written)

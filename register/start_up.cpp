@@ -1,6 +1,7 @@
 #include "register/start_up.h"
 
 #include <array>
+#include <cstdio>
 #include <system_error>
 
 #include "register/get_command_line.h"
@@ -102,6 +103,7 @@ Result<StartUpOutcome> StartUp(WizardState& state, FirstScreen& screen,
 
   Status loaded = state.ConfigDoc.LoadFile(program_folder / "config.xml");
   if (!loaded) {
+    std::fprintf(stderr, "register: %s\n", loaded.error().c_str());
     // Shown to the buyer in place of an empty message box.
     state.ErrorMessage = "The settings file config.xml is missing or damaged.";
     return StartUpOutcome::NoSettings;

@@ -1,5 +1,6 @@
 // regprep: shows a small borderless "loading" window while it puts the wizard in place, hides it
-// while the wizard runs, and ends when the wizard has ended (see setup.h).
+// while the wizard runs, and ends when the wizard has ended (see setup.h). A set-up started while
+// another runs ends at once, having shown nothing.
 #include <algorithm>
 #include <cstdio>
 
@@ -27,6 +28,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "regprep: %s\n", options.error().c_str());
     return 2;
   }
+
+  // Before anything is shown: a second set-up ends without a window.
+  std::optional<platform::lock::FileLock> lock = regprep::TakeSingleInstanceLock();
+  if (!lock) return 0;
 
   forms::Form form("Form1");
   form.title_bar = false;

@@ -125,10 +125,13 @@ std::string PassedOnCommandLine(const fs::path& own_program,
   return line.substr(0, last + 1);
 }
 
-Outcome RunSetup(const fs::path& own_folder, const std::string& passed_on, const Hooks& hooks) {
+std::optional<platform::lock::FileLock> TakeSingleInstanceLock() {
   platform::Result<platform::lock::FileLock> lock = platform::lock::AcquireNamed(kMutexName);
-  if (!lock) return Outcome::AlreadyRunning;
+  if (!lock) return std::nullopt;
+  return std::move(lock).value();
+}
 
+Outcome RunSetup(const fs::path& own_folder, const std::string& passed_on, const Hooks& hooks) {
   std::string system = SystemFolder();
   std::string wizard_folder =
       paths::JoinWindows(paths::JoinWindows(ProgramFilesFolder(system), "Pelmora"), "Register");
@@ -163,6 +166,8 @@ Outcome RunSetup(const fs::path& own_folder, const std::string& passed_on, const
   if (std::optional<std::string> desktop = DesktopFolder()) {
     shell::Shortcut shortcut{paths::JoinWindows(wizard_folder, "register.exe"),
                              kShortcutDescription, wizard_folder, passed_on};
+    shortcut.show_command = 0;
+    shortcut.icon_index = 0;  // no icon file: the target's own icon
     (void)shell::WriteShortcut(paths::ToHostPath(paths::JoinWindows(*desktop, kShortcutName)),
                                shortcut);
   }

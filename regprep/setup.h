@@ -11,8 +11,11 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+
+#include "platform/lock.h"
 
 namespace regprep {
 
@@ -31,11 +34,15 @@ struct Hooks {
 
 enum class Outcome {
   Done,              // the wizard ran; the desktop shortcut is written when the desktop is known
-  AlreadyRunning,    // another set-up holds the single-instance lock: nothing done
   WizardNotStarted,  // files are in place, but the wizard did not start: no shortcut
 };
 
-// The whole job for a set-up in `own_folder` (which holds the subfolder "register").
+// The single-instance lock, held until the object goes away; nullopt when another set-up holds
+// it, and then the program ends before it shows or does anything.
+std::optional<platform::lock::FileLock> TakeSingleInstanceLock();
+
+// The whole job for a set-up in `own_folder` (which holds the subfolder "register"), run while
+// the caller holds the single-instance lock.
 Outcome RunSetup(const std::filesystem::path& own_folder, const std::string& passed_on,
                  const Hooks& hooks = {});
 

@@ -21,29 +21,39 @@ Control::Control(Form& form, Kind kind, std::string name, int index, bool run_ti
   height_ = kind == Kind::ComboBox ? 315 : 300;
 }
 
+Stack& Control::stack() const {
+  return container_ ? container_->children_ : form_->children_;
+}
+
+void Control::Unstack() {
+  stack().erase(in_stack_);
+}
+
+void Control::PushOnStack(bool front) {
+  Stack& into = stack();
+  in_stack_ = front ? into.insert(into.end(), this) : into.insert(into.begin(), this);
+}
+
 bool Control::SetContainer(Control* container) {
   if (container) {
     if (&container->form() != form_ || container->kind_ != Kind::Frame) return false;
     for (Control* up = container; up; up = up->container_)
       if (up == this) return false;
   }
-  auto& old_stack = container_ ? container_->children_ : form_->children_;
-  old_stack.erase(std::remove(old_stack.begin(), old_stack.end(), this), old_stack.end());
+  Unstack();
   container_ = container;
-  (container ? container->children_ : form_->children_).push_back(this);
+  PushOnStack(true);
   return true;
 }
 
 void Control::BringToFront() {
-  auto& stack = container_ ? container_->children_ : form_->children_;
-  stack.erase(std::remove(stack.begin(), stack.end(), this), stack.end());
-  stack.push_back(this);
+  Unstack();
+  PushOnStack(true);
 }
 
 void Control::SendToBack() {
-  auto& stack = container_ ? container_->children_ : form_->children_;
-  stack.erase(std::remove(stack.begin(), stack.end(), this), stack.end());
-  stack.insert(stack.begin(), this);
+  Unstack();
+  PushOnStack(false);
 }
 
 bool Control::SetWidth(float v) {
@@ -150,8 +160,7 @@ void Control::SetSelected(int item, bool on) {
 
 void Control::SetValue(int value) {
   if (kind_ == Kind::OptionButton && value) {
-    const auto& siblings = container_ ? container_->children_ : form_->children_;
-    for (Control* other : siblings)
+    for (Control* other : stack())
       if (other != this && other->kind_ == Kind::OptionButton) other->value_ = 0;
     value = 1;
   }

@@ -177,8 +177,7 @@ Desktop::Rect Desktop::ScreenRect(const Control& control) const {
 
 Control* Desktop::HitTest(Form& form, int x, int y) const {
   // Front to back through the stacks; frames are searched inside before they count themselves.
-  std::function<Control*(const std::vector<Control*>&)> search =
-      [&](const std::vector<Control*>& stack) -> Control* {
+  std::function<Control*(const Stack&)> search = [&](const Stack& stack) -> Control* {
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
       Control* c = *it;
       if (!c->visible()) continue;

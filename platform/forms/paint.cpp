@@ -63,6 +63,19 @@ void Outline(Framebuffer& frame, const Clip& clip, int x, int y, int w, int h, P
   FillClipped(frame, clip, x + w - 1, y, 1, h, p);
 }
 
+// The pixels of the 13 x 13 cell at (x, y) whose centres lie between `inner` and `outer` from
+// the cell's centre: a disc when `inner` is 0, else a ring.
+void Ring(Framebuffer& frame, const Clip& clip, int x, int y, double outer, double inner, Pixel p) {
+  for (int row = 0; row < 13; ++row) {
+    for (int col = 0; col < 13; ++col) {
+      const double dx = col + 0.5 - 6.5, dy = row + 0.5 - 6.5;
+      const double d2 = dx * dx + dy * dy;
+      if (d2 <= outer * outer && (inner <= 0 || d2 > inner * inner))
+        FillClipped(frame, clip, x + col, y + row, 1, 1, p);
+    }
+  }
+}
+
 void DrawText(Framebuffer& frame, const Clip& clip, int x, int y, std::string_view text,
               Pixel color) {
   text::Font* font = FormsFont();
@@ -106,8 +119,7 @@ std::string Masked(const Control& c) {
 
 void DrawControl(Framebuffer& frame, const Clip& clip, const Control& c, int ox, int oy);
 
-void DrawChildren(Framebuffer& frame, const Clip& clip, const std::vector<Control*>& children,
-                  int ox, int oy) {
+void DrawChildren(Framebuffer& frame, const Clip& clip, const Stack& children, int ox, int oy) {
   for (const Control* child : children)
     if (child->visible()) DrawControl(frame, clip, *child, ox, oy);
 }
@@ -153,14 +165,18 @@ void DrawControl(Framebuffer& frame, const Clip& clip, const Control& c, int ox,
     case Kind::OptionButton: {
       if (!c.transparent) FillClipped(frame, clip, x, y, w, h, back);
       int by = y + std::max(0, (h - 13) / 2);
-      FillClipped(frame, inner, x, by, 13, 13, Rgb(255, 255, 255));
-      Outline(frame, inner, x, by, 13, 13, edge);
-      if (c.value()) {
-        if (c.kind() == Kind::CheckBox)
+      if (c.kind() == Kind::CheckBox) {
+        // "Tick several": a square box with a tick.
+        FillClipped(frame, inner, x, by, 13, 13, Rgb(255, 255, 255));
+        Outline(frame, inner, x, by, 13, 13, edge);
+        if (c.value())
           for (int i = 0; i < 7; ++i)
             FillClipped(frame, inner, x + 3 + i, by + 3 + (i < 3 ? 3 + i : 8 - i), 1, 2, fore);
-        else
-          FillClipped(frame, inner, x + 4, by + 4, 5, 5, fore);
+      } else {
+        // "Choose one": a round box with a dot.
+        Ring(frame, inner, x, by, 6.5, 0, Rgb(255, 255, 255));
+        Ring(frame, inner, x, by, 6.5, 5.5, edge);
+        if (c.value()) Ring(frame, inner, x, by, 3.1, 0, fore);
       }
       DrawText(frame, inner, x + 18, y + std::max(0, (h - 13) / 2),
                internal::ShownCaption(c.text()), fore);

@@ -1,6 +1,7 @@
 // The PDF printer: A4 portrait, 2 cm margins, DejaVu Sans 10 pt through cairo's FreeType font
-// support, tab stops every 2 cm. Lines wider than the page are cut at the margin, as a printer
-// without wrapping would; a full page starts the next one.
+// support, tab stops every 2 cm. A line wider than the page wraps at the right margin, after its
+// last blank where it has one, else between two characters, so every character is printed;
+// blanks at a wrap hang into the margin. A full page starts the next one.
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -8,7 +9,9 @@
 #include FT_FREETYPE_H
 
 #include <cstdio>
+#include <string>
 #include <system_error>
+#include <unordered_map>
 
 #include "platform/print.h"
 #include "platform/text.h"
@@ -56,33 +59,82 @@ class PdfPrinter final : public Printer {
     }
     cairo_set_font_size(cr, kFontSize);
     cairo_set_source_rgb(cr, 0, 0, 0);
+    // Advances of single characters: cairo's text calls place glyphs without kerning, so a
+    // run is as wide as the sum of its characters.
+    std::unordered_map<std::string, double> advances;
+    auto advance = [&](const std::string& character) {
+      auto [known, added] = advances.try_emplace(character, 0.0);
+      if (added) {
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, character.c_str(), &extents);
+        known->second = extents.x_advance;
+      }
+      return known->second;
+    };
+    const double right = kPageWidth - kMargin;
     double y = kMargin + kLineHeight;
-    for (const auto& line : lines) {
+    auto next_line = [&] {
+      y += kLineHeight;
       if (y > kPageHeight - kMargin) {
         cairo_show_page(cr);
         y = kMargin + kLineHeight;
       }
-      double x = kMargin;
+    };
+    for (const auto& line : lines) {
+      double x = kMargin;  // where `run` starts
       std::string run;
-      auto flush = [&] {
-        if (run.empty()) return;
-        cairo_text_extents_t extents;
-        cairo_text_extents(cr, run.c_str(), &extents);
+      double run_width = 0;
+      std::size_t wrap_at = std::string::npos;  // bytes of `run` up to its last blank
+      double wrap_width = 0;
+      auto show = [&](const std::string& text) {
+        if (text.empty()) return;
         cairo_move_to(cr, x, y);
-        cairo_show_text(cr, run.c_str());
-        x += extents.x_advance;
-        run.clear();
+        cairo_show_text(cr, text.c_str());
       };
-      for (char c : line) {
-        if (c == '\t') {
-          flush();
-          x = kMargin + (static_cast<int>((x - kMargin) / kTabStop) + 1) * kTabStop;
-        } else {
-          run += c;
+      for (std::size_t i = 0; i < line.size();) {
+        std::size_t length = 1;
+        while (i + length < line.size() &&
+               (static_cast<unsigned char>(line[i + length]) & 0xC0) == 0x80)
+          ++length;
+        const std::string character = line.substr(i, length);
+        i += length;
+        if (character == "\t") {
+          show(run);
+          x = kMargin + (static_cast<int>((x + run_width - kMargin) / kTabStop) + 1) * kTabStop;
+          run.clear();
+          run_width = 0;
+          wrap_at = std::string::npos;
+          if (x > right) {
+            next_line();
+            x = kMargin;
+          }
+          continue;
+        }
+        const double width = advance(character);
+        if (character != " " && x + run_width + width > right && (x > kMargin || !run.empty())) {
+          std::string rest;
+          double rest_width = 0;
+          if (wrap_at != std::string::npos) {
+            rest = run.substr(wrap_at);
+            rest_width = run_width - wrap_width;
+            run.resize(wrap_at);
+          }
+          show(run);
+          next_line();
+          x = kMargin;
+          run = std::move(rest);
+          run_width = rest_width;
+          wrap_at = std::string::npos;
+        }
+        run += character;
+        run_width += width;
+        if (character == " ") {
+          wrap_at = run.size();
+          wrap_width = run_width;
         }
       }
-      flush();
-      y += kLineHeight;
+      show(run);
+      next_line();
     }
     cairo_show_page(cr);
     cairo_destroy(cr);

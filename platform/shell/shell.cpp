@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 
@@ -32,16 +34,24 @@ const char* WindowsPathOf(SpecialFolder folder) {
   return "C:\\";
 }
 
-// Desktop entries are line-based: a value keeps its backslashes but not its line breaks.
+// A string value of a desktop entry: one line, so line breaks and tabs are escaped, and a
+// backslash escapes itself; blanks at either end are written "\s", since readers trim them.
 std::string EntryValue(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  const std::size_t last = text.find_last_not_of(' ');
   std::string out;
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (c == '\\')
       out += "\\\\";
     else if (c == '\n')
       out += "\\n";
     else if (c == '\r')
       out += "\\r";
+    else if (c == '\t')
+      out += "\\t";
+    else if (c == ' ' && (first == std::string_view::npos || i < first || i > last))
+      out += "\\s";
     else
       out += c;
   }
@@ -53,7 +63,11 @@ std::string ParseEntryValue(std::string_view text) {
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == '\\' && i + 1 < text.size()) {
       char next = text[++i];
-      out += next == 'n' ? '\n' : next == 'r' ? '\r' : next;
+      out += next == 'n'   ? '\n'
+             : next == 'r' ? '\r'
+             : next == 't' ? '\t'
+             : next == 's' ? ' '
+                           : next;
     } else {
       out += text[i];
     }
@@ -61,12 +75,14 @@ std::string ParseEntryValue(std::string_view text) {
   return out;
 }
 
-// One argument of a desktop entry's Exec line: in double quotes, with the characters the
-// format reserves escaped.
+// One argument of a desktop entry's Exec line: in double quotes, with the characters that stay
+// special inside them escaped by a backslash, and "%" doubled, since a single one starts a field
+// code the launcher would replace.
 std::string QuotedExecArgument(const std::string& text) {
   std::string quoted = "\"";
   for (char c : text) {
     if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
+    if (c == '%') quoted += '%';
     quoted += c;
   }
   return quoted + "\"";
@@ -78,6 +94,13 @@ std::string ExecValue(const std::string& windows_target, const std::string& argu
   std::string exec = QuotedExecArgument(paths::ToHostPath(windows_target).string());
   if (!arguments.empty()) exec += " " + QuotedExecArgument(arguments);
   return EntryValue(exec);
+}
+
+std::optional<int> Number(const std::string& text) {
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
 }
 
 bool IsWebAddress(std::string_view target) {
@@ -113,6 +136,17 @@ Status WriteShortcut(const fs::path& file, const Shortcut& shortcut) {
   // Only when there are any, so shortcuts without arguments keep their bytes.
   if (!shortcut.arguments.empty())
     entry += "X-Windows-Arguments=" + EntryValue(shortcut.arguments) + "\n";
+  if (shortcut.window_style)
+    entry += "X-Windows-WindowStyle=" + std::to_string(*shortcut.window_style) + "\n";
+  if (shortcut.show_command)
+    entry += "X-Windows-ShowCommand=" + std::to_string(*shortcut.show_command) + "\n";
+  if (!shortcut.icon_file.empty() || shortcut.icon_index) {
+    const std::string& icon = shortcut.icon_file.empty() ? shortcut.target : shortcut.icon_file;
+    if (!web) entry += "Icon=" + EntryValue(paths::ToHostPath(icon).string()) + "\n";
+    entry += "X-Windows-IconFile=" + EntryValue(shortcut.icon_file) + "\n";
+    entry += "X-Windows-IconIndex=" + std::to_string(std::max(0, shortcut.icon_index.value_or(0))) +
+             "\n";
+  }
   return files::WriteFileAtomic(file, entry);
 }
 
@@ -139,6 +173,14 @@ Result<Shortcut> ReadShortcut(const fs::path& file) {
       shortcut.working_folder = value;
     else if (key == "X-Windows-Arguments")
       shortcut.arguments = value;
+    else if (key == "X-Windows-WindowStyle")
+      shortcut.window_style = Number(value);
+    else if (key == "X-Windows-ShowCommand")
+      shortcut.show_command = Number(value);
+    else if (key == "X-Windows-IconFile")
+      shortcut.icon_file = value;
+    else if (key == "X-Windows-IconIndex")
+      shortcut.icon_index = Number(value);
   }
   return shortcut;
 }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/print/tests/pdf_text.h"
+#include "platform/testing.h"
 #include "register/tests/fake_controls.h"
 
 namespace register_wizard {
@@ -105,6 +107,22 @@ TEST(Printing, OnlyLabelsWithNumericIdsAreQuestions) {
   auto printout = CollectPrintout(state, c);
   ASSERT_EQ(printout.size(), 1u);
   EXPECT_EQ(state.GameName, "Game 2") << "the product-name field names the product";
+}
+
+// What the buyer typed reaches the paper whole: the 120-character breaks and the printer's own
+// wrapping at the margin only add line breaks.
+TEST(Printing, LongAnswerIsOnThePaperWhole) {
+  std::string answer;
+  for (int i = 0; answer.size() < 10000; ++i)
+    answer += (i % 7 == 0 ? "Wortzusammensetzung" : "sky") + std::to_string(i) + (i % 3 ? " " : "");
+  answer.resize(10000);
+  platform::testing::TempDir dir;
+  auto printer = platform::print::OpenPdfPrinter(dir / "form.pdf");
+  ASSERT_TRUE(PrintForm(*printer, "Castellan", {{"Comments?", answer}}));
+  auto text = platform::testing::PdfText(dir / "form.pdf");
+  if (!text) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  EXPECT_NE(platform::testing::Unwrapped(*text).find(platform::testing::Unwrapped(answer)),
+            std::string::npos);
 }
 
 }  // namespace

@@ -54,5 +54,31 @@ TEST(RegisterProgram, ScriptedRoadPrintsTheRegistration) {
   EXPECT_EQ(pdf.substr(0, 5), "%PDF-");
 }
 
+// A config.xml nested 100,000 deep inside a text the wizard reads is a damaged settings file:
+// the program shows the message of one and ends normally.
+TEST(RegisterProgram, DeepSettingsShowTheDamagedSettingsMessage) {
+  TempDir root;
+  ScopedEnv root_env("CASTELLAN_ROOT", root.path().string());
+  ScopedEnv display("CASTELLAN_DISPLAY", "headless");
+  fs::path folder = root / "register";
+  fs::create_directories(folder);
+  fs::copy_file(REGISTER_PROGRAM, folder / "register.exe");
+  std::string config = testing::WizardConfig("http://127.0.0.1:1/register.asp");
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<b>";
+  for (int i = 0; i < 100000; ++i) deep += "</b>";
+  config.replace(config.find("Please choose a region"), 0, deep);
+  WriteBytes(folder / "config.xml", config);
+  auto child = platform::process::Start(
+      folder / "register.exe", {"--screenshots", (root / "shots").string(), "--frames", "3"});
+  ASSERT_TRUE(child) << child.error();
+  EXPECT_EQ(child->Wait(), 0);
+  ASSERT_TRUE(fs::exists(root / "shots"));
+  bool message = false;
+  for (const auto& entry : fs::directory_iterator(root / "shots"))
+    message = message || entry.path().filename().string().find("message") != std::string::npos;
+  EXPECT_TRUE(message) << "the damaged-settings message was shown";
+}
+
 }  // namespace
 }  // namespace register_wizard

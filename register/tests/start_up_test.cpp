@@ -143,5 +143,25 @@ TEST(StartUp, MissingOrBrokenSettings) {
   EXPECT_TRUE(StartIn(dir, "")->outcome.ok());  // position 100 is the last one listed
 }
 
+// A settings file nested far too deep is a damaged one: the same message, no crash.
+TEST(StartUp, DeepSettingsAreDamagedSettings) {
+  TempDir dir;
+  WriteBytes(dir / "config.xml", "damaged");
+  auto broken = StartIn(dir, "");
+  ASSERT_TRUE(broken->outcome.ok());
+  ASSERT_EQ(*broken->outcome, StartUpOutcome::NoSettings);
+
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<x>";
+  for (int i = 0; i < 100000; ++i) deep += "</x>";
+  WriteBytes(dir / "config.xml",
+             Config(Defaults(), "<language id=\"English\" country=\"else\"><errorregion>" + deep +
+                                    "</errorregion></language>"));
+  auto run = StartIn(dir, "");
+  ASSERT_TRUE(run->outcome.ok());
+  EXPECT_EQ(*run->outcome, StartUpOutcome::NoSettings);
+  EXPECT_EQ(run->state.ErrorMessage, broken->state.ErrorMessage);
+}
+
 }  // namespace
 }  // namespace register_wizard

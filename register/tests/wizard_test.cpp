@@ -364,6 +364,7 @@ TEST_F(Wizard, ReminderWritesTheStartupShortcut) {
   EXPECT_EQ(shortcut->description, "Pelmora Register");
   EXPECT_EQ(shortcut->target, "C:\\Program Files\\Pelmora\\Register\\schedule.exe");
   EXPECT_EQ(shortcut->working_folder, "C:\\Program Files\\Pelmora\\Register");
+  EXPECT_EQ(shortcut->window_style, 1);
   std::time_t in_two_days = 1766000000 + 2 * 86400;
   std::tm local{};
   localtime_r(&in_two_days, &local);

@@ -77,6 +77,9 @@ TEST_F(SetupRun, PutsEverythingInPlaceRunsTheWizardAndLinksIt) {
   EXPECT_EQ(link->description, "Register your Pelmora Products");
   EXPECT_EQ(link->working_folder, "C:\\Program Files\\Pelmora\\Register");
   EXPECT_EQ(link->arguments, "\"C:\\disc\\regprep.exe\" /language=french");
+  EXPECT_EQ(link->show_command, 0);
+  EXPECT_EQ(link->icon_file, "") << "the target's own icon";
+  EXPECT_EQ(link->icon_index, 0);
 }
 
 TEST_F(SetupRun, WithoutAWizardThereIsNoShortcut) {
@@ -85,14 +88,31 @@ TEST_F(SetupRun, WithoutAWizardThereIsNoShortcut) {
   EXPECT_EQ(ReadBytes(wizard_ / "config.xml"), "<settings/>");
 }
 
-TEST_F(SetupRun, ASecondSetupDoesNothing) {
+// A second start ends before it shows or paints anything, and does nothing.
+TEST_F(SetupRun, ASecondSetupShowsNoWindowAndDoesNothing) {
   ProvideWizard();
-  platform::Result<platform::lock::FileLock> first =
-      platform::lock::AcquireNamed("cd registration");
-  ASSERT_TRUE(first.ok());
-  EXPECT_EQ(RunSetup(own_, "\"x\""), Outcome::AlreadyRunning);
+  fs::copy_file(REGPREP_PROGRAM, own_ / "regprep.exe");
+  std::optional<platform::lock::FileLock> first = TakeSingleInstanceLock();
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(TakeSingleInstanceLock());
+  ScopedEnv display("CASTELLAN_DISPLAY", "headless");
+  const fs::path shots = root_ / "shots";
+  platform::Result<platform::process::Child> run = platform::process::Start(
+      own_ / "regprep.exe", {"--screenshots", shots.string(), "--frames", "1"});
+  ASSERT_TRUE(run.ok());
+  EXPECT_EQ(run->Wait(), 0);
+  EXPECT_FALSE(fs::exists(shots) && !fs::is_empty(shots)) << "no window was painted";
   EXPECT_FALSE(fs::exists(wizard_ / "config.xml"));
   EXPECT_FALSE(fs::exists(system_ / "started.log"));
+
+  // Once the first has ended, a set-up paints its loading window.
+  first.reset();
+  run = platform::process::Start(own_ / "regprep.exe",
+                                 {"--screenshots", shots.string(), "--frames", "1"});
+  ASSERT_TRUE(run.ok());
+  EXPECT_EQ(run->Wait(), 0);
+  ASSERT_TRUE(fs::exists(shots));
+  EXPECT_FALSE(fs::is_empty(shots));
 }
 
 TEST_F(SetupRun, TheProgramHandsItsWholeCommandLineOn) {

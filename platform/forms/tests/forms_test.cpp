@@ -46,6 +46,36 @@ TEST(Forms, ArraysAndRemovalKeepTheDesign) {
   EXPECT_TRUE(frame->children().empty());
 }
 
+// Removing most of many controls, names and array members alike, keeps the rest in their
+// collection order and stack, findable, and their names free for new controls.
+TEST(Forms, ManyRemovalsKeepOrderAndNames) {
+  Form form("MainForm");
+  form.EndDesign();
+  std::vector<Control*> kept;
+  for (int i = 0; i < 100; ++i) {
+    Control* plain = form.Create(Kind::Label, "lbl" + std::to_string(i));
+    Control* member = form.Create(Kind::ComboBox, "cmb", nullptr, i + 1);
+    if (i % 10 == 0) {
+      kept.push_back(plain);
+      kept.push_back(member);
+    } else {
+      EXPECT_TRUE(form.Remove(plain));
+      EXPECT_TRUE(form.Remove(member));
+    }
+  }
+  EXPECT_EQ(form.controls(), kept);
+  EXPECT_EQ(form.children(), Stack(kept.begin(), kept.end()));
+  EXPECT_EQ(form.Find("LBL90"), kept[18]);
+  EXPECT_EQ(form.Find("lbl91"), nullptr);
+  EXPECT_EQ(form.FirstMember("cmb"), kept[1]);
+  EXPECT_EQ(form.LastMember("cmb"), kept[19]);
+  EXPECT_EQ(form.Members("cmb").size(), 10u);
+  EXPECT_NE(form.Create(Kind::Label, "lbl91"), nullptr);
+  EXPECT_NE(form.Create(Kind::ComboBox, "cmb", nullptr, 2), nullptr);
+  EXPECT_EQ(form.Create(Kind::ComboBox, "cmb", nullptr, 11), nullptr) << "member 11 is kept";
+  EXPECT_EQ(form.Create(Kind::ComboBox, "cmb"), nullptr) << "an array's name is taken";
+}
+
 TEST(Forms, ContainersKeepPositionAndStack) {
   Form form("MainForm");
   Control* a = form.Create(Kind::Frame, "frmA");
@@ -59,11 +89,11 @@ TEST(Forms, ContainersKeepPositionAndStack) {
   EXPECT_FALSE(a->SetContainer(a));
   EXPECT_FALSE(c->SetContainer(c));
   EXPECT_TRUE(c->SetContainer(a));
-  EXPECT_EQ(a->children(), (std::vector<Control*>{b, c}));
+  EXPECT_EQ(a->children(), (Stack{b, c}));
   b->BringToFront();
-  EXPECT_EQ(a->children(), (std::vector<Control*>{c, b}));
+  EXPECT_EQ(a->children(), (Stack{c, b}));
   b->SendToBack();
-  EXPECT_EQ(a->children(), (std::vector<Control*>{b, c}));
+  EXPECT_EQ(a->children(), (Stack{b, c}));
   EXPECT_FALSE(b->SetWidth(-1));
   EXPECT_TRUE(b->SetWidth(0));
 }
@@ -284,6 +314,33 @@ TEST(Desktop, RenderDrawsFormsAndTheirControls) {
   EXPECT_EQ(frame.Get(3 + 12, 23 + 12), display::Rgb(0, 0, 255));
   panel->SetVisible(false);
   EXPECT_EQ(desktop.Render().Get(3 + 12, 23 + 12), display::Rgb(255, 0, 0));
+}
+
+// "Choose one" looks apart from "tick several": option buttons are round with a dot, check boxes
+// square with a tick.
+TEST(Desktop, OptionButtonsAreRoundAndCheckBoxesSquare) {
+  Desktop desktop;
+  Form main("MainForm");
+  main.SetClientSize(100 * kTwipsPerPixel, 50 * kTwipsPerPixel);
+  Control* option = main.Create(Kind::OptionButton, "optOne");
+  Control* box = main.Create(Kind::CheckBox, "chkOne");
+  for (Control* c : {option, box}) {
+    c->SetHeight(13 * kTwipsPerPixel);
+    c->SetValue(1);
+  }
+  box->SetTop(20 * kTwipsPerPixel);
+  desktop.SetMain(main);
+  desktop.Show(main);
+  display::Framebuffer frame = desktop.Render();
+  const display::Pixel face = ToPixel(kSystemButtonFace), white = display::Rgb(255, 255, 255);
+  const Desktop::Rect o = desktop.ScreenRect(*option), b = desktop.ScreenRect(*box);
+  EXPECT_EQ(frame.Get(o.x, o.y), face) << "a round box leaves its corners";
+  EXPECT_NE(frame.Get(o.x + 6, o.y), face) << "its rim touches the top";
+  EXPECT_EQ(frame.Get(o.x + 6, o.y + 6), ToPixel(option->fore_color)) << "the dot";
+  EXPECT_EQ(frame.Get(o.x + 6, o.y + 2), white);
+  EXPECT_NE(frame.Get(b.x, b.y), face) << "a square box fills its corners";
+  option->SetValue(0);
+  EXPECT_EQ(desktop.Render().Get(o.x + 6, o.y + 6), white) << "no dot when not chosen";
 }
 
 }  // namespace

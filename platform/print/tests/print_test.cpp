@@ -5,6 +5,7 @@
 #include <regex>
 
 #include "platform/paths.h"
+#include "platform/print/tests/pdf_text.h"
 #include "platform/testing.h"
 
 namespace platform::print {
@@ -63,6 +64,29 @@ TEST(Print, PdfPrinterStartsANewPageWhenOneIsFull) {
   ASSERT_TRUE(printer->EndDoc());
   EXPECT_EQ(PageCount(ReadBytes(dir / "out.pdf")), 3) << "55 lines a page";
   EXPECT_FALSE(std::filesystem::exists(dir / "out.pdf.part"));
+}
+
+// Lines far wider than the page wrap at the margin and keep every character: words wrap after
+// a blank, a word wider than the line between characters, and tabs still reach their stops.
+TEST(Print, PdfPrinterWrapsLongLinesKeepingEveryCharacter) {
+  TempDir dir;
+  std::string words, solid;
+  for (int i = 0; words.size() < 10000; ++i) words += "word" + std::to_string(i) + "\u00e9 ";
+  words.pop_back();
+  for (int i = 0; solid.size() < 3000; ++i) solid += static_cast<char>('a' + i % 26);
+  auto printer = OpenPdfPrinter(dir / "out.pdf");
+  printer->PrintLine(words);
+  printer->PrintLine(solid);
+  printer->PrintLine("1.\tQuestion\tanswer");
+  ASSERT_TRUE(printer->EndDoc());
+  auto text = testing::PdfText(dir / "out.pdf");
+  if (!text) GTEST_SKIP() << "pdftotext (poppler-utils) is not installed";
+  std::string all = testing::Unwrapped(*text);
+  EXPECT_NE(all.find(testing::Unwrapped(words)), std::string::npos) << text->substr(0, 300);
+  EXPECT_NE(all.find(solid), std::string::npos);
+  EXPECT_NE(text->find("\nword"), std::string::npos) << "wrapped after blanks";
+  EXPECT_NE(all.find("answer"), std::string::npos);
+  EXPECT_GE(PageCount(ReadBytes(dir / "out.pdf")), 3);
 }
 
 TEST(Print, DialogIsScriptedByPick) {

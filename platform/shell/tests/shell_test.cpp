@@ -64,6 +64,99 @@ TEST(Shell, ShortcutsRoundTrip) {
   EXPECT_EQ(ReadShortcut(root / "site.lnk")->target, site.target);
 }
 
+// The argument vector a desktop launcher makes of an Exec value, by the desktop-entry rules:
+// string escapes first, then double quotes group and a backslash in them takes the next
+// character literally, then "%%" is a "%"; any other field code is an error ("<field code>").
+std::vector<std::string> LauncherArguments(std::string_view value) {
+  std::string line;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\' || i + 1 == value.size()) {
+      line += value[i];
+      continue;
+    }
+    const char c = value[++i];
+    line += c == 's' ? ' ' : c == 'n' ? '\n' : c == 't' ? '\t' : c == 'r' ? '\r' : c;
+  }
+  std::vector<std::string> args;
+  std::string arg;
+  bool quoted = false, any = false;
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    if (quoted && c == '\\' && i + 1 < line.size()) {
+      arg += line[++i];
+    } else if (c == '"') {
+      quoted = !quoted;
+      any = true;
+    } else if (c == ' ' && !quoted) {
+      if (any) args.push_back(arg);
+      arg.clear();
+      any = false;
+    } else if (c == '%') {
+      if (i + 1 < line.size() && line[i + 1] == '%')
+        ++i;
+      else
+        return {"<field code>"};
+      arg += '%';
+      any = true;
+    } else {
+      arg += c;
+      any = true;
+    }
+  }
+  if (any) args.push_back(arg);
+  return args;
+}
+
+std::string Key(const std::string& entry, const std::string& key) {
+  std::size_t at = entry.find("\n" + key + "=");
+  if (at == std::string::npos) return "<missing>";
+  at += key.size() + 2;
+  return entry.substr(at, entry.find('\n', at) - at);
+}
+
+// Every field keeps every character the format reserves: "%" (a field code on the Exec line),
+// quotes, backslashes, "$", blanks at the ends, tabs and line breaks; a launcher starts the
+// target with exactly the recorded argument text.
+TEST(Shell, ReservedCharactersRoundTripInEveryField) {
+  TempDir root;
+  ScopedEnv env("CASTELLAN_ROOT", root.path().string());
+  const std::string game = " 100%Fun \"Gold\" C:\\Save\\%d  $HOME `x`\t ";
+  Shortcut shortcut{"C:\\Program Files\\100% Games\\schedule.exe", game,
+                    "C:\\Program Files\\100% Games",
+                    "/6/1/2027 9:00:00 AM /game=" + game + " /url=https://h/r?a=%20&b=\\"};
+  shortcut.window_style = 1;
+  shortcut.show_command = 0;
+  shortcut.icon_index = -2;
+  fs::path file = root / "Pelmora register.lnk";
+  ASSERT_TRUE(WriteShortcut(file, shortcut).ok());
+  const std::string entry = ReadBytes(file);
+
+  const std::string host_target = (root / "drive_c/Program Files/100% Games/schedule.exe").string();
+  EXPECT_EQ(LauncherArguments(Key(entry, "Exec")),
+            (std::vector<std::string>{host_target, shortcut.arguments}))
+      << entry;
+  EXPECT_EQ(Key(entry, "Icon"), host_target) << "the target's icon when no file is given";
+  EXPECT_EQ(Key(entry, "Name").front(), '\\') << "a leading blank survives trimming readers";
+
+  auto read = ReadShortcut(file);
+  ASSERT_TRUE(read.ok());
+  EXPECT_EQ(read->target, shortcut.target);
+  EXPECT_EQ(read->description, game);
+  EXPECT_EQ(read->working_folder, shortcut.working_folder);
+  EXPECT_EQ(read->arguments, shortcut.arguments);
+  EXPECT_EQ(read->window_style, 1);
+  EXPECT_EQ(read->show_command, 0);
+  EXPECT_EQ(read->icon_file, "");
+  EXPECT_EQ(read->icon_index, 0) << "a negative index counts as 0";
+
+  // Unset fields are not written: older shortcuts keep their bytes.
+  Shortcut plain{"C:\\Games\\launcher.exe", "Game", ""};
+  ASSERT_TRUE(WriteShortcut(file, plain).ok());
+  EXPECT_EQ(ReadBytes(file).find("X-Windows-WindowStyle"), std::string::npos);
+  EXPECT_EQ(ReadBytes(file).find("Icon"), std::string::npos);
+  EXPECT_EQ(ReadShortcut(file)->window_style, std::nullopt);
+}
+
 TEST(Shell, OpensOnlyDocumentsAndWebAddresses) {
   TempDir root;
   ScopedEnv env("CASTELLAN_ROOT", root.path().string());

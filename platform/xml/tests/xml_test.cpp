@@ -74,6 +74,52 @@ TEST(XmlDocument, BadInputLeavesAnEmptyDocument) {
   EXPECT_EQ(doc.Root().Attribute("x"), "1");
 }
 
+// Paths of names alone come from the index; a predicate that changes nothing sends the same path
+// through the general evaluator, and both must find the same elements in the same order.
+TEST(XmlDocument, IndexedPathsFindWhatTheEvaluatorFinds) {
+  Document doc;
+  ASSERT_TRUE(doc.LoadText(R"(<r><a><b id="1"><c id="2"/></b></a><b id="3"><a><b id="4"/></a></b>
+                                 <c id="5"/><a><b id="6"><c id="7"/><c id="8"/></b></a></r>)")
+                  .ok());
+  auto ids = [](const std::vector<Node>& nodes) {
+    std::string out;
+    for (const Node& node : nodes) out += node.Attribute("id").value_or("-");
+    return out;
+  };
+  for (const char* path :
+       {"//b", "//a/b", "//b/c", "//a/b/c", "//r/b/a/b", "//c", "//x", "//r", "//a/x"}) {
+    const std::string general = std::string(path) + "[true()]";
+    EXPECT_EQ(ids(doc.SelectAll(path)), ids(doc.SelectAll(general))) << path;
+    EXPECT_EQ(doc.SelectOne(path).Attribute("id"), doc.SelectOne(general).Attribute("id")) << path;
+  }
+  EXPECT_EQ(ids(doc.SelectAll("//a/b")), "146");
+}
+
+std::string Nested(int depth, const char* inner) {
+  std::string text;
+  for (int i = 0; i < depth; ++i) text += "<e>";
+  text += inner;
+  for (int i = 0; i < depth; ++i) text += "</e>";
+  return text;
+}
+
+TEST(XmlDocument, DeepNestingIsReadToItsLimitAndRefusedBeyond) {
+  Document doc;
+  ASSERT_TRUE(doc.LoadText(Nested(1000, "x<![CDATA[y]]>z")).ok());
+  EXPECT_EQ(doc.Root().Text(), "xyz");
+  EXPECT_EQ(doc.SelectAll("//e").size(), 1000u);
+
+  // A 100,000-deep file, as a hostile settings file would be: a clear error naming the file.
+  testing::TempDir dir;
+  testing::WriteBytes(dir / "config.xml", Nested(100000, "x"));
+  Status loaded = doc.LoadFile(dir / "config.xml");
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_NE(loaded.error().find("config.xml"), std::string::npos) << loaded.error();
+  EXPECT_NE(loaded.error().find("deep"), std::string::npos) << loaded.error();
+  EXPECT_FALSE(doc.IsLoaded());
+  EXPECT_FALSE(doc.LoadText(Nested(1001, "")).ok());
+}
+
 TEST(XmlDocument, NeverFollowsOutsideEntities) {
   testing::TempDir dir;
   testing::WriteBytes(dir / "secret.txt", "SECRET");
