@@ -33,11 +33,12 @@ ENGINE_HOST_API void EndFrame();
 ENGINE_HOST_API bool QuitRequested();
 
 // Recorders.
-ENGINE_HOST_API int Cursor();                                // the last SetCurPtr shape
-ENGINE_HOST_API std::vector<std::string> PlayedRecfiles();   // PlayRecfile names, in order
-ENGINE_HOST_API std::vector<std::string> ExComms();          // SetExComm blocks, in order
-ENGINE_HOST_API std::vector<std::string> PreloadRequests();  // PreLoadGPImage names, in order
-ENGINE_HOST_API std::vector<std::string> Assertions();       // SmartAssert reports
+ENGINE_HOST_API int Cursor();                               // the last SetCurPtr shape
+ENGINE_HOST_API std::vector<std::string> PlayedRecfiles();  // PlayRecfile names, in order
+ENGINE_HOST_API std::vector<std::string> ExComms();         // SetExComm blocks, in order
+ENGINE_HOST_API std::vector<std::string>
+PreloadRequests();                                      // latest PreLoadGPImage names, in order
+ENGINE_HOST_API std::vector<std::string> Assertions();  // SmartAssert reports
 ENGINE_HOST_API void ClearRecords();
 ENGINE_HOST_API long LiveBlocks();  // host-heap blocks not yet freed
 ENGINE_HOST_API long OpenFiles();   // R-files not yet closed
