@@ -17,6 +17,9 @@ double Median(std::vector<double> values) {
 }  // namespace
 
 RaceResult Race(int pairs, const Side& ours, const Side& peer) {
+  // One pair unmeasured: first touches of code and data belong to neither side.
+  ours.measure();
+  peer.measure();
   std::vector<double> a, b;
   for (int i = 0; i < pairs; ++i) {
     if (i % 2 == 0) {

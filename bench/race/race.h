@@ -23,7 +23,7 @@ struct RaceResult {
   double ratio;
 };
 
-// Runs `pairs` pairs of ours and the peer, alternating.
+// Runs one pair to warm up, then `pairs` pairs of ours and the peer, alternating.
 RaceResult Race(int pairs, const Side& ours, const Side& peer);
 
 // Seconds one call of `run` takes.

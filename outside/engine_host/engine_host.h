@@ -19,6 +19,9 @@ ENGINE_HOST_API void ResetScreen(int width = engine::kScreenWidth,
 ENGINE_HOST_API void ClearScreen(std::uint16_t colour);
 // The screen as an XRGB picture (each 5- or 6-bit component widened to 8 bits).
 ENGINE_HOST_API platform::display::Framebuffer ScreenFrame();
+// The same into `frame`, which keeps its pixels' memory when it already has the screen's size:
+// what a frame loop calls every frame.
+ENGINE_HOST_API void ScreenFrame(platform::display::Framebuffer* frame);
 
 // The window whose input ProcessWindowMessages reads (null: injected input only). The window
 // must outlive the attachment.

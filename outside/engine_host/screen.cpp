@@ -1,5 +1,6 @@
 // The RGB565 screen, the clip window and the drawing primitives every widget uses.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -36,7 +37,10 @@ void PutPixel(int x, int y, std::uint16_t colour) {
 
 void BlendPixel(int x, int y, std::uint16_t colour, std::uint8_t coverage) {
   if (!Visible(x, y)) return;
-  std::uint16_t& under = ScreenPtr[static_cast<size_t>(y) * RealLx + x];
+  Blend(ScreenPtr[static_cast<size_t>(y) * RealLx + x], colour, coverage);
+}
+
+void Blend(std::uint16_t& under, std::uint16_t colour, std::uint8_t coverage) {
   if (coverage == 255) {
     under = colour;
     return;
@@ -138,10 +142,25 @@ void ClearScreen(std::uint16_t colour) {
 }
 
 platform::display::Framebuffer ScreenFrame() {
-  platform::display::Framebuffer frame(RealLx, RealLy);
-  auto pixels = frame.pixels();
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = internal::Xrgb(ScreenPtr[i]);
+  platform::display::Framebuffer frame;
+  ScreenFrame(&frame);
   return frame;
+}
+
+void ScreenFrame(platform::display::Framebuffer* frame) {
+  // Every RGB565 colour widened once: a frame is then one table look-up per pixel.
+  static const auto* widened = [] {
+    auto* table = new std::array<std::uint32_t, 65536>;
+    for (std::size_t c = 0; c < table->size(); ++c) {
+      (*table)[c] = internal::Xrgb(static_cast<std::uint16_t>(c));
+    }
+    return table;
+  }();
+  if (frame->width() != RealLx || frame->height() != RealLy) {
+    *frame = platform::display::Framebuffer(RealLx, RealLy);
+  }
+  auto pixels = frame->pixels();
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = (*widened)[ScreenPtr[i]];
 }
 
 namespace {
