@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "installer/app/installer_app.h"
 #include "installer/app/start.h"
@@ -89,7 +90,10 @@ int FirstStart(const std::vector<std::string>& args) {
 // otherwise.
 class OwnTempFolderRemoval {
  public:
-  ~OwnTempFolderRemoval() {
+  ~OwnTempFolderRemoval() { Remove(); }
+  // Before the instance lock goes: whoever takes it next finds the folder gone.
+  void Remove() {
+    if (std::exchange(removed_, true)) return;
     const fs::path own = platform::process::OwnFolder();
     const auto temp = platform::shell::SpecialFolderPath(platform::shell::SpecialFolder::Temp);
     if (!temp || !own.filename().string().starts_with(kTempFolderPrefix)) return;
@@ -97,6 +101,9 @@ class OwnTempFolderRemoval {
     if (!fs::equivalent(own.parent_path(), platform::paths::ToHostPath(*temp), error)) return;
     fs::remove_all(own, error);
   }
+
+ private:
+  bool removed_ = false;
 };
 
 // True when the first 16 bytes of addinstf.bin are all 1: every further installation has been
@@ -143,6 +150,7 @@ int WinMain(std::vector<std::string> args) {
   g_App.music.Release();
   sound::ShutdownSound();
   if (!ran) return 1;
+  removal.Remove();
   ReleaseInstanceLock();
   return 0;
 }
