@@ -6,15 +6,12 @@
 #include <vector>
 
 namespace bench {
-namespace {
-
 double Median(std::vector<double> values) {
+  if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
   const std::size_t n = values.size();
   return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
-
-}  // namespace
 
 RaceResult Race(int pairs, const Side& ours, const Side& peer) {
   // One pair unmeasured: first touches of code and data belong to neither side.

@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace bench {
 
@@ -25,6 +26,9 @@ struct RaceResult {
 
 // Runs one pair to warm up, then `pairs` pairs of ours and the peer, alternating.
 RaceResult Race(int pairs, const Side& ours, const Side& peer);
+
+// The median of `values` (0 for none).
+double Median(std::vector<double> values);
 
 // Seconds one call of `run` takes.
 double Seconds(const std::function<void()>& run);
