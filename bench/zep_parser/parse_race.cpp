@@ -26,7 +26,7 @@ using namespace sxpbrowser;
 constexpr int kKiB = 1 << 10;
 constexpr int kMiB = 1 << 20;
 constexpr int kElementsPerMiB = 5000;
-constexpr int kPairs = 11;
+constexpr int kPairs = 21;
 
 enum class Shape {
   FromFirst,  // every element placed below the first element of the page
