@@ -49,9 +49,10 @@ bool PictureExists(const std::string& path) {
 // Pictures found and loaded, by the folder they were found from and their expanded reference,
 // with the path they were loaded by. The host keeps a loaded package for good, so asking for
 // it again needs the host's answer only, not the file system's.
+// An object of the library, not a leaked block: it goes when the host unloads the library.
 std::unordered_map<std::string, std::string>& LoadedPictures() {
-  static auto* loaded = new std::unordered_map<std::string, std::string>;
-  return *loaded;
+  static std::unordered_map<std::string, std::string> loaded;
+  return loaded;
 }
 
 std::string LoadedKey(const std::string& expanded) {
