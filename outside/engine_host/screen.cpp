@@ -1,6 +1,5 @@
 // The RGB565 screen, the clip window and the drawing primitives every widget uses.
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -148,19 +147,11 @@ platform::display::Framebuffer ScreenFrame() {
 }
 
 void ScreenFrame(platform::display::Framebuffer* frame) {
-  // Every RGB565 colour widened once: a frame is then one table look-up per pixel.
-  static const auto* widened = [] {
-    auto* table = new std::array<std::uint32_t, 65536>;
-    for (std::size_t c = 0; c < table->size(); ++c) {
-      (*table)[c] = internal::Xrgb(static_cast<std::uint16_t>(c));
-    }
-    return table;
-  }();
   if (frame->width() != RealLx || frame->height() != RealLy) {
     *frame = platform::display::Framebuffer(RealLx, RealLy);
   }
   auto pixels = frame->pixels();
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = (*widened)[ScreenPtr[i]];
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = internal::Xrgb(ScreenPtr[i]);
 }
 
 namespace {
