@@ -36,10 +36,15 @@ bool SameName(const char* a, const char* b, const Layout& layout) {
   return std::strncmp(a, b, static_cast<std::size_t>(layout.nameLength)) == 0;
 }
 
+// Capacities this file gives; a table sized elsewhere has no slots yet.
+bool Indexed(int capacity) {
+  return capacity >= kFirstCapacity && (capacity & (capacity - 1)) == 0;
+}
+
 }  // namespace
 
 void Reserve(void** block, int count, int* capacity, const Layout& layout) {
-  if (count < *capacity) return;
+  if (count < *capacity && Indexed(*capacity)) return;
   int grown = kFirstCapacity;
   while (grown <= *capacity) grown *= 2;
   const int bytes = grown * layout.recordSize + SlotCount(grown) * static_cast<int>(sizeof(int));
@@ -66,7 +71,7 @@ void Insert(void* block, int capacity, int position, const Layout& layout) {
 }
 
 int Find(const void* block, int capacity, const char* name, const Layout& layout) {
-  if (block == nullptr || capacity == 0) return -1;
+  if (block == nullptr || !Indexed(capacity)) return -1;
   const int* slots = Slots(block, capacity, layout);
   const unsigned mask = static_cast<unsigned>(SlotCount(capacity)) - 1;
   for (unsigned slot = Hash(name, layout.nameLength) & mask;; slot = (slot + 1) & mask) {

@@ -5,8 +5,9 @@
 // so appending stays amortised constant.
 //
 // The records stay in appending order and are still read by position; the index only changes
-// how a name is found, never which record it finds. A block not made by Reserve (capacity 0)
-// has no slots: nothing is found in it. Host thread only, like the tables.
+// how a name is found, never which record it finds. A block sized elsewhere (a capacity that is
+// not a power of two from 8 up) has no slots: nothing is found in it, and Reserve indexes it
+// anew at the next append. Host thread only, like the tables.
 #pragma once
 
 #include <climits>
