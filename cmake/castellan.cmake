@@ -44,6 +44,8 @@ function(castellan_add_fuzzer name)
 endfunction()
 
 # castellan_add_bench(<name> SOURCES ... [LIBS ...])
+# The `benchmarks` target builds every benchmark and runs them one after the other (each races
+# its peer and prints its RATIO lines); `--target <name>` only builds one.
 if(CASTELLAN_BENCH AND NOT TARGET benchmarks)
   add_custom_target(benchmarks)
 endif()
@@ -54,7 +56,9 @@ function(castellan_add_bench name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark_main)
-  add_dependencies(benchmarks ${name})
+  add_custom_target(run_${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+                    USES_TERMINAL COMMENT "Running ${name}")
+  add_dependencies(benchmarks run_${name})
 endfunction()
 
 # castellan_set_file_name(<target> <file name>)

@@ -130,6 +130,9 @@ struct DeviceOptions {
   bool manual = false;  // no mixing thread: the caller calls Render()
 };
 
+// The sink `options` name: its own, else $CASTELLAN_AUDIO, else "sdl2".
+std::string ChosenSink(const DeviceOptions& options = {});
+
 class Device {
  public:
   static Result<std::unique_ptr<Device>> Open(const DeviceOptions& options = {});

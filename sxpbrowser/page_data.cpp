@@ -1,7 +1,10 @@
 #include "sxpbrowser/page_data.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
+#include <unordered_map>
 
 #include "host/engine.h"
 #include "messaging/command_list.h"
@@ -42,6 +45,36 @@ int PreLoad(const std::string& path) {
 // True when the picture file can be opened, or the host's own package file for it.
 bool PictureExists(const std::string& path) {
   return CanOpen(path.c_str()) || CanOpen((PackageName(path) + ".gp").c_str());
+}
+
+// Pictures found and loaded, by the folder they were found from and their expanded reference,
+// with the path they were loaded by. The host keeps a loaded package for good, so asking for
+// it again needs the host's answer only, not the file system's.
+// An object of the library, not a leaked block: it goes when the host unloads the library.
+std::unordered_map<std::string, std::string>& LoadedPictures() {
+  static std::unordered_map<std::string, std::string> loaded;
+  return loaded;
+}
+
+std::string LoadedKey(const std::string& expanded) {
+  std::error_code error;
+  return std::filesystem::current_path(error).string() + '\n' + expanded;
+}
+
+// Loads a picture found at `path` and remembers it under `key`.
+int LoadFound(const std::string& key, const std::string& path) {
+  int package = PreLoad(path);
+  if (package != -1) LoadedPictures()[key] = path;
+  return package;
+}
+
+// The package of a picture loaded before under `key`, or -1.
+int LoadKnown(const std::string& key) {
+  auto loaded = LoadedPictures().find(key);
+  if (loaded == LoadedPictures().end()) return -1;
+  int package = PreLoad(loaded->second);
+  if (package == -1) LoadedPictures().erase(loaded);
+  return package;
 }
 
 // "%d" -> the skin number; ".g17" appended unless the text names it in either case. At most
@@ -194,20 +227,23 @@ void Browser::RequestTable(const char* tableName, const char* server) {
 
 int Browser::LoadPicture(const char* reference) {
   std::string expanded = ExpandReference(reference);
+  const std::string key = LoadedKey(expanded);
+  const int known_package = LoadKnown(key);
   if (expanded.size() < 3 || expanded[2] != '*') {
-    if (PictureExists(expanded)) return PreLoad(expanded);
+    if (known_package != -1) return known_package;
+    if (PictureExists(expanded)) return LoadFound(key, expanded);
     std::string cached = kCacheFolder + expanded;
-    return PictureExists(cached) ? PreLoad(cached) : -1;
+    return PictureExists(cached) ? LoadFound(key, cached) : -1;
   }
 
   std::string file = expanded.substr(3);
   if (!platform::paths::IsContainedName(file)) return -1;
   std::string cached = kCacheFolder + file;
-  if (PictureExists(cached)) {
+  if (known_package != -1 || PictureExists(cached)) {
     for (int i = 0; i < pictureCount; ++i) {
       if (expanded == pictures[i].reference) std::memset(pictures[i].pageMask, 0, 128);
     }
-    return PreLoad(cached);
+    return known_package != -1 ? known_package : LoadFound(key, cached);
   }
 
   bool known = false;

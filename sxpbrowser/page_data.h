@@ -65,6 +65,10 @@ std::uint32_t StringChecksum(const char* text);
 // Capacity of the page's variable `name`; 0 when the page has none.
 int VariableCapacity(const ZepPage* page, const char* name);
 
+// The buffer of the page's variable `name` with its capacity in one lookup; null (and 0) when
+// the page has none.
+char* FindVariableBuffer(const ZepPage* page, const char* name, int* capacity);
+
 // True for a name that starts "%GV_".
 bool IsPersistentName(const char* name);
 

@@ -1,9 +1,15 @@
 // Codec throughput of CommandList: one large argument (MB/s), and many small arguments (the
 // cost per argument must stay flat as the count grows: growth is linear, not quadratic).
+// Each large case is also raced against memcpy of the same bytes in the same run:
+//   <case> 4 MiB vs memcpy    time of the codec / time of copying the argument once; the
+//                              ratio says how far the codec is from plain bandwidth
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <functional>
 #include <string>
 
+#include "bench/race/race.h"
 #include "messaging/command_list.h"
 
 namespace {
@@ -29,7 +35,8 @@ void BM_WriteBinaryLarge(benchmark::State& state) {
   std::string arg = LargeArgument();
   list.AddArgument(arg.data(), kLarge);
   std::string out(static_cast<size_t>(list.WriteBinary(nullptr, 0)), '\0');
-  for (auto _ : state) benchmark::DoNotOptimize(list.WriteBinary(out.data(), static_cast<int>(out.size())));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(list.WriteBinary(out.data(), static_cast<int>(out.size())));
   state.SetBytesProcessed(state.iterations() * kLarge);
 }
 BENCHMARK(BM_WriteBinaryLarge);
@@ -53,7 +60,8 @@ void BM_WriteTextLarge(benchmark::State& state) {
   std::string arg = LargeArgument();
   list.AddArgument(arg.data(), kLarge);
   std::string out(static_cast<size_t>(list.WriteText(nullptr, 0)), '\0');
-  for (auto _ : state) benchmark::DoNotOptimize(list.WriteText(out.data(), static_cast<int>(out.size())));
+  for (auto _ : state)
+    benchmark::DoNotOptimize(list.WriteText(out.data(), static_cast<int>(out.size())));
   state.SetBytesProcessed(state.iterations() * kLarge);
 }
 BENCHMARK(BM_WriteTextLarge);
@@ -106,5 +114,41 @@ void BM_HundredThousandArguments(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 100000);
 }
 BENCHMARK(BM_HundredThousandArguments);
+
+// The four large cases, each against memcpy of the argument's 4 MiB.
+void BM_LargeVsMemcpy(benchmark::State& state) {
+  const std::string arg = LargeArgument();
+  CommandList list;
+  list.AddCommand("cfile");
+  list.AddArgument(arg.data(), kLarge);
+  std::string binary(static_cast<size_t>(list.WriteBinary(nullptr, 0)), '\0');
+  list.WriteBinary(binary.data(), static_cast<int>(binary.size()));
+  std::string text(static_cast<size_t>(list.WriteText(nullptr, 0)), '\0');
+  list.WriteText(text.data(), static_cast<int>(text.size()));
+  std::string out(std::max(binary.size(), text.size()), '\0');
+  CommandList decoded;
+  struct Case {
+    const char* name;
+    std::function<void()> run;
+  };
+  const Case cases[] = {
+      {"WriteBinary", [&] { list.WriteBinary(out.data(), static_cast<int>(out.size())); }},
+      {"ReadBinary", [&] { decoded.ReadBinary(binary.data(), static_cast<int>(binary.size())); }},
+      {"WriteText", [&] { list.WriteText(out.data(), static_cast<int>(out.size())); }},
+      {"ParseText", [&] { decoded.ParseText(text.c_str()); }},
+  };
+  const Case& c = cases[state.range(0)];
+  std::string copy(kLarge, '\0');
+  for (auto _ : state) {
+    bench::RaceResult result = bench::Race(21, {[&] { return bench::Seconds(c.run); }}, {[&] {
+                                             return bench::Seconds([&] {
+                                               std::memcpy(copy.data(), arg.data(), kLarge);
+                                               benchmark::ClobberMemory();
+                                             });
+                                           }});
+    bench::Report(state, std::string(c.name) + " 4 MiB vs memcpy", result, 0, 1e3, "ms");
+  }
+}
+BENCHMARK(BM_LargeVsMemcpy)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

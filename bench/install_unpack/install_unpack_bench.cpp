@@ -1,17 +1,23 @@
 // Unpacking a generated set of stored RAR archives (4 archives of 56 MiB, 224 MiB in all, in
 // files of 1 to 8 MiB) through the installer's unpacking path ("unrar.dll" with the progress
-// callback and the installed-files list), against `bsdtar -x` on the same archives in the same
-// run. The engine's cost relative to the plain extractor is InstallEngine / Bsdtar.
-//   BM_InstallEngine  UnpackArchive over the four archives into a fresh folder
-//   BM_Bsdtar         bsdtar -x -f of each archive into a fresh folder
+// callback and the installed-files list), raced against `bsdtar -x` on the same archives: the
+// two alternate run by run, each in a child process of its own into a fresh folder.
+//   install of 224 MiB vs bsdtar, time per byte    UnpackArchive over the four archives /
+//                                                  bsdtar -x -f of each archive
+//   install of 224 MiB vs bsdtar, peak memory      the largest resident size of the same runs
 // The archives are generated on first use in a temporary folder and never kept.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "bench/race/race.h"
 #include "installer/install/unpacker.h"
 #include "platform/process.h"
 #include "platform/testing.h"
@@ -58,66 +64,98 @@ ArchiveSet& Set() {
   return set;
 }
 
-void BM_InstallEngine(benchmark::State& state) {
+struct Run {
+  double seconds = 0;
+  double peak_kib = 0;
+};
+
+// Runs `work` in a child process (so its peak memory is its own) and waits for it.
+Run InChild(const std::function<bool()>& work) {
+  Run run;
+  bool ok = false;
+  run.seconds = bench::Seconds([&] {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(work() ? 0 : 1);
+    int status = 0;
+    rusage usage{};
+    ok = pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+    run.peak_kib = static_cast<double>(usage.ru_maxrss);
+  });
+  if (!ok) std::fprintf(stderr, "an unpacking run failed\n");
+  return run;
+}
+
+void FreshTarget(ArchiveSet& set) {
+  fs::remove_all(set.dir / "drive_c");
+  fs::create_directories(set.dir / "drive_c" / "Game");
+}
+
+Run Install(ArchiveSet& set, const installer::install::UnrarApi& api) {
+  FreshTarget(set);
+  return InChild([&] {
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> paused{false};
+    std::vector<std::string> recorded;
+    installer::install::UnpackSession session;
+    session.api = api;
+    session.cancel_requested = &cancel;
+    session.paused = &paused;
+    session.total = set.bytes;
+    session.record = [&](std::string entry) { recorded.push_back(std::move(entry)); };
+    session.set_fraction = [](float) {};
+    for (const auto& name : set.names) {
+      if (!installer::install::UnpackArchive(session, "D:\\" + name, "C:\\Game")) return false;
+    }
+    return true;
+  });
+}
+
+Run Bsdtar(ArchiveSet& set) {
+  FreshTarget(set);
+  const fs::path out = set.dir / "drive_c" / "Game";
+  return InChild([&] {
+    for (const auto& name : set.names) {
+      auto child = platform::process::Start(
+          "/usr/bin/bsdtar",
+          {"-x", "-f", (set.dir / "drive_d" / name).string(), "-C", out.string()});
+      if (!child.ok() || child->Wait() != 0) return false;
+    }
+    return true;
+  });
+}
+
+// Install and bsdtar alternate, so neither always meets the write-back of what the other
+// has just written; the peak memory of the same runs is raced too.
+void BM_InstallVsBsdtar(benchmark::State& state) {
   ArchiveSet& set = Set();
   static const auto api = installer::install::LoadUnrarApi(platform::process::OwnFolder());
   if (!api) {
     state.SkipWithError("unrar.dll not found beside the benchmark");
     return;
   }
-  std::atomic<bool> cancel{false};
-  std::atomic<bool> paused{false};
   for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove_all(set.dir / "drive_c");
-    fs::create_directories(set.dir / "drive_c");
-    std::vector<std::string> recorded;
-    installer::install::UnpackSession session;
-    session.api = *api;
-    session.cancel_requested = &cancel;
-    session.paused = &paused;
-    session.total = set.bytes;
-    session.record = [&](std::string entry) { recorded.push_back(std::move(entry)); };
-    float fraction = 0;
-    session.set_fraction = [&](float f) { fraction = f; };
-    state.ResumeTiming();
-    for (const auto& name : set.names) {
-      if (!installer::install::UnpackArchive(session, "D:\\" + name, "C:\\Game")) {
-        state.SkipWithError("unpacking failed");
-        return;
-      }
-    }
-    benchmark::DoNotOptimize(fraction);
+    std::vector<double> ours_peak, peer_peak;
+    bench::RaceResult time = bench::Race(5,
+                                         {[&] {
+                                            Run run = Install(set, *api);
+                                            ours_peak.push_back(run.peak_kib);
+                                            return run.seconds;
+                                          },
+                                          static_cast<double>(set.bytes)},
+                                         {[&] {
+                                            Run run = Bsdtar(set);
+                                            peer_peak.push_back(run.peak_kib);
+                                            return run.seconds;
+                                          },
+                                          static_cast<double>(set.bytes)});
+    bench::Report(state, "install of 224 MiB vs bsdtar, time per byte", time, 0, 1e9, "ns/byte");
+    bench::RaceResult peak{bench::Median(ours_peak), bench::Median(peer_peak), 0};
+    peak.ratio = peak.ours / peak.peer;
+    bench::Report(state, "install of 224 MiB vs bsdtar, peak memory", peak, 0, 1.0 / 1024, "MiB");
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * set.bytes));
+  fs::remove_all(set.dir / "drive_c");
 }
-
-void BM_Bsdtar(benchmark::State& state) {
-  ArchiveSet& set = Set();
-  for (auto _ : state) {
-    state.PauseTiming();
-    const fs::path out = set.dir / "drive_c" / "Game";
-    fs::remove_all(set.dir / "drive_c");
-    fs::create_directories(out);
-    state.ResumeTiming();
-    for (const auto& name : set.names) {
-      auto child = platform::process::Start(
-          "/usr/bin/bsdtar",
-          {"-x", "-f", (set.dir / "drive_d" / name).string(), "-C", out.string()});
-      if (!child.ok() || child->Wait() != 0) {
-        state.SkipWithError("bsdtar failed");
-        return;
-      }
-    }
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * set.bytes));
-}
-
-BENCHMARK(BM_InstallEngine)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3)
-    ->Repetitions(3);
-BENCHMARK(BM_Bsdtar)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)->Repetitions(3);
+BENCHMARK(BM_InstallVsBsdtar)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

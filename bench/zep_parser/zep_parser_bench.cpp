@@ -1,6 +1,5 @@
-// Page parsing and fragment substitution: a 1 MiB page with 5,000 element lines (MB/s, and
-// the growth from 0.25 to 1 to 4 MiB, which must stay linear), and a page with 10,000
-// fragment occurrences filled in from the cache.
+// Fragment substitution: a page with 10,000 fragment occurrences filled in from the cache, and
+// one token replaced throughout a 1 MiB text. Page parsing races its peer in parse_race.cpp.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -9,7 +8,6 @@
 
 #include "host/heap.h"
 #include "platform/testing.h"
-#include "sxpbrowser/elements/element_registry.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
 
@@ -18,25 +16,6 @@ namespace {
 using namespace sxpbrowser;
 
 constexpr int kMiB = 1 << 20;
-
-// `lines` element lines, each placed below the one before it, with comments and text between
-// them up to `bytes` in all.
-std::string MakePage(int bytes, int lines) {
-  std::string page =
-      "#def_box(Internet\\pix\\i_bor0,0,1,2,3,7,6,5,4,1,1,2,2)\n"
-      "#box[%main](x:0,y:0,w:100%,h:100%)\n#font(YF,SWF,XXRF)\n";
-  const int filler = (bytes - 200) / lines;
-  for (int i = 0; i < lines; ++i) {
-    std::string line = "#txt[%e" + std::to_string(i) + "](%main[x:10,y:%e" + std::to_string(i - 1) +
-                       "+2,w:50%,h:20],{TW|open&p" + std::to_string(i) + ".zep},\"item " +
-                       std::to_string(i) + "\",x)\n";
-    page += line;
-    int rest = filler - static_cast<int>(line.size());
-    if (rest > 3) page += "// " + std::string(rest - 3, 'c');
-    page += '\n';
-  }
-  return page;
-}
 
 struct Page {
   Page() {
@@ -67,20 +46,6 @@ struct Page {
   Browser browser;
   ZepPage* page;
 };
-
-void BM_ParsePage(benchmark::State& state) {
-  BuildElementRegistry();
-  const int bytes = static_cast<int>(state.range(0));
-  const std::string text = MakePage(bytes, static_cast<int>(5000LL * bytes / kMiB));
-  Page page;
-  page.SetSource(text);
-  for (auto _ : state) {
-    if (page.page->Parse() != -1) state.SkipWithError("the page did not parse");
-    page.CloseBoxes();
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
-}
-BENCHMARK(BM_ParsePage)->Arg(kMiB / 4)->Arg(kMiB)->Arg(4 * kMiB)->Unit(benchmark::kMillisecond);
 
 // 100 fragments, each written 100 times, in a 1 MiB page; every one is in the cache.
 void BM_ResolveFragments(benchmark::State& state) {

@@ -9,6 +9,7 @@
 #include "installer/system/registry_table.h"
 #include "installer/toolkit/back_buffer_screen.h"
 #include "installer/toolkit/ui_screen.h"
+#include "platform/audio.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/process.h"
@@ -150,9 +151,13 @@ bool InstallerApp::Init(const platform::display::RunOptions& run_options) {
   sound::SetBadFileNotice([](void*, const std::string& text, const std::string& caption) {
     ShowPlainBox(BoxIcon::Error, ToWide(caption), ToWide(text));
   });
-  sound::InitSound(mainWindow.get());
-  sound::SetGroupVolume(1.0f, 0);
-  music.Load(platform::paths::JoinWindows(temp_folder_, "Back.ogg"), true);
+  // With the output discarded nothing would be heard: the music is not decoded at all, and no
+  // mixing thread runs.
+  if (platform::audio::ChosenSink() != "null") {
+    sound::InitSound(mainWindow.get());
+    sound::SetGroupVolume(1.0f, 0);
+    music.Load(platform::paths::JoinWindows(temp_folder_, "Back.ogg"), true);
+  }
 
   auto set_up_screen = [this](std::initializer_list<UiPage*> pages, UiPage& first) {
     for (UiPage* page : pages) {

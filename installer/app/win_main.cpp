@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "installer/app/installer_app.h"
 #include "installer/app/start.h"
@@ -83,6 +84,28 @@ int FirstStart(const std::vector<std::string>& args) {
   return 0;
 }
 
+// The private folder the first start made for this working copy ends with it: every start
+// would otherwise leave its copies of the program, "unrar.dll" and the music in Temp. Only a
+// folder of ours directly inside Temp is removed, never the folder of a program started
+// otherwise.
+class OwnTempFolderRemoval {
+ public:
+  ~OwnTempFolderRemoval() { Remove(); }
+  // Before the instance lock goes: whoever takes it next finds the folder gone.
+  void Remove() {
+    if (std::exchange(removed_, true)) return;
+    const fs::path own = platform::process::OwnFolder();
+    const auto temp = platform::shell::SpecialFolderPath(platform::shell::SpecialFolder::Temp);
+    if (!temp || !own.filename().string().starts_with(kTempFolderPrefix)) return;
+    std::error_code error;
+    if (!fs::equivalent(own.parent_path(), platform::paths::ToHostPath(*temp), error)) return;
+    fs::remove_all(own, error);
+  }
+
+ private:
+  bool removed_ = false;
+};
+
 // True when the first 16 bytes of addinstf.bin are all 1: every further installation has been
 // offered already.
 bool AllAdditionalInstallsOffered(const std::string& install_folder) {
@@ -102,6 +125,7 @@ int WinMain(std::vector<std::string> args) {
   if (JoinCommandLine(args).find("-CDPath") == std::string::npos) return FirstStart(args);
 
   // The working copy. Scripted-run options are ours, not part of the command line.
+  OwnTempFolderRemoval removal;
   auto run_options = platform::display::TakeRunOptions(args);
   if (!run_options) {
     std::fprintf(stderr, "Setup: %s\n", run_options.error().c_str());
@@ -126,6 +150,7 @@ int WinMain(std::vector<std::string> args) {
   g_App.music.Release();
   sound::ShutdownSound();
   if (!ran) return 1;
+  removal.Remove();
   ReleaseInstanceLock();
   return 0;
 }

@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     host_dialogs.ProcessDialogs();
     if (browser.process) browser.process(0, &host_dialogs);
     g_SetWindParam(0, 0, RealLx - 1, RealLy - 1);
-    shown = engine_host::ScreenFrame();
+    engine_host::ScreenFrame(&shown);
     (*window)->Present(shown);
     if (auto saved = loop.EndFrame(shown); !saved) {
       std::fprintf(stderr, "engine: %s\n", saved.error().c_str());

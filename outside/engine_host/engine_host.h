@@ -19,6 +19,9 @@ ENGINE_HOST_API void ResetScreen(int width = engine::kScreenWidth,
 ENGINE_HOST_API void ClearScreen(std::uint16_t colour);
 // The screen as an XRGB picture (each 5- or 6-bit component widened to 8 bits).
 ENGINE_HOST_API platform::display::Framebuffer ScreenFrame();
+// The same into `frame`, which keeps its pixels' memory when it already has the screen's size:
+// what a frame loop calls every frame.
+ENGINE_HOST_API void ScreenFrame(platform::display::Framebuffer* frame);
 
 // The window whose input ProcessWindowMessages reads (null: injected input only). The window
 // must outlive the attachment.
@@ -33,11 +36,12 @@ ENGINE_HOST_API void EndFrame();
 ENGINE_HOST_API bool QuitRequested();
 
 // Recorders.
-ENGINE_HOST_API int Cursor();                                // the last SetCurPtr shape
-ENGINE_HOST_API std::vector<std::string> PlayedRecfiles();   // PlayRecfile names, in order
-ENGINE_HOST_API std::vector<std::string> ExComms();          // SetExComm blocks, in order
-ENGINE_HOST_API std::vector<std::string> PreloadRequests();  // PreLoadGPImage names, in order
-ENGINE_HOST_API std::vector<std::string> Assertions();       // SmartAssert reports
+ENGINE_HOST_API int Cursor();                               // the last SetCurPtr shape
+ENGINE_HOST_API std::vector<std::string> PlayedRecfiles();  // PlayRecfile names, in order
+ENGINE_HOST_API std::vector<std::string> ExComms();         // SetExComm blocks, in order
+ENGINE_HOST_API std::vector<std::string>
+PreloadRequests();                                      // latest PreLoadGPImage names, in order
+ENGINE_HOST_API std::vector<std::string> Assertions();  // SmartAssert reports
 ENGINE_HOST_API void ClearRecords();
 ENGINE_HOST_API long LiveBlocks();  // host-heap blocks not yet freed
 ENGINE_HOST_API long OpenFiles();   // R-files not yet closed

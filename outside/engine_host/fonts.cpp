@@ -1,5 +1,6 @@
 // The host fonts: fixed-advance glyphs from DejaVu Sans Mono at a few sizes, in the font's
 // colour, with an optional shadow.
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -117,22 +118,51 @@ int TextWidth(RLCFont* font, std::string_view text) {
   return count * CharWidth(font);
 }
 
-int DrawText(RLCFont* font, int x, int y, std::string_view text) {
-  auto* face = Face(SizeOf(font));
-  std::string zero_ended(text);
-  std::u32string chars;
-  for (const char* at = zero_ended.c_str(); *at;) {
+// The code points of `text` up to its end or a NUL, decoded as NextChar does.
+template <class Each>
+void ForEachChar(std::string_view text, Each each) {
+  for (std::size_t at = 0; at < text.size() && text[at] != '\0';) {
+    if (static_cast<unsigned char>(text[at]) < 0x80) {
+      each(static_cast<char32_t>(text[at++]));
+      continue;
+    }
+    // NextChar reads at most four bytes and stops at a NUL: a short copy ends the tail.
+    char bytes[5] = {};
+    text.copy(bytes, std::min<std::size_t>(4, text.size() - at), at);
     int length = 0;
-    chars.push_back(NextChar(at, &length));
+    each(NextChar(bytes, &length));
     at += length;
   }
-  if (!face) {
-    return platform::Wrap32(x + static_cast<std::int64_t>(chars.size()) * CharWidth(font));
-  }
+}
+
+int DrawText(RLCFont* font, int x, int y, std::string_view text) {
+  const int size = SizeOf(font);
+  auto* face = Face(size);
+  long count = 0;
+  ForEachChar(text, [&](char32_t) { ++count; });
+  if (!face) return platform::Wrap32(x + static_cast<std::int64_t>(count) * CharWidth(font));
+  // Every glyph has the same advance and its pixels stay within one em of its cell, so only
+  // the glyphs whose cells come that near the clip window are rasterised; a text wholly
+  // outside costs a count of its characters.
+  const State& s = GetState();
+  const long advance = std::max(1, face->GetGlyph('M').advance);
+  const long height = face->ascent() + face->descent();
+  std::u32string chars;
   auto draw = [&](int px, int py, std::uint16_t colour) {
-    return face->Render(chars, px, py, [&](int gx, int gy, std::uint8_t coverage) {
-      BlendPixel(gx, gy, colour, coverage);
-    });
+    const long top = py, left = px;
+    if (top + height + size < s.clip_y0 || top - size > s.clip_y1) return;
+    const long first = std::max(0L, (s.clip_x0 - size - left) / advance - 1);
+    const long last = std::min(count, (s.clip_x1 + size - left) / advance + 1);
+    if (first >= last) return;
+    if (chars.empty()) ForEachChar(text, [&](char32_t c) { chars.push_back(c); });
+    std::u32string_view shown(chars.data() + first, static_cast<std::size_t>(last - first));
+    // The clip window is read once per text, not once per pixel.
+    const int x0 = s.clip_x0, y0 = s.clip_y0, x1 = s.clip_x1, y1 = s.clip_y1;
+    face->Render(shown, static_cast<int>(left + first * advance), py,
+                 [&](int gx, int gy, std::uint8_t coverage) {
+                   if (gx < x0 || gx > x1 || gy < y0 || gy > y1) return;
+                   Blend(ScreenPtr[static_cast<size_t>(gy) * RealLx + gx], colour, coverage);
+                 });
   };
   const std::uint32_t colour = font ? font->color : 0;
   using platform::WrapAdd;
@@ -140,7 +170,8 @@ int DrawText(RLCFont* font, int x, int y, std::string_view text) {
   if (font && font->shadow == 2) {
     draw(WrapAdd(x, font->shadow_dx), WrapAdd(y, font->shadow_dy), ShadowColour(font));
   }
-  return draw(x, y, Rgb565(colour));
+  draw(x, y, Rgb565(colour));
+  return platform::Wrap32(x + static_cast<std::int64_t>(count) * advance);
 }
 
 }  // namespace engine_host::internal

@@ -65,6 +65,8 @@ inline int Span(int first, int last) {
 
 void PutPixel(int x, int y, std::uint16_t colour);
 void BlendPixel(int x, int y, std::uint16_t colour, std::uint8_t coverage);
+// The same into a pixel known to be inside the clip window.
+void Blend(std::uint16_t& under, std::uint16_t colour, std::uint8_t coverage);
 void FillRect(int x0, int y0, int x1, int y1, std::uint16_t colour);
 void FrameRect(int x0, int y0, int x1, int y1, std::uint16_t colour);
 void DrawLine(int xa, int ya, int xb, int yb, std::uint16_t colour);

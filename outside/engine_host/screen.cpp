@@ -36,7 +36,10 @@ void PutPixel(int x, int y, std::uint16_t colour) {
 
 void BlendPixel(int x, int y, std::uint16_t colour, std::uint8_t coverage) {
   if (!Visible(x, y)) return;
-  std::uint16_t& under = ScreenPtr[static_cast<size_t>(y) * RealLx + x];
+  Blend(ScreenPtr[static_cast<size_t>(y) * RealLx + x], colour, coverage);
+}
+
+void Blend(std::uint16_t& under, std::uint16_t colour, std::uint8_t coverage) {
   if (coverage == 255) {
     under = colour;
     return;
@@ -138,10 +141,17 @@ void ClearScreen(std::uint16_t colour) {
 }
 
 platform::display::Framebuffer ScreenFrame() {
-  platform::display::Framebuffer frame(RealLx, RealLy);
-  auto pixels = frame.pixels();
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = internal::Xrgb(ScreenPtr[i]);
+  platform::display::Framebuffer frame;
+  ScreenFrame(&frame);
   return frame;
+}
+
+void ScreenFrame(platform::display::Framebuffer* frame) {
+  if (frame->width() != RealLx || frame->height() != RealLy) {
+    *frame = platform::display::Framebuffer(RealLx, RealLy);
+  }
+  auto pixels = frame->pixels();
+  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = internal::Xrgb(ScreenPtr[i]);
 }
 
 namespace {

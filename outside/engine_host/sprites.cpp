@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 
 #include "outside/engine_host/internal.h"
 #include "platform/files.h"
@@ -21,6 +22,24 @@ struct Package {
 std::vector<Package>& Packages() {
   static auto* packages = new std::vector<Package>;
   return *packages;
+}
+
+// Package positions by key: a page asks for its pictures again at every layout.
+std::unordered_map<std::string, int>& PackageIndex() {
+  static auto* index = new std::unordered_map<std::string, int>;
+  return *index;
+}
+
+// The record of requests keeps the latest ones only: it must not grow with every lookup of a
+// long-running game.
+constexpr std::size_t kKeptPreloads = 256;
+
+void RecordPreload(const char* name) {
+  std::vector<std::string>& preloads = engine_host::internal::GetState().preloads;
+  if (preloads.size() == 2 * kKeptPreloads) {
+    preloads.erase(preloads.begin(), preloads.begin() + kKeptPreloads);
+  }
+  preloads.push_back(name);
 }
 
 std::string Key(const char* name) {
@@ -93,12 +112,11 @@ using engine_host::internal::FindFrame;
 
 int GP_System::PreLoadGPImage(const char* name) {
   if (!name || !*name) return -1;
-  engine_host::internal::GetState().preloads.push_back(name);
+  engine_host::internal::RecordPreload(name);
   auto& packages = engine_host::internal::Packages();
-  const std::string key = engine_host::internal::Key(name);
-  for (size_t i = 0; i < packages.size(); ++i) {
-    if (packages[i].key == key) return static_cast<int>(i);
-  }
+  std::string key = engine_host::internal::Key(name);
+  auto& index = engine_host::internal::PackageIndex();
+  if (auto known = index.find(key); known != index.end()) return known->second;
   auto bytes = platform::files::ReadFile(platform::paths::ToHostPath(std::string(name) + ".gp"));
   // Pictures that servers deliver into the cache keep their ".g17" name.
   if (!bytes)
@@ -109,8 +127,10 @@ int GP_System::PreLoadGPImage(const char* name) {
     std::fprintf(stderr, "engine: sprite package %s: %s\n", name, frames.error().c_str());
     return -1;
   }
-  packages.push_back({key, std::move(*frames)});
-  return static_cast<int>(packages.size() - 1);
+  const int package = static_cast<int>(packages.size());
+  index.emplace(key, package);
+  packages.push_back({std::move(key), std::move(*frames)});
+  return package;
 }
 
 bool GP_System::LoadGP(int package) {

@@ -51,13 +51,14 @@ struct Device::Thread {
   bool stop = false;
 };
 
+std::string ChosenSink(const DeviceOptions& options) {
+  if (!options.sink.empty()) return options.sink;
+  const char* env = std::getenv("CASTELLAN_AUDIO");
+  return env && *env ? env : "sdl2";
+}
+
 Result<std::unique_ptr<Device>> Device::Open(const DeviceOptions& options) {
-  std::string spec = options.sink;
-  if (spec.empty()) {
-    const char* env = std::getenv("CASTELLAN_AUDIO");
-    spec = env && *env ? env : "sdl2";
-  }
-  auto sink = OpenSink(spec);
+  auto sink = OpenSink(ChosenSink(options));
   if (!sink) return Error{sink.error()};
   std::unique_ptr<Device> device(new Device(std::move(*sink), options.manual));
   return device;

@@ -49,10 +49,10 @@ void CopyCut(char* field, std::size_t size, const char* text) {
 
 void PublishToVariable(Browser* browser, const char* name, const char* command, const char* text) {
   ZepPage* page = browser->CurrentPage();
-  char* value = page != nullptr ? page->FindVariable(name) : nullptr;
-  if (value == nullptr) return;
-  int capacity = VariableCapacity(page, name);
-  if (capacity < 1) return;
+  if (page == nullptr) return;
+  int capacity = 0;
+  char* value = FindVariableBuffer(page, name, &capacity);
+  if (value == nullptr || capacity < 1) return;
   // Compared as it would be stored, so a text longer than the buffer is not written again
   // every frame.
   std::size_t length = std::strlen(text);

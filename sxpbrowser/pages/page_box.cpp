@@ -6,6 +6,7 @@
 
 #include "host/heap.h"
 #include "sxpbrowser/pages/engine_seam.h"
+#include "sxpbrowser/pages/name_index.h"
 #include "sxpbrowser/pages/placement.h"
 #include "sxpbrowser/pages/zep_page.h"
 
@@ -21,7 +22,20 @@ Rect Inset(const Rect& outer, const short* margins) {
 }
 
 constexpr int kMaxBoxName = 14;  // "%" included
-constexpr int kPlacedGrowth = 32;
+
+const char* BoxName(const void* records, int position) {
+  return static_cast<PageBox* const*>(records)[position]->name;
+}
+
+const char* PlacedName(const void* records, int position) {
+  return static_cast<const PlacedElement*>(records)[position].name;
+}
+
+// The first box of a name is the one found; of placed elements, the last.
+constexpr name_index::Layout kBoxes{static_cast<int>(sizeof(PageBox*)), name_index::kWholeName,
+                                    false, BoxName};
+constexpr name_index::Layout kPlaced{static_cast<int>(sizeof(PlacedElement)),
+                                     name_index::kWholeName, true, PlacedName};
 
 // Moves `pos` up to `count` characters on, never past the NUL that ends the source.
 void Skip(const char* source, int* pos, int count) {
@@ -29,12 +43,11 @@ void Skip(const char* source, int* pos, int count) {
 }
 
 void AppendBox(ZepPage* page, PageBox* box) {
-  if (page->boxCount == page->boxCapacity) {
-    page->boxCapacity += 1;
-    page->boxes = static_cast<PageBox**>(
-        _ExRealloc(page->boxes, page->boxCapacity * static_cast<int>(sizeof(PageBox*))));
-  }
-  page->boxes[page->boxCount++] = box;
+  void* block = page->boxes;
+  name_index::Reserve(&block, page->boxCount, &page->boxCapacity, kBoxes);
+  page->boxes = static_cast<PageBox**>(block);
+  page->boxes[page->boxCount] = box;
+  name_index::Insert(block, page->boxCapacity, page->boxCount++, kBoxes);
 }
 
 void MakeScrollBox(ZepPage* page, PageBox* box) {
@@ -94,6 +107,8 @@ int ReadBoxDirective(ZepPage* page, const char* source, BoxKind kind, int* pos) 
   PageBox* box = static_cast<PageBox*>(_ExMalloc(sizeof(PageBox)));
   std::memset(box, 0, sizeof(PageBox));
   box->dialogs = engine::NewDialogSet();
+  std::memcpy(box->name, source + name_start, name_length);
+  box->name[name_length] = '\0';
   AppendBox(page, box);
 
   Rect rect = page->browser->rect;
@@ -115,26 +130,20 @@ int ReadBoxDirective(ZepPage* page, const char* source, BoxKind kind, int* pos) 
     case BoxKind::EmptyBox:
       break;
   }
-  std::memcpy(box->name, source + name_start, name_length);
-  box->name[name_length] = '\0';
   return -1;
 }
 
 PageBox* FindBox(ZepPage* page, const char* name) {
-  for (int i = 0; i < page->boxCount; ++i) {
-    if (std::strcmp(page->boxes[i]->name, name) == 0) return page->boxes[i];
-  }
-  return nullptr;
+  int position = name_index::Find(page->boxes, page->boxCapacity, name, kBoxes);
+  return position == -1 ? nullptr : page->boxes[position];
 }
 
 void AppendPlaced(PageBox* box, const char* name, int x0, int y0, int x1, int y1, int firstWidget,
                   int endWidget) {
-  if (box->placedCount == box->placedCapacity) {
-    box->placedCapacity += kPlacedGrowth;
-    box->placed = static_cast<PlacedElement*>(
-        _ExRealloc(box->placed, box->placedCapacity * static_cast<int>(sizeof(PlacedElement))));
-  }
-  PlacedElement& element = box->placed[box->placedCount++];
+  void* block = box->placed;
+  name_index::Reserve(&block, box->placedCount, &box->placedCapacity, kPlaced);
+  box->placed = static_cast<PlacedElement*>(block);
+  PlacedElement& element = box->placed[box->placedCount];
   std::memset(&element, 0, sizeof element);
   std::strncpy(element.name, name, sizeof element.name - 1);
   element.x0 = x0;
@@ -143,13 +152,12 @@ void AppendPlaced(PageBox* box, const char* name, int x0, int y0, int x1, int y1
   element.y1 = y1;
   element.firstWidget = firstWidget;
   element.endWidget = endWidget;
+  name_index::Insert(block, box->placedCapacity, box->placedCount++, kPlaced);
 }
 
 const PlacedElement* FindPlaced(const PageBox* box, const char* name) {
-  for (int i = box->placedCount - 1; i >= 0; --i) {
-    if (std::strcmp(box->placed[i].name, name) == 0) return &box->placed[i];
-  }
-  return nullptr;
+  int position = name_index::Find(box->placed, box->placedCapacity, name, kPlaced);
+  return position == -1 ? nullptr : &box->placed[position];
 }
 
 int BoxWidgetCount(const PageBox* box) {

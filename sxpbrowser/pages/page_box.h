@@ -41,9 +41,10 @@ struct PageBox {
   short firstScrolled;     // index of the first widget that scrolling moves
   int scrollOffset;        // scroll offset now applied to the content widgets
   VScrollBar* scrollBar;   // the bar of a scrolling box, or null
-  PlacedElement* placed;   // named elements of the box (host heap), in placing order
+  PlacedElement* placed;   // named elements of the box (host heap), in placing order, with
+                           // their name index behind them (name_index.h)
   int placedCount;
-  int placedCapacity;  // grows by 32
+  int placedCapacity;  // doubles when full
 };
 
 // Box kinds, by directive.

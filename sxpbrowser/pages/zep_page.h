@@ -65,13 +65,15 @@ struct ZepPage {
   char backFile[64];    // cache file holding the page's previous source
   char* resizeCommand;  // run instead of parsing again at the next re-layout; may be null
 
-  Variable* variables;
+  Variable* variables;  // in creation order, with their name index behind them (name_index.h)
   int variableCount;
+  int variableCapacity;
 
   FrameHandler* frameHandlers;
   int frameHandlerCount;
+  int frameHandlerCapacity;
 
-  PageBox** boxes;  // in creation order
+  PageBox** boxes;  // in creation order, with their name index behind them (name_index.h)
   int boxCount;
   int boxCapacity;
 

@@ -9,15 +9,25 @@
 #include "platform/files.h"
 #include "sxpbrowser/commands/page_walk.h"
 #include "sxpbrowser/page_data.h"
+#include "sxpbrowser/pages/name_index.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
 namespace {
 
-// Names keep their first kVariableNameLength characters, and are looked up the same way.
-bool SameName(const Variable& variable, const char* name) {
-  return std::strncmp(variable.name, name, kVariableNameLength) == 0;
+const char* VariableName(const void* records, int position) {
+  return static_cast<const Variable*>(records)[position].name;
+}
+
+// Names keep their first kVariableNameLength characters, and are looked up the same way; a
+// page holds one variable of a name.
+constexpr name_index::Layout kVariables{static_cast<int>(sizeof(Variable)), kVariableNameLength,
+                                        false, VariableName};
+
+const Variable* FindRecord(const ZepPage* page, const char* name) {
+  int position = name_index::Find(page->variables, page->variableCapacity, name, kVariables);
+  return position == -1 ? nullptr : &page->variables[position];
 }
 
 bool IsProtectedCookie(const char* name) {
@@ -72,8 +82,11 @@ struct ScrollState {
 }  // namespace
 
 void* ZepPage::AddFrameHandler(FrameFunction process, FrameFunction release, int size) {
-  frameHandlers = static_cast<FrameHandler*>(
-      _ExRealloc(frameHandlers, (frameHandlerCount + 1) * static_cast<int>(sizeof(FrameHandler))));
+  if (frameHandlerCount == frameHandlerCapacity) {
+    frameHandlerCapacity = frameHandlerCapacity == 0 ? 8 : 2 * frameHandlerCapacity;
+    frameHandlers = static_cast<FrameHandler*>(
+        _ExRealloc(frameHandlers, frameHandlerCapacity * static_cast<int>(sizeof(FrameHandler))));
+  }
   void* data = _ExMalloc(size);
   std::memset(data, 0, size);
   frameHandlers[frameHandlerCount++] = FrameHandler{process, release, data, size};
@@ -81,27 +94,31 @@ void* ZepPage::AddFrameHandler(FrameFunction process, FrameFunction release, int
 }
 
 int VariableCapacity(const ZepPage* page, const char* name) {
-  for (int i = 0; i < page->variableCount; ++i) {
-    if (SameName(page->variables[i], name)) return page->variables[i].capacity;
-  }
-  return 0;
+  const Variable* variable = FindRecord(page, name);
+  return variable != nullptr ? variable->capacity : 0;
+}
+
+char* FindVariableBuffer(const ZepPage* page, const char* name, int* capacity) {
+  const Variable* variable = FindRecord(page, name);
+  *capacity = variable != nullptr ? variable->capacity : 0;
+  return variable != nullptr ? variable->value : nullptr;
 }
 
 char* ZepPage::FindVariable(const char* name) {
-  for (int i = 0; i < variableCount; ++i) {
-    if (SameName(variables[i], name)) return variables[i].value;
-  }
-  return nullptr;
+  const Variable* variable = FindRecord(this, name);
+  return variable != nullptr ? variable->value : nullptr;
 }
 
 char* ZepPage::GetOrAddVariable(const char* name, int capacity) {
   if (char* value = FindVariable(name)) return value;
   if (capacity < 1) capacity = 1;
-  variables = static_cast<Variable*>(
-      _ExRealloc(variables, (variableCount + 1) * static_cast<int>(sizeof(Variable))));
-  Variable& variable = variables[variableCount++];
+  void* block = variables;
+  name_index::Reserve(&block, variableCount, &variableCapacity, kVariables);
+  variables = static_cast<Variable*>(block);
+  Variable& variable = variables[variableCount];
   std::memset(variable.name, 0, sizeof variable.name);
   std::strncpy(variable.name, name, kVariableNameLength);
+  name_index::Insert(block, variableCapacity, variableCount++, kVariables);
   // Zero-filled: the whole buffer goes to the cookie file, never stale heap bytes.
   variable.value = static_cast<char*>(_ExMalloc(capacity));
   std::memset(variable.value, 0, capacity);
@@ -138,6 +155,7 @@ void ZepPage::DropLayout() {
   _ExFree(frameHandlers);
   frameHandlers = nullptr;
   frameHandlerCount = 0;
+  frameHandlerCapacity = 0;
   _ExFree(namedFonts);
   namedFonts = nullptr;
   namedFontCount = 0;
@@ -170,8 +188,10 @@ void ZepPage::Rebuild() {
   SaveCookies();
   Variable* kept_variables = variables;
   int kept_variable_count = variableCount;
+  int kept_variable_capacity = variableCapacity;
   variables = nullptr;
   variableCount = 0;
+  variableCapacity = 0;
   _ExFree(resizeCommand);
   resizeCommand = nullptr;
 
@@ -194,6 +214,7 @@ void ZepPage::Rebuild() {
   browser = kept_browser;
   variables = kept_variables;
   variableCount = kept_variable_count;
+  variableCapacity = kept_variable_capacity;
 
   Parse();
   LoadCookies();

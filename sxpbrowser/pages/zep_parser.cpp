@@ -17,6 +17,7 @@
 #include "sxpbrowser/commands/page_walk.h"
 #include "sxpbrowser/elements/element_line.h"
 #include "sxpbrowser/elements/element_registry.h"
+#include "sxpbrowser/pages/block_markers.h"
 #include "sxpbrowser/pages/cache_files.h"
 #include "sxpbrowser/pages/neighbours.h"
 #include "sxpbrowser/pages/page_box.h"
@@ -36,7 +37,8 @@ constexpr int kDone = -1;
 
 class Parser {
  public:
-  Parser(ZepPage* page, const char* source) : page_(page), src_(source) {}
+  Parser(ZepPage* page, const char* source)
+      : page_(page), src_(source), markers_(source, kMaxBlockTag) {}
 
   int Run();
 
@@ -97,6 +99,7 @@ class Parser {
 
   ZepPage* page_;
   const char* src_;
+  BlockMarkers markers_;
   int pos_ = 0;
 };
 
@@ -261,9 +264,7 @@ int HexDigit(char c) {
 }
 
 void Parser::WriteBlock(std::string_view file, std::string_view block_tag, bool hex) {
-  std::string marker("#end(");
-  marker.append(block_tag).push_back(')');
-  const char* found = std::strstr(src_ + pos_, marker.c_str());
+  const char* found = markers_.FindEnd(block_tag, pos_);
   if (found == nullptr) return;  // the block is parsed as page text
   std::string_view block(src_ + pos_, found - (src_ + pos_));
   if (!hex) {
@@ -284,17 +285,14 @@ void Parser::WriteBlock(std::string_view file, std::string_view block_tag, bool 
     }
     WriteCacheFile(file, bytes);
   }
-  pos_ = static_cast<int>(found - src_) + static_cast<int>(marker.size());
+  pos_ = static_cast<int>(found - src_) + static_cast<int>(block_tag.size() + sizeof "#end()" - 1);
 }
 
 void Parser::WriteSection(std::string_view file, std::string_view block_tag) {
-  std::string marker(1, '<');
-  marker.append(block_tag).push_back('>');
-  const char* first = std::strstr(src_, marker.c_str());
-  if (first == nullptr) return;
-  const char* second = std::strstr(first + 1, marker.c_str());
+  auto [first, second] = markers_.FindSection(block_tag);
   if (second == nullptr) return;
-  WriteCacheFile(file, std::string_view(first, second + marker.size() - first));
+  const char* end = second + block_tag.size() + 2;  // behind the second "<tag>"
+  WriteCacheFile(file, std::string_view(first, end - first));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/engine.h"
+#include "outside/engine_host/gp_format.h"
 #include "platform/crypto.h"
 #include "sxpbrowser/library.h"
 #include "sxpbrowser/pages/zep_page.h"
@@ -204,6 +205,17 @@ TEST_F(PageDataTest, RemotePictureIsRequestedOnceAndLoadedWhenCached) {
   EXPECT_EQ(browser_.pictures[0].pageMask[0], 0);
   EXPECT_EQ(engine_host::PreloadRequests(), std::vector<std::string>{"Internet\\Cash\\logo2"});
   CurPalette = 0;
+}
+
+TEST_F(PageDataTest, ALoadedPictureIsFoundAgainWithoutTheFileSystem) {
+  WriteBytes("Internet/pix/logo.gp", engine_host::gp::Encode({{1, 1, {0}}}));
+  const int package = browser_.LoadPicture("Internet\\pix\\logo");
+  ASSERT_GE(package, 0);
+  // The host keeps what it loaded: the second lookup asks the host only, so even the file's
+  // going does not change the answer.
+  std::filesystem::remove("Internet/pix/logo.gp");
+  EXPECT_EQ(browser_.LoadPicture("Internet\\pix\\logo"), package);
+  EXPECT_EQ(browser_.LoadPicture("Internet\\pix\\other"), -1);
 }
 
 TEST_F(PageDataTest, LocalPicturesKeepTheirCaseAndEscapingNamesAreRefused) {

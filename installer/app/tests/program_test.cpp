@@ -2,7 +2,6 @@
 // by scripted events: the first start, the working copy's modes and single instance, the panel
 // and the pages' transitions, seen through the registry, the files and the screenshots.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -123,20 +122,15 @@ TEST_F(SetupRun, FirstStartStoresItselfAndStartsAPrivateCopy) {
             "\"D:\\Setup.exe\" -AdditionalInstall");
   ASSERT_TRUE(WaitForWorkingCopy(shot_)) << "the working copy did not run";
 
-  auto folders = PrivateFolders(root_.path());
-  ASSERT_EQ(folders.size(), 1u);
-  struct stat info {};
-  ASSERT_EQ(::stat(folders[0].c_str(), &info), 0);
-  EXPECT_EQ(info.st_mode & 0777, 0700u);
-  for (const char* file : {kWorkingCopyName, "unrar.dll", "Back.ogg"}) {
-    EXPECT_TRUE(fs::exists(folders[0] / file)) << file;
-  }
+  // The working copy ran from its private folder (its screenshot exists) and took the folder
+  // with it when it ended: starts leave nothing in Temp.
+  EXPECT_TRUE(PrivateFolders(root_.path()).empty());
 
-  // Every first start makes its own folder: nothing left from before is ever used.
+  // A second start makes its own folder and takes it with it likewise.
   fs::remove(shot_);
   EXPECT_EQ(Run({"--frames", "2", "--screenshot", shot_.string()}), 0);
   ASSERT_TRUE(WaitForWorkingCopy(shot_));
-  EXPECT_EQ(PrivateFolders(root_.path()).size(), 2u);
+  EXPECT_TRUE(PrivateFolders(root_.path()).empty());
 }
 
 TEST_F(SetupRun, ASecondWorkingCopyEndsAtOnce) {

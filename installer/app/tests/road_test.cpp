@@ -147,13 +147,13 @@ TEST_F(SampleGameRoad, InstallStartAndUninstall) {
   EXPECT_EQ(ReadBytes(game_ / "settings.cfg"), "detail high\n");
   EXPECT_TRUE(fs::exists(user_ / "Desktop" / "Castellan.lnk"));
   EXPECT_TRUE(fs::exists(group_ / "Uninstall Castellan.lnk"));
-  // The installation ends by starting the disc program again (into the play menu): a second
-  // private copy.
+  // Each working copy (the wizard's, and the play menu's the installation ends in) took its
+  // private folder with it.
   int copies = 0;
   for (const auto& entry : fs::directory_iterator(user_ / "Temp")) {
     copies += entry.path().filename().string().starts_with(kTempFolderPrefix);
   }
-  EXPECT_EQ(copies, 2);
+  EXPECT_EQ(copies, 0);
 
   // The launcher starts the engine and ends at once; the engine shows its window until its
   // frames are done.

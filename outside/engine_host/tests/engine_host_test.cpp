@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "outside/engine_host/gp_format.h"
 #include "platform/process.h"
@@ -259,6 +260,31 @@ TEST_F(EngineHostTest, ShowStringDrawsInTheFontColourInsideTheClip) {
     }
   }
   EXPECT_TRUE(inked_inside);
+}
+
+TEST_F(EngineHostTest, TextsUnderAClipWindowInkExactlyWhatTheWholeTextInksThere) {
+  // A text with a shadow, crossing each edge of the window or lying wholly outside it: the
+  // pixels inside are those of the text drawn on the open screen, and none outside change.
+  struct Case {
+    int x, y;
+  } cases[] = {{-30, 10}, {50, 10}, {10, -9}, {10, 40}, {-500, 10}, {10, 300}, {12, 12}};
+  const int x0 = 8, y0 = 6, x1 = 40, y1 = 30;
+  for (const Case& c : cases) {
+    engine_host::ClearScreen(0x1234);
+    g_SetWindParam(0, 0, 63, 47);
+    ShowString(c.x, c.y, "MgjW\xc3\xa9 clipped text", &WhiteFont);
+    const std::vector<std::uint16_t> whole(ScreenPtr, ScreenPtr + 64 * 48);
+    engine_host::ClearScreen(0x1234);
+    g_SetWindParam(x0, y0, x1, y1);
+    ShowString(c.x, c.y, "MgjW\xc3\xa9 clipped text", &WhiteFont);
+    for (int y = 0; y < 48; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        const bool inside = x >= x0 && x <= x1 && y >= y0 && y <= y1;
+        ASSERT_EQ(Pixel(x, y), inside ? whole[y * 64 + x] : 0x1234)
+            << "text at " << c.x << "," << c.y << ", pixel " << x << "," << y;
+      }
+    }
+  }
 }
 
 // ---- dialog kit

@@ -129,7 +129,7 @@ TEST_F(PlacementTest, ReferencesGiveTheLastPlacedElementOfThatName) {
 TEST_F(PlacementTest, PlacedTableGrowsAndKeepsDuplicates) {
   for (int i = 0; i < 70; ++i) AppendPlaced(&box_, "%e", i, i, i, i, i, i + 1);
   EXPECT_EQ(box_.placedCount, 70);
-  EXPECT_EQ(box_.placedCapacity, 96);
+  EXPECT_GE(box_.placedCapacity, 70);
   EXPECT_EQ(FindPlaced(&box_, "%e")->x1, 69);
   EXPECT_EQ(FindPlaced(&box_, "%f"), nullptr);
 }
