@@ -42,7 +42,7 @@ void Serve(net::TcpSocket& socket, const std::string& log, int number) {
   const std::string body = "ok`|`" + std::to_string(number);
   const std::string reply = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: " +
                             std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-  (void)socket.SendAll(reply.data(), reply.size());
+  (void)socket.SendAll(reply.data(), reply.size(), 5000);  // a client that stops reading
   socket.Close();
 }
 
