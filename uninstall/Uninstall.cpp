@@ -69,6 +69,16 @@ std::vector<std::string> SplitLog(const std::string& bytes, std::vector<std::str
   return lines;
 }
 
+// What the installer made for the user, by the names this game's string table gives it: the
+// program group and the desktop's game shortcut (installer/engine/finish_install.cpp).
+installer::OwnShortcuts ShortcutsOfStrings() {
+  auto text = [](const char* key) {
+    return platform::codepage::FileNameToAnsi(
+        platform::codepage::Utf16ToUtf8(g_StringTable.GetW(key)));
+  };
+  return {text("PATH_GAME_DIR"), {text("TXT_GAME_ICON_DESCR")}};
+}
+
 void DeleteRegistryKeys() {
   // The parent key stays (and exists afterwards), as it always did.
   (void)registry::CreateKey(registry::Hive::CurrentUser, "SOFTWARE\\TarnwellWorks");
@@ -81,8 +91,8 @@ void DeleteRegistryKeys() {
 void SelfDelete(const installer::RemovalScope& scope, const fs::path& own_path) {
   ::unlink(own_path.c_str());
   for (fs::path folder :
-       {own_path.parent_path(), platform::paths::ToHostPath(scope.install_folder())}) {
-    auto windows = platform::paths::ToWindowsPath(folder);
+       {own_path.parent_path(), platform::paths::AnsiToHostPath(scope.install_folder())}) {
+    auto windows = platform::paths::HostToAnsiPath(folder);
     if (windows && scope.Allows(*windows)) ::rmdir(folder.c_str());
   }
 }
@@ -114,9 +124,10 @@ int Run() {
     msgbox::Run(msgbox_program, msgbox::CentredNotice(texts.title, texts.fail, texts.yes));
     return 0;
   }
-  const installer::RemovalScope scope(*install_dir);
+  const installer::RemovalScope scope(*install_dir, ShortcutsOfStrings());
 
-  auto log = platform::files::ReadFile(platform::paths::ToHostPath(*install_dir + "\\install.log"));
+  auto log =
+      platform::files::ReadFile(platform::paths::AnsiToHostPath(*install_dir + "\\install.log"));
   if (!log) {
     installer::ShowPlainBox(installer::BoxIcon::Information, installer::BoxCaption(),
                             g_StringTable.GetW("MSG_UNINSTALL_FAIL"));
@@ -127,7 +138,7 @@ int Run() {
 
   // "MsgBox.exe" is needed for the final notice, so the passes leave it alone.
   std::set<std::string> kept;
-  if (auto own_windows = platform::paths::ToWindowsPath(msgbox_program)) kept.insert(*own_windows);
+  if (auto own = platform::paths::HostToAnsiPath(msgbox_program)) kept.insert(*own);
   installer::RemovalReport report = installer::RemoveListedPaths(scope, entries, kept);
   refused.insert(refused.end(), report.refused.begin(), report.refused.end());
   bool failed = !report.remaining.empty();
@@ -154,7 +165,7 @@ int Run() {
               msgbox::CentredNotice(texts.title, failed ? texts.fail : texts.success, texts.yes));
 
   ::unlink(msgbox_program.c_str());
-  ::unlink(platform::paths::ToHostPath(*install_dir + "\\install.log").c_str());
+  ::unlink(platform::paths::AnsiToHostPath(*install_dir + "\\install.log").c_str());
   DeleteRegistryKeys();
   SelfDelete(scope, own_path);
   return 0;

@@ -57,11 +57,11 @@ int MouseCode(const Event& event) {
 
 InstallerApp::InstallerApp() : ui_thread_(std::this_thread::get_id()) {
   // The working copy runs from the private temporary folder the first start made.
-  if (auto own = platform::paths::ToWindowsPath(platform::process::OwnFolder())) {
+  if (auto own = platform::paths::HostToAnsiPath(platform::process::OwnFolder())) {
     temp_folder_ = *own;
   }
   std::error_code error;
-  if (auto current = platform::paths::ToWindowsPath(std::filesystem::current_path(error))) {
+  if (auto current = platform::paths::HostToAnsiPath(std::filesystem::current_path(error))) {
     sourceFolder = *current;
   }
 }

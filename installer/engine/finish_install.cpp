@@ -217,7 +217,7 @@ void InstallerApp::FinishInstall() {
 
 void InstallerApp::LogCreatedPath(std::u16string_view path) {
   // Short 8.3 names do not exist here: the long path is what the uninstaller can find again.
-  Record(platform::codepage::Ansi().FromUtf16(path));
+  Record(platform::codepage::FileNameToAnsi(platform::codepage::Utf16ToUtf8(path)));
 }
 
 void InstallerApp::PlayGame() {

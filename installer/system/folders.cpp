@@ -38,7 +38,7 @@ std::u16string SpecialFolder(platform::shell::SpecialFolder which) {
 }  // namespace
 
 fs::path HostPathOfAnsi(std::string_view path) {
-  return platform::paths::ToHostPath(platform::codepage::Ansi().ToUtf8(path));
+  return platform::paths::AnsiToHostPath(path);
 }
 
 fs::path HostPathOfWide(std::u16string_view path) {

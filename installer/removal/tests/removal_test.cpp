@@ -21,7 +21,7 @@ class RemovalTest : public ::testing::Test {
 
   TempDir root_;
   ScopedEnv env_{"CASTELLAN_ROOT", root_.path().string()};
-  RemovalScope scope_{"C:\\Games\\Demo"};
+  RemovalScope scope_{"C:\\Games\\Demo", {"Studio\\Castellan", {"Castellan"}}};
 };
 
 TEST_F(RemovalTest, ScopeRules) {
@@ -38,17 +38,80 @@ TEST_F(RemovalTest, ScopeRules) {
       {"C:\\Games\\Demo\\..\\Other\\x", false},
       {"C:\\Windows\\system.ini", false},
       {"D:\\Games\\Demo\\x", false},
+      // Only the game's own shortcut on the desktop, and its own program group.
       {"C:\\Users\\Player\\Desktop\\Castellan.lnk", true},
+      {"c:\\users\\player\\desktop\\CASTELLAN.LNK", true},
+      {"C:\\Users\\Player\\Desktop\\OtherApp.lnk", false},
       {"C:\\Users\\Player\\Desktop\\notes.txt", false},
-      {"C:\\Users\\Player\\Desktop\\Sub\\x.lnk", false},
+      {"C:\\Users\\Player\\Desktop\\Sub\\Castellan.lnk", false},
       {"C:\\Users\\Player\\Desktop", false},
       {"C:\\Users\\Player\\Start Menu\\Programs\\Studio\\Castellan", true},
       {"C:\\Users\\Player\\Start Menu\\Programs\\Studio\\Castellan\\Play.lnk", true},
+      {"C:\\Users\\Player\\Start Menu\\Programs\\Studio\\Castellan\\Sub\\x.lnk", true},
+      {"C:\\Users\\Player\\Start Menu\\Programs\\Studio", false},
+      {"C:\\Users\\Player\\Start Menu\\Programs\\Studio\\Other\\x.lnk", false},
+      {"C:\\Users\\Player\\Start Menu\\Programs\\OtherApp", false},
+      {"C:\\Users\\Player\\Start Menu\\Programs\\OtherApp.lnk", false},
+      {"C:\\Users\\Player\\Start Menu\\Programs\\Startup", false},
+      {"C:\\Users\\Player\\Start Menu\\Programs\\Startup\\OtherApp.lnk", false},
       {"C:\\Users\\Player\\Start Menu\\Programs", false},
+      {"C:\\Users\\Player\\Start Menu", false},
   };
   for (const Case& c : cases) EXPECT_EQ(scope_.Allows(c.path), c.allowed) << c.path;
   EXPECT_FALSE(RemovalScope("C:\\").Allows("C:\\x"));
   EXPECT_FALSE(RemovalScope("").Allows("C:\\x"));
+  // Without its own names (the rollback) nothing outside the install folder is allowed.
+  RemovalScope bare("C:\\Games\\Demo");
+  EXPECT_TRUE(bare.Allows("C:\\Games\\Demo\\x"));
+  EXPECT_FALSE(bare.Allows("C:\\Users\\Player\\Desktop\\Castellan.lnk"));
+  EXPECT_FALSE(bare.Allows("C:\\Users\\Player\\Start Menu\\Programs\\Studio\\Castellan"));
+}
+
+// Names from a damaged or hostile string table reach no other group, Startup or shortcut, and
+// an install folder that holds the user's folders does not open them.
+TEST_F(RemovalTest, HostileNamesReachNothingButTheirOwn) {
+  struct Case {
+    const char* install_folder;
+    OwnShortcuts own;
+    const char* path;
+  } cases[] = {
+      {"C:\\Games\\Demo",
+       {"Startup", {}},
+       "C:\\Users\\Player\\Start Menu\\Programs\\Startup\\a.lnk"},
+      {"C:\\Games\\Demo",
+       {"startup\\Deep", {}},
+       "C:\\Users\\Player\\Start Menu\\Programs\\Startup\\Deep"},
+      {"C:\\Games\\Demo", {"..\\..\\Desktop", {}}, "C:\\Users\\Player\\Desktop\\a.lnk"},
+      {"C:\\Games\\Demo", {"\\Users", {}}, "C:\\Users\\Player\\Start Menu\\Programs\\Users"},
+      {"C:\\Games\\Demo", {"C:\\Windows", {}}, "C:\\Windows"},
+      {"C:\\Games\\Demo", {"", {}}, "C:\\Users\\Player\\Start Menu\\Programs"},
+      {"C:\\Games\\Demo", {"", {"..\\OtherApp"}}, "C:\\Users\\Player\\OtherApp.lnk"},
+      {"C:\\Games\\Demo", {"", {"Sub\\x"}}, "C:\\Users\\Player\\Desktop\\Sub\\x.lnk"},
+      {"C:\\Games\\Demo", {"", {""}}, "C:\\Users\\Player\\Desktop\\.lnk"},
+      {"C:\\Users", {"", {}}, "C:\\Users\\Player\\Desktop\\OtherApp.lnk"},
+      {"C:\\Users", {"", {}}, "C:\\Users\\Player"},
+      {"C:\\Users\\Player\\Start Menu", {"", {}}, "C:\\Users\\Player\\Start Menu\\Programs\\x"},
+  };
+  for (const Case& c : cases)
+    EXPECT_FALSE(RemovalScope(c.install_folder, c.own).Allows(c.path)) << c.path;
+  // The same install folder still allows its own content.
+  EXPECT_TRUE(RemovalScope("C:\\Users").Allows("C:\\Users\\game.exe"));
+}
+
+// A program group that is a link, or lies behind one, leads nowhere else.
+TEST_F(RemovalTest, AGroupThatIsALinkIsRemovedAsALinkOnly) {
+  WriteBytes(C("Users/Player/Start Menu/Programs/Startup/OtherApp.lnk"), "keep");
+  ASSERT_TRUE(scope_.Allows("C:\\Games\\Demo"));  // the user's folders exist now
+  fs::create_directories(C("Users/Player/Start Menu/Programs/Studio"));
+  fs::create_directory_symlink(C("Users/Player/Start Menu/Programs/Startup"),
+                               C("Users/Player/Start Menu/Programs/Studio/Castellan"));
+  const std::string group = "C:\\Users\\Player\\Start Menu\\Programs\\Studio\\Castellan";
+  EXPECT_FALSE(DeleteFileOrTree(scope_, group + "\\OtherApp.lnk"));
+  RemovalReport report = RemoveListedPaths(scope_, {group + "\\", group + "\\OtherApp.lnk"});
+  EXPECT_EQ(report.refused, std::vector<std::string>{group + "\\OtherApp.lnk"});
+  EXPECT_TRUE(fs::exists(C("Users/Player/Start Menu/Programs/Startup/OtherApp.lnk")));
+  EXPECT_FALSE(
+      fs::exists(fs::symlink_status(C("Users/Player/Start Menu/Programs/Studio/Castellan"))));
 }
 
 TEST_F(RemovalTest, AbsoluteOrRelativeRule) {
@@ -87,7 +150,7 @@ TEST_F(RemovalTest, PassesRemoveNestedFilesAndTheirFoldersOnly) {
   EXPECT_TRUE(fs::exists(C("Games/Demo/Saves/player.sav")));
   EXPECT_TRUE(fs::exists(C("Games/other.txt")));
   EXPECT_TRUE(fs::exists(C("Windows/win.ini")));
-  EXPECT_FALSE(fs::exists(C("Users/Player/Start Menu/Programs/Studio")));  // emptied group
+  EXPECT_FALSE(fs::exists(C("Users/Player/Start Menu/Programs/Studio/Castellan")));  // emptied
   EXPECT_TRUE(fs::exists(C("Users/Player/Start Menu/Programs/keep.lnk")));
   EXPECT_EQ(report.refused, (std::vector<std::string>{"..\\other.txt", "C:\\Windows\\win.ini"}));
   EXPECT_TRUE(report.remaining.empty());
