@@ -1,0 +1,257 @@
+// Install and uninstall, or install and roll back, with folders and entry names in several
+// languages: the real install engine in this process (the worker thread, "unrar.dll" and
+// archives written by RarWriter, the fixture archive of Japanese names when it is there), the
+// finishing steps, and then the real "uninstall.exe" with the real "MsgBox.exe" that the game's
+// archive carries. The fake root must look exactly as it did before the installation.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "installer/app/installer_app.h"
+#include "installer/engine/install_engine.h"
+#include "installer/pages/folder_picker.h"
+#include "installer/pages/pages.h"
+#include "installer/sound/sound.h"
+#include "installer/system/helpers.h"
+#include "installer/system/registry_table.h"
+#include "installer/toolkit/ui_screen.h"
+#include "platform/codepage.h"
+#include "platform/paths.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/shell.h"
+#include "platform/testing.h"
+#include "samples/rar_writer/rar_writer.h"
+#include "strtable/resstringtable.h"
+
+namespace installer {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testing::ReadBytes;
+using platform::testing::ScopedCurrentDir;
+using platform::testing::ScopedEnv;
+using platform::testing::TempDir;
+using platform::testing::WriteBytes;
+
+// Code-page text (CP1252) as the string tables, the registry and install.log hold it.
+std::string Ansi(const std::string& utf8) {
+  return platform::codepage::CodePage::Find(1252)->FromUtf8(utf8);
+}
+
+// The game's own table when no sample language is used: a French game folder and shortcuts.
+std::string OwnTable() {
+  return Ansi(
+      "STR_APP_TITLE\tCastellan\r\nSTR_YES\tOui\r\nSTR_NO\tNon\r\nSTR_OK\tOK\r\n"
+      "MSG_CONFIRM_UNINSTALL\tSupprimer Castellan ?\r\n"
+      "MSG_UNINSTALL_SUCCESS\tCastellan a été supprimé.\r\n"
+      "MSG_UNINSTALL_FAIL\tCastellan n'a pas pu être supprimé.\r\n"
+      "PATH_GAME_DIR\tCastellan Édition\r\n"
+      "TXT_GAME_ICON_DESCR\tCastellan Édition\r\n"
+      "TXT_README_ICON_DESCR\tLisez-moi\r\nPATH_README\tLisez-moi.txt\r\n"
+      "TXT_UNINSTALL_ICON_DESCR\tDésinstaller Castellan\r\n");
+}
+
+// What every run overrides, whatever the language's table says (a later line wins).
+std::string RunLines(bool with_unicode_fixture, bool failing) {
+  std::string lines =
+      "INT_SPACE_NEED\t1\r\nPATH_MAIN_EXECUTABLE\tCastellan.exe\r\nPATH_GAME_EXE\tCastellan.exe\r\n"
+      "PATH_SOURCE0\tcd1:names.rar 1000\r\nPATH_ADD_INSTALL_0\t\r\nINT_FORCEREBOOT\t0\r\n";
+  lines += with_unicode_fixture ? "PATH_SOURCE1\tcd1:unicode.rar 1000\r\n" : "PATH_SOURCE1\t\r\n";
+  // A package that is not on the disc: the engine rolls everything back.
+  lines += failing ? "PATH_SOURCE2\tcd1:missing.rar 1000\r\n" : "PATH_SOURCE2\t\r\n";
+  return lines + "PATH_SOURCE3\t\r\n";
+}
+
+// Every file (with its bytes), folder and link under the fake root, the registry store and the
+// disc aside (the uninstaller keeps the parent key of the game's key, as it always did).
+std::map<std::string, std::string> Listing(const fs::path& root) {
+  std::map<std::string, std::string> listing;
+  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
+       ++it) {
+    const fs::path relative = it->path().lexically_relative(root);
+    const std::string top = relative.begin()->string();
+    if (top == "registry" || top == "drive_d") {
+      it.disable_recursion_pending();
+      continue;
+    }
+    listing[relative.string()] = it->is_symlink() ? "-> " + fs::read_symlink(it->path()).string()
+                                 : it->is_directory() ? "<folder>"
+                                                      : ReadBytes(it->path());
+  }
+  return listing;
+}
+
+void OpenInstallerOnce() {
+  static bool opened = false;
+  if (opened) return;
+  opened = true;
+  platform::display::RunOptions options;
+  options.frames = 0;
+  ASSERT_TRUE(g_App.Init(options));
+  g_App.installMenuPage.Build();
+  g_App.progressPage.Build();
+  g_App.qualityPage.Build();
+  g_App.optionsPage.Build();
+}
+
+class SoundEnvironment : public ::testing::Environment {
+ public:
+  void TearDown() override {
+    g_App.music.Release();
+    sound::ShutdownSound();
+  }
+};
+[[maybe_unused]] const auto* const kSound =
+    ::testing::AddGlobalTestEnvironment(new SoundEnvironment);
+
+enum class FolderFrom { Typed, Browse, Language };
+
+struct Case {
+  const char* name;
+  FolderFrom from;
+  const char* language;  // the sample disc's language folder, for FolderFrom::Language
+};
+
+const Case kCases[] = {
+    {"typed", FolderFrom::Typed, nullptr},          {"browse", FolderFrom::Browse, nullptr},
+    {"english", FolderFrom::Language, "MediaEngl"}, {"french", FolderFrom::Language, "MediaFran"},
+    {"german", FolderFrom::Language, "MediaGerm"},  {"italian", FolderFrom::Language, "MediaItal"},
+    {"spanish", FolderFrom::Language, "MediaSpan"},
+};
+
+class RoundTripTest : public ::testing::TestWithParam<std::tuple<Case, bool>> {
+ protected:
+  void SetUp() override {
+    const Case& c = std::get<0>(GetParam());
+    const fs::path bin = platform::process::OwnFolder();
+    fs::create_directories(disc_);
+    std::string table = OwnTable();
+    if (c.from == FolderFrom::Language) {
+      table = ReadBytes(fs::path(CASTELLAN_SAMPLE_DISC) / c.language / "strings.txt");
+      ASSERT_NE(table, "<missing>") << "the sample disc is built with the tests";
+    }
+    const fs::path fixture = fs::path(CASTELLAN_FIXTURES) / "rar" / "rar4-unicode.rar";
+    const bool unicode = fs::exists(fixture);
+    if (unicode) {
+      fs::copy_file(fixture, disc_ / "unicode.rar");
+    } else {
+      std::printf("%s is absent: the Japanese names come from our own archive only\n",
+                  fixture.c_str());
+    }
+    table += RunLines(unicode, std::get<1>(GetParam()));
+    WriteBytes(disc_ / "strings.txt", table);
+    WriteBytes(disc_ / "cd1", "");
+    WriteBytes(disc_ / "Castellan.exe", "the main executable");
+    fs::copy_file(bin / "uninstall.exe", disc_ / "uninstall.exe");
+    // No questions on the disc: the engine's boxes answer "No", which nothing here asks.
+    fs::copy_file(bin / "MsgBox.exe", disc_ / "MsgBox.exe");
+
+    auto writer = samples::RarWriter::Create(disc_ / "names.rar");
+    ASSERT_TRUE(writer.ok());
+    ASSERT_TRUE(writer->AddFile("MsgBox.exe", bin / "MsgBox.exe").ok());
+    ASSERT_TRUE(writer->AddBytes("Media\\strings.txt", table).ok());
+    for (const char* name :
+         {"Données\\été.txt", "Ñandú.cfg", "Журнал\\запись.txt", "日本語\\テスト.txt", "a<b>.txt"})
+      ASSERT_TRUE(writer->AddBytes(name, name).ok()) << name;
+    ASSERT_TRUE(writer->Finish().ok());
+
+    // The user's machine before the installation: the desktop, the start menu with its Startup
+    // folder, the program files and the folder the user types or picks.
+    for (auto folder :
+         {platform::shell::SpecialFolder::Desktop, platform::shell::SpecialFolder::Programs,
+          platform::shell::SpecialFolder::Startup, platform::shell::SpecialFolder::ProgramFiles})
+      ASSERT_TRUE(platform::shell::SpecialFolderPath(folder));
+    fs::create_directories(root_ / "drive_c" / "Jeux vidéo");
+    WriteBytes(root_ / "drive_c/Users/Player/Desktop/Other.lnk", "another program's");
+
+    in_disc_.emplace(disc_);
+    ASSERT_TRUE(strtable::g_StringTable.Load("D:\\strings.txt"));
+    OpenInstallerOnce();
+    toolkit::g_Pages = {&g_App.installMenuPage, &g_App.progressPage, &g_App.qualityPage};
+    for (toolkit::UiPage* page : toolkit::g_Pages) page->active = false;
+    g_App.sourceFolder = "D:\\";
+    g_App.desktopShortcut = true;
+    g_App.additionalInstall = false;
+    g_App.finishing = false;
+    g_App.cancelRequested = false;
+    g_App.installedOk = false;
+  }
+
+  void TearDown() override {
+    if (g_App.workerThread.joinable()) g_App.workerThread.join();
+  }
+
+  // The install folder, chosen the way the case says.
+  void ChooseFolder(FolderFrom from) {
+    switch (from) {
+      case FolderFrom::Typed:
+        g_App.installFolder = Ansi("C:\\Jeux vidéo\\Castellan Édition");
+        break;
+      case FolderFrom::Browse: {
+        ScopedEnv pick("CASTELLAN_PICK", "C:\\Jeux vidéo");
+        pages::BrowseInstallFolder();
+        EXPECT_EQ(g_App.installFolder, Ansi("C:\\Jeux vidéo\\Castellan Édition"));
+        break;
+      }
+      case FolderFrom::Language:
+        SetDefaultInstallFolder(g_App.installFolder);
+        break;
+    }
+  }
+
+  TempDir dir_;
+  fs::path root_ = dir_.path();
+  ScopedEnv root_env_{"CASTELLAN_ROOT", root_.string()};
+  ScopedEnv frames_env_{"CASTELLAN_DISPLAY", "headless"};
+  fs::path disc_ = root_ / "drive_d";
+  std::optional<ScopedCurrentDir> in_disc_;
+};
+
+TEST_P(RoundTripTest, LeavesTheRootAsItWas) {
+  const auto& [c, failing] = GetParam();
+  const auto before = Listing(root_);
+  ChooseFolder(c.from);
+  const fs::path game = platform::paths::AnsiToHostPath(g_App.installFolder);
+
+  ::testing::internal::CaptureStderr();
+  g_App.StartInstall();
+  if (g_App.workerThread.joinable()) g_App.workerThread.join();
+  g_App.MessageLoop();
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  if (failing) {
+    EXPECT_FALSE(g_App.installedOk);
+    EXPECT_EQ(Listing(root_), before) << errors;
+    return;
+  }
+  ASSERT_TRUE(g_App.installedOk) << errors;
+  EXPECT_EQ(ReadBytes(game / "Données" / "été.txt"), "Données\\été.txt");
+  EXPECT_EQ(ReadBytes(game / "日本語" / "テスト.txt"), "日本語\\テスト.txt");
+  g_App.FinishInstall();
+  g_App.MessageLoop();
+  ASSERT_TRUE(fs::exists(game / "install.log"));
+  ASSERT_TRUE(fs::exists(game / "uninstall.exe"));
+  EXPECT_NE(Listing(root_), before);
+
+  ScopedEnv answer("CASTELLAN_MSGBOX_ANSWER", "1");
+  auto child = platform::process::Start(game / "uninstall.exe", {});
+  ASSERT_TRUE(child.ok());
+  EXPECT_EQ(child->Wait(), 0);
+  EXPECT_EQ(Listing(root_), before) << ReadBytes(game / "install.log");
+  EXPECT_FALSE(platform::registry::KeyExists(platform::registry::Hive::CurrentUser,
+                                             registry_table::kGameKey));
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, RoundTripTest,
+                         ::testing::Combine(::testing::ValuesIn(kCases), ::testing::Bool()),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) +
+                                  (std::get<1>(info.param) ? "_rollback" : "_uninstall");
+                         });
+
+}  // namespace
+}  // namespace installer
