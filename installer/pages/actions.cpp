@@ -61,7 +61,7 @@ void OpenTarget(const std::string& target) {
   if (EndsWithExe(target)) {
     RunProgram(target, {}, false);
   } else {
-    (void)platform::shell::Open(target);
+    (void)platform::shell::Open(platform::codepage::AnsiToFileName(target));
   }
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,10 @@ struct Case {
   FolderFrom from;
   const char* language;  // the sample disc's language folder, for FolderFrom::Language
 };
+
+void PrintTo(const Case& c, std::ostream* out) {
+  *out << c.name;
+}
 
 const Case kCases[] = {
     {"typed", FolderFrom::Typed, nullptr},          {"browse", FolderFrom::Browse, nullptr},
