@@ -49,6 +49,13 @@ bool HasDotDot(const std::string& path) {
   return false;
 }
 
+// Windows names hold no control characters; a NUL would also cut the path short on its way to
+// the disk, so that it named one of its own folders.
+bool HasControlCharacter(const std::string& path) {
+  return std::any_of(path.begin(), path.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
 // True when `path` is `folder` or lies below it (Windows paths compare without case).
 bool IsAtOrBelow(const std::string& path, const std::string& folder) {
   if (folder.empty() || path.size() < folder.size()) return false;
@@ -149,7 +156,7 @@ bool RemoveTree(const fs::path& host) {
 RemovalScope::RemovalScope(std::string install_folder, const OwnShortcuts& own)
     : install_folder_(Normalize(install_folder)),
       valid_(install_folder_.size() > 3 && paths::HasDrive(install_folder_) &&
-             !HasDotDot(install_folder_)),
+             !HasDotDot(install_folder_) && !HasControlCharacter(install_folder_)),
       desktop_(SpecialFolder(shell::SpecialFolder::Desktop)),
       programs_(SpecialFolder(shell::SpecialFolder::Programs)),
       own_group_(OwnGroup(programs_, own.group)),
@@ -181,7 +188,7 @@ std::string RemovalScope::Resolve(const std::string& entry) const {
 }
 
 bool RemovalScope::Allows(const std::string& windows_path) const {
-  if (!valid_ || HasDotDot(windows_path)) return false;
+  if (!valid_ || HasDotDot(windows_path) || HasControlCharacter(windows_path)) return false;
   std::string path = Normalize(windows_path);
   if (IsUserFolderPath(path)) return AllowsOwnShortcut(path);
   if (IsAtOrBelow(path, install_folder_)) return ParentStaysInside(path, install_folder_);

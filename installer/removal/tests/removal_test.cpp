@@ -56,8 +56,12 @@ TEST_F(RemovalTest, ScopeRules) {
       {"C:\\Users\\Player\\Start Menu\\Programs\\Startup\\OtherApp.lnk", false},
       {"C:\\Users\\Player\\Start Menu\\Programs", false},
       {"C:\\Users\\Player\\Start Menu", false},
+      {"C:\\Games\\Demo\\a\tb", false},  // no control characters in Windows names
   };
   for (const Case& c : cases) EXPECT_EQ(scope_.Allows(c.path), c.allowed) << c.path;
+  // A NUL would cut the path short at the install folder on its way to the disk.
+  constexpr char kCut[] = "C:\\Games\\Demo\\\0\\Data";
+  EXPECT_FALSE(scope_.Allows(std::string(kCut, sizeof kCut - 1)));
   EXPECT_FALSE(RemovalScope("C:\\").Allows("C:\\x"));
   EXPECT_FALSE(RemovalScope("").Allows("C:\\x"));
   // Without its own names (the rollback) nothing outside the install folder is allowed.
