@@ -12,6 +12,7 @@
 #include "installer/system/message_boxes.h"
 #include "installer/system/msgbox_command.h"
 #include "installer/system/registry_table.h"
+#include "installer/toolkit/font_charset.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -110,6 +111,8 @@ int Run() {
                             platform::codepage::Utf8ToUtf16(strtable::kCannotLoadMessage));
     return -1;
   }
+  // install.log and the folder in the registry are in the code page of the game's language.
+  installer::toolkit::SelectCharset(g_StringTable.GetA("LNG_CHARSET"));
   const Texts texts = FetchTexts();
   installer::SetBoxCaption(g_StringTable.GetW("STR_APP_TITLE"));
   const fs::path msgbox_program = own_folder / msgbox::kProgramName;

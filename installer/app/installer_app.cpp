@@ -8,6 +8,7 @@
 #include "installer/system/message_boxes.h"
 #include "installer/system/registry_table.h"
 #include "installer/toolkit/back_buffer_screen.h"
+#include "installer/toolkit/font_charset.h"
 #include "installer/toolkit/ui_screen.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -90,6 +91,8 @@ bool InstallerApp::LoadModeStrings() {
     ReportError(u"Cannot load string table. Application will terminate.");
     return false;
   }
+  // The folder in the registry and the paths of the table are in the language's code page.
+  toolkit::SelectCharset(strtable::g_StringTable.GetA("LNG_CHARSET"));
   return true;
 }
 

@@ -19,6 +19,7 @@
 #include "installer/sound/sound.h"
 #include "installer/system/helpers.h"
 #include "installer/system/registry_table.h"
+#include "installer/toolkit/font_charset.h"
 #include "installer/toolkit/ui_screen.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -39,14 +40,28 @@ using platform::testing::ScopedEnv;
 using platform::testing::TempDir;
 using platform::testing::WriteBytes;
 
-// Code-page text (CP1252) as the string tables, the registry and install.log hold it.
-std::string Ansi(const std::string& utf8) {
-  return platform::codepage::CodePage::Find(1252)->FromUtf8(utf8);
+// Code-page text as the string tables, the registry and install.log hold it.
+std::string Encode(const std::string& utf8, int code_page) {
+  return platform::codepage::CodePage::Find(code_page)->FromUtf8(utf8);
 }
 
-// The game's own table when no sample language is used: a French game folder and shortcuts.
-std::string OwnTable() {
-  return Ansi(
+// The game's own table when no sample language is used: a French game folder and shortcuts in
+// CP1252, or Russian ones in CP1251.
+std::string OwnTable(int code_page) {
+  if (code_page == 1251) {
+    return Encode(
+        "LNG_CHARSET\tRUSSIAN_CHARSET\r\n"
+        "STR_APP_TITLE\tКастеллан\r\nSTR_YES\tДа\r\nSTR_NO\tНет\r\nSTR_OK\tOK\r\n"
+        "MSG_CONFIRM_UNINSTALL\tУдалить Кастеллан?\r\n"
+        "MSG_UNINSTALL_SUCCESS\tКастеллан удалён.\r\n"
+        "MSG_UNINSTALL_FAIL\tКастеллан удалён не полностью.\r\n"
+        "PATH_GAME_DIR\tКастеллан\r\nTXT_GAME_ICON_DESCR\tКастеллан\r\n"
+        "TXT_README_ICON_DESCR\tПрочти меня\r\nPATH_README\tПрочти.txt\r\n"
+        "TXT_UNINSTALL_ICON_DESCR\tУдалить Кастеллан\r\n",
+        code_page);
+  }
+  return Encode(
+      "LNG_CHARSET\tANSI_CHARSET\r\n"
       "STR_APP_TITLE\tCastellan\r\nSTR_YES\tOui\r\nSTR_NO\tNon\r\nSTR_OK\tOK\r\n"
       "MSG_CONFIRM_UNINSTALL\tSupprimer Castellan ?\r\n"
       "MSG_UNINSTALL_SUCCESS\tCastellan a été supprimé.\r\n"
@@ -54,7 +69,13 @@ std::string OwnTable() {
       "PATH_GAME_DIR\tCastellan Édition\r\n"
       "TXT_GAME_ICON_DESCR\tCastellan Édition\r\n"
       "TXT_README_ICON_DESCR\tLisez-moi\r\nPATH_README\tLisez-moi.txt\r\n"
-      "TXT_UNINSTALL_ICON_DESCR\tDésinstaller Castellan\r\n");
+      "TXT_UNINSTALL_ICON_DESCR\tDésinstaller Castellan\r\n",
+      code_page);
+}
+
+// The folder typed into the options page, and its parent, which the user already has.
+std::string TypedFolder(int code_page) {
+  return code_page == 1251 ? "C:\\Игры\\Кастеллан" : "C:\\Jeux vidéo\\Castellan Édition";
 }
 
 // What every run overrides, whatever the language's table says (a later line wins).
@@ -116,6 +137,7 @@ struct Case {
   const char* name;
   FolderFrom from;
   const char* language;  // the sample disc's language folder, for FolderFrom::Language
+  int code_page = 1252;  // of the game's own table otherwise
 };
 
 void PrintTo(const Case& c, std::ostream* out) {
@@ -123,9 +145,13 @@ void PrintTo(const Case& c, std::ostream* out) {
 }
 
 const Case kCases[] = {
-    {"typed", FolderFrom::Typed, nullptr},          {"browse", FolderFrom::Browse, nullptr},
-    {"english", FolderFrom::Language, "MediaEngl"}, {"french", FolderFrom::Language, "MediaFran"},
-    {"german", FolderFrom::Language, "MediaGerm"},  {"italian", FolderFrom::Language, "MediaItal"},
+    {"typed", FolderFrom::Typed, nullptr},
+    {"typed_russian", FolderFrom::Typed, nullptr, 1251},
+    {"browse", FolderFrom::Browse, nullptr},
+    {"english", FolderFrom::Language, "MediaEngl"},
+    {"french", FolderFrom::Language, "MediaFran"},
+    {"german", FolderFrom::Language, "MediaGerm"},
+    {"italian", FolderFrom::Language, "MediaItal"},
     {"spanish", FolderFrom::Language, "MediaSpan"},
 };
 
@@ -135,7 +161,7 @@ class RoundTripTest : public ::testing::TestWithParam<std::tuple<Case, bool>> {
     const Case& c = std::get<0>(GetParam());
     const fs::path bin = platform::process::OwnFolder();
     fs::create_directories(disc_);
-    std::string table = OwnTable();
+    std::string table = OwnTable(c.code_page);
     if (c.from == FolderFrom::Language) {
       table = ReadBytes(fs::path(CASTELLAN_SAMPLE_DISC) / c.language / "strings.txt");
       ASSERT_NE(table, "<missing>") << "the sample disc is built with the tests";
@@ -171,11 +197,13 @@ class RoundTripTest : public ::testing::TestWithParam<std::tuple<Case, bool>> {
          {platform::shell::SpecialFolder::Desktop, platform::shell::SpecialFolder::Programs,
           platform::shell::SpecialFolder::Startup, platform::shell::SpecialFolder::ProgramFiles})
       ASSERT_TRUE(platform::shell::SpecialFolderPath(folder));
-    fs::create_directories(root_ / "drive_c" / "Jeux vidéo");
+    fs::create_directories(platform::paths::ToHostPath(TypedFolder(c.code_page)).parent_path());
     WriteBytes(root_ / "drive_c/Users/Player/Desktop/Other.lnk", "another program's");
 
     in_disc_.emplace(disc_);
     ASSERT_TRUE(strtable::g_StringTable.Load("D:\\strings.txt"));
+    // As the language page does: the table's code page becomes the process's.
+    toolkit::SelectCharset(strtable::g_StringTable.GetA("LNG_CHARSET"));
     OpenInstallerOnce();
     toolkit::g_Pages = {&g_App.installMenuPage, &g_App.progressPage, &g_App.qualityPage};
     for (toolkit::UiPage* page : toolkit::g_Pages) page->active = false;
@@ -189,18 +217,19 @@ class RoundTripTest : public ::testing::TestWithParam<std::tuple<Case, bool>> {
 
   void TearDown() override {
     if (g_App.workerThread.joinable()) g_App.workerThread.join();
+    (void)platform::codepage::SetAnsi(platform::codepage::kDefaultAnsi);
   }
 
   // The install folder, chosen the way the case says.
-  void ChooseFolder(FolderFrom from) {
-    switch (from) {
+  void ChooseFolder(const Case& c) {
+    switch (c.from) {
       case FolderFrom::Typed:
-        g_App.installFolder = Ansi("C:\\Jeux vidéo\\Castellan Édition");
+        g_App.installFolder = Encode(TypedFolder(c.code_page), c.code_page);
         break;
       case FolderFrom::Browse: {
         ScopedEnv pick("CASTELLAN_PICK", "C:\\Jeux vidéo");
         pages::BrowseInstallFolder();
-        EXPECT_EQ(g_App.installFolder, Ansi("C:\\Jeux vidéo\\Castellan Édition"));
+        EXPECT_EQ(g_App.installFolder, Encode(TypedFolder(1252), 1252));
         break;
       }
       case FolderFrom::Language:
@@ -220,7 +249,7 @@ class RoundTripTest : public ::testing::TestWithParam<std::tuple<Case, bool>> {
 TEST_P(RoundTripTest, LeavesTheRootAsItWas) {
   const auto& [c, failing] = GetParam();
   const auto before = Listing(root_);
-  ChooseFolder(c.from);
+  ChooseFolder(c);
   const fs::path game = platform::paths::AnsiToHostPath(g_App.installFolder);
 
   ::testing::internal::CaptureStderr();
