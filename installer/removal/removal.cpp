@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
 #include "platform/codepage.h"
 #include "platform/paths.h"
@@ -153,14 +154,17 @@ bool RemoveTree(const fs::path& host) {
 
 }  // namespace
 
-RemovalScope::RemovalScope(std::string install_folder, const OwnShortcuts& own)
+RemovalScope::RemovalScope(std::string install_folder)
     : install_folder_(Normalize(install_folder)),
       valid_(install_folder_.size() > 3 && paths::HasDrive(install_folder_) &&
-             !HasDotDot(install_folder_) && !HasControlCharacter(install_folder_)),
-      desktop_(SpecialFolder(shell::SpecialFolder::Desktop)),
-      programs_(SpecialFolder(shell::SpecialFolder::Programs)),
-      own_group_(OwnGroup(programs_, own.group)),
-      own_links_(OwnLinks(desktop_, own.desktop)) {
+             !HasDotDot(install_folder_) && !HasControlCharacter(install_folder_)) {}
+
+RemovalScope::RemovalScope(std::string install_folder, const OwnShortcuts& own)
+    : RemovalScope(std::move(install_folder)) {
+  desktop_ = SpecialFolder(shell::SpecialFolder::Desktop);
+  programs_ = SpecialFolder(shell::SpecialFolder::Programs);
+  own_group_ = OwnGroup(programs_, own.group);
+  own_links_ = OwnLinks(desktop_, own.desktop);
   // Without the user's folders nothing could tell their content from the game's.
   if (desktop_.empty() || programs_.empty()) valid_ = false;
 }

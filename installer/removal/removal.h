@@ -36,11 +36,16 @@ struct OwnShortcuts {
 class RemovalScope {
  public:
   // `install_folder` is Windows-form ("C:\Games\Castellan"); a drive root or an empty folder
-  // name allows nothing. Without `own`, nothing outside the install folder is allowed (the
-  // rollback's case: it runs before any shortcut is made). A group that is empty, absolute,
-  // has a ".." part or holds or lies in the Startup folder, and a desktop text that is empty or
-  // holds a separator, allow nothing.
-  explicit RemovalScope(std::string install_folder, const OwnShortcuts& own = {});
+  // name allows nothing.
+  //
+  // The rollback's scope: the installer's own list of this run, made before any shortcut. Only
+  // the install folder is allowed, and the user's folders are not looked up (so none is made).
+  explicit RemovalScope(std::string install_folder);
+  // The uninstaller's scope, for a list from a file: also what the installer made for the user
+  // by `own`'s names, and never anything else in the user's folders. A group that is empty,
+  // absolute, has a ".." part or holds or lies in the Startup folder, and a desktop text that is
+  // empty or holds a separator, allow nothing.
+  RemovalScope(std::string install_folder, const OwnShortcuts& own);
 
   // The entry's full Windows-form path by the absolute-or-relative rule.
   std::string Resolve(const std::string& entry) const;
@@ -55,7 +60,7 @@ class RemovalScope {
 
   std::string install_folder_;
   bool valid_;
-  std::string desktop_, programs_;      // the user's folders, code-page text
+  std::string desktop_, programs_;      // the user's folders, code-page text; empty: not guarded
   std::string own_group_;               // full path of the game's program group; empty: none
   std::vector<std::string> own_links_;  // full paths of the game's desktop shortcuts
 };

@@ -99,7 +99,18 @@ TEST_F(RemovalTest, HostileNamesReachNothingButTheirOwn) {
   for (const Case& c : cases)
     EXPECT_FALSE(RemovalScope(c.install_folder, c.own).Allows(c.path)) << c.path;
   // The same install folder still allows its own content.
-  EXPECT_TRUE(RemovalScope("C:\\Users").Allows("C:\\Users\\game.exe"));
+  EXPECT_TRUE(RemovalScope("C:\\Users", OwnShortcuts{}).Allows("C:\\Users\\game.exe"));
+}
+
+// The rollback's scope looks at no user folder, so it makes none on a machine without them.
+TEST(RemovalScope, TheRollbacksScopeMakesNoFolder) {
+  TempDir root;
+  ScopedEnv env("CASTELLAN_ROOT", root.path().string());
+  WriteBytes(root / "drive_c/Games/Demo/a.pak", "a");
+  RemovalReport report = RemoveListedPaths(RemovalScope("C:\\Games\\Demo"), {"a.pak", ""});
+  EXPECT_TRUE(report.refused.empty());
+  EXPECT_FALSE(fs::exists(root / "drive_c/Games/Demo"));
+  EXPECT_FALSE(fs::exists(root / "drive_c/Users"));
 }
 
 // A program group that is a link, or lies behind one, leads nowhere else.
