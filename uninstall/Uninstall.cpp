@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "installer/removal/removal.h"
+#include "installer/system/helpers.h"
 #include "installer/system/message_boxes.h"
 #include "installer/system/msgbox_command.h"
 #include "installer/system/registry_table.h"
@@ -73,11 +74,7 @@ std::vector<std::string> SplitLog(const std::string& bytes, std::vector<std::str
 // What the installer made for the user, by the names this game's string table gives it: the
 // program group and the desktop's game shortcut (installer/engine/finish_install.cpp).
 installer::OwnShortcuts ShortcutsOfStrings() {
-  auto text = [](const char* key) {
-    return platform::codepage::FileNameToAnsi(
-        platform::codepage::Utf16ToUtf8(g_StringTable.GetW(key)));
-  };
-  return {text("PATH_GAME_DIR"), {text("TXT_GAME_ICON_DESCR")}};
+  return {installer::NameText("PATH_GAME_DIR"), {installer::NameText("TXT_GAME_ICON_DESCR")}};
 }
 
 void DeleteRegistryKeys() {
@@ -147,7 +144,7 @@ int Run() {
   bool failed = !report.remaining.empty();
 
   for (int n = 0; n < kDeleteListSize; ++n) {
-    std::string value = g_StringTable.GetA(("DEL_FILE_NAME_" + std::to_string(n)).c_str());
+    std::string value = installer::NameText(("DEL_FILE_NAME_" + std::to_string(n)).c_str());
     if (value.empty()) continue;
     std::string path = scope.Resolve(value);
     if (!scope.Allows(path)) {

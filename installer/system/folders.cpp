@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
+#include "strtable/resstringtable.h"
 
 namespace installer {
 namespace {
@@ -47,6 +48,11 @@ fs::path HostPathOfWide(std::u16string_view path) {
 
 std::u16string ToWide(std::string_view ansi) {
   return platform::codepage::Ansi().ToUtf16(ansi);
+}
+
+std::string NameText(const char* key) {
+  return platform::codepage::FileNameToAnsi(
+      platform::codepage::Utf16ToUtf8(strtable::g_StringTable.GetW(key)));
 }
 
 bool MakeFolderChain(const char* path) {

@@ -114,6 +114,11 @@ ComResult CreateShortcut(std::u16string_view target, std::u16string_view name,
 // An ANSI text (the process's code page) as UTF-16.
 std::u16string ToWide(std::string_view ansi);
 
+// A string-table text that names a file, a folder or a shortcut, as code-page text by the names
+// rule (platform/codepage.h), so a name the code page lacks characters for still names the same
+// file as its UTF-16 form does. Empty when the key is missing.
+std::string NameText(const char* key);
+
 // The Linux path of a Windows-form path given as ANSI or as UTF-16.
 std::filesystem::path HostPathOfAnsi(std::string_view path);
 std::filesystem::path HostPathOfWide(std::u16string_view path);

@@ -55,7 +55,7 @@ void SetDefaultInstallFolder(std::string& install_folder) {
                  platform::shell::SpecialFolderPath(platform::shell::SpecialFolder::ProgramFiles)) {
     base = platform::codepage::FileNameToAnsi(*folder);
   }
-  install_folder = base + "\\" + strtable::g_StringTable.GetA("PATH_GAME_DIR");
+  install_folder = base + "\\" + NameText("PATH_GAME_DIR");
 }
 
 std::optional<std::string> ReadInstallDir() {

@@ -40,16 +40,35 @@ using platform::testing::ScopedEnv;
 using platform::testing::TempDir;
 using platform::testing::WriteBytes;
 
-// Code-page text as the string tables, the registry and install.log hold it.
+constexpr int kUtf16 = 0;  // a UTF-16 string table, of a game whose code page is CP1252
+
+// Code-page text as the string tables, the registry and install.log hold it; for kUtf16 the
+// bytes of a UTF-16 strings.txt.
 std::string Encode(const std::string& utf8, int code_page) {
-  return platform::codepage::CodePage::Find(code_page)->FromUtf8(utf8);
+  if (code_page != kUtf16) return platform::codepage::CodePage::Find(code_page)->FromUtf8(utf8);
+  std::string bytes = "\xFF\xFE";
+  for (char16_t unit : platform::codepage::Utf8ToUtf16(utf8)) {
+    bytes += static_cast<char>(unit & 0xFF);
+    bytes += static_cast<char>(unit >> 8);
+  }
+  return bytes;
 }
 
-// The game's own table when no sample language is used: a French game folder and shortcuts in
-// CP1252, or Russian ones in CP1251.
+// The game's own table when no sample language is used (UTF-8, encoded when written): a French
+// game folder and shortcuts, Russian ones, or Japanese ones that no ANSI code page here holds.
 std::string OwnTable(int code_page) {
+  if (code_page == kUtf16) {
+    return "LNG_CHARSET\tANSI_CHARSET\r\n"
+           "STR_APP_TITLE\tキャステラン\r\nSTR_YES\tはい\r\nSTR_NO\tいいえ\r\nSTR_OK\tOK\r\n"
+           "MSG_CONFIRM_UNINSTALL\t削除しますか\r\n"
+           "MSG_UNINSTALL_SUCCESS\t削除しました\r\nMSG_UNINSTALL_FAIL\t削除できませんでした\r\n"
+           "PATH_GAME_DIR\tキャステラン\r\nTXT_GAME_ICON_DESCR\tキャステラン\r\n"
+           "TXT_README_ICON_DESCR\t読んでください\r\nPATH_README\t読んでください.txt\r\n"
+           "TXT_UNINSTALL_ICON_DESCR\tキャステランを削除\r\n"
+           "DEL_FILE_NAME_3\tセーブ\r\n";
+  }
   if (code_page == 1251) {
-    return Encode(
+    return std::string(
         "LNG_CHARSET\tRUSSIAN_CHARSET\r\n"
         "STR_APP_TITLE\tКастеллан\r\nSTR_YES\tДа\r\nSTR_NO\tНет\r\nSTR_OK\tOK\r\n"
         "MSG_CONFIRM_UNINSTALL\tУдалить Кастеллан?\r\n"
@@ -57,10 +76,9 @@ std::string OwnTable(int code_page) {
         "MSG_UNINSTALL_FAIL\tКастеллан удалён не полностью.\r\n"
         "PATH_GAME_DIR\tКастеллан\r\nTXT_GAME_ICON_DESCR\tКастеллан\r\n"
         "TXT_README_ICON_DESCR\tПрочти меня\r\nPATH_README\tПрочти.txt\r\n"
-        "TXT_UNINSTALL_ICON_DESCR\tУдалить Кастеллан\r\n",
-        code_page);
+        "TXT_UNINSTALL_ICON_DESCR\tУдалить Кастеллан\r\n");
   }
-  return Encode(
+  return std::string(
       "LNG_CHARSET\tANSI_CHARSET\r\n"
       "STR_APP_TITLE\tCastellan\r\nSTR_YES\tOui\r\nSTR_NO\tNon\r\nSTR_OK\tOK\r\n"
       "MSG_CONFIRM_UNINSTALL\tSupprimer Castellan ?\r\n"
@@ -69,8 +87,7 @@ std::string OwnTable(int code_page) {
       "PATH_GAME_DIR\tCastellan Édition\r\n"
       "TXT_GAME_ICON_DESCR\tCastellan Édition\r\n"
       "TXT_README_ICON_DESCR\tLisez-moi\r\nPATH_README\tLisez-moi.txt\r\n"
-      "TXT_UNINSTALL_ICON_DESCR\tDésinstaller Castellan\r\n",
-      code_page);
+      "TXT_UNINSTALL_ICON_DESCR\tDésinstaller Castellan\r\n");
 }
 
 // The folder typed into the options page, and its parent, which the user already has.
@@ -131,12 +148,16 @@ class SoundEnvironment : public ::testing::Environment {
 [[maybe_unused]] const auto* const kSound =
     ::testing::AddGlobalTestEnvironment(new SoundEnvironment);
 
-enum class FolderFrom { Typed, Browse, Language };
+enum class FolderFrom {
+  Typed,    // typed into the options page
+  Browse,   // picked with Browse
+  Strings,  // the default: the program files and the table's PATH_GAME_DIR
+};
 
 struct Case {
   const char* name;
   FolderFrom from;
-  const char* language;  // the sample disc's language folder, for FolderFrom::Language
+  const char* language;  // the sample disc's language folder whose table is used; null: our own
   int code_page = 1252;  // of the game's own table otherwise
 };
 
@@ -148,11 +169,12 @@ const Case kCases[] = {
     {"typed", FolderFrom::Typed, nullptr},
     {"typed_russian", FolderFrom::Typed, nullptr, 1251},
     {"browse", FolderFrom::Browse, nullptr},
-    {"english", FolderFrom::Language, "MediaEngl"},
-    {"french", FolderFrom::Language, "MediaFran"},
-    {"german", FolderFrom::Language, "MediaGerm"},
-    {"italian", FolderFrom::Language, "MediaItal"},
-    {"spanish", FolderFrom::Language, "MediaSpan"},
+    {"japanese_default", FolderFrom::Strings, nullptr, kUtf16},
+    {"english", FolderFrom::Strings, "MediaEngl"},
+    {"french", FolderFrom::Strings, "MediaFran"},
+    {"german", FolderFrom::Strings, "MediaGerm"},
+    {"italian", FolderFrom::Strings, "MediaItal"},
+    {"spanish", FolderFrom::Strings, "MediaSpan"},
 };
 
 class RoundTripTest : public ::testing::TestWithParam<std::tuple<Case, bool>> {
@@ -161,10 +183,12 @@ class RoundTripTest : public ::testing::TestWithParam<std::tuple<Case, bool>> {
     const Case& c = std::get<0>(GetParam());
     const fs::path bin = platform::process::OwnFolder();
     fs::create_directories(disc_);
-    std::string table = OwnTable(c.code_page);
-    if (c.from == FolderFrom::Language) {
-      table = ReadBytes(fs::path(CASTELLAN_SAMPLE_DISC) / c.language / "strings.txt");
-      ASSERT_NE(table, "<missing>") << "the sample disc is built with the tests";
+    std::string table = OwnTable(c.code_page);  // UTF-8 until it is written
+    if (c.language) {
+      const std::string bytes =
+          ReadBytes(fs::path(CASTELLAN_SAMPLE_DISC) / c.language / "strings.txt");
+      ASSERT_NE(bytes, "<missing>") << "the sample disc is built with the tests";
+      table = platform::codepage::CodePage::Find(c.code_page)->ToUtf8(bytes);
     }
     const fs::path fixture = fs::path(CASTELLAN_FIXTURES) / "rar" / "rar4-unicode.rar";
     const bool unicode = fs::exists(fixture);
@@ -174,7 +198,7 @@ class RoundTripTest : public ::testing::TestWithParam<std::tuple<Case, bool>> {
       std::printf("%s is absent: the Japanese names come from our own archive only\n",
                   fixture.c_str());
     }
-    table += RunLines(unicode, std::get<1>(GetParam()));
+    table = Encode(table + RunLines(unicode, std::get<1>(GetParam())), c.code_page);
     WriteBytes(disc_ / "strings.txt", table);
     WriteBytes(disc_ / "cd1", "");
     WriteBytes(disc_ / "Castellan.exe", "the main executable");
@@ -232,7 +256,7 @@ class RoundTripTest : public ::testing::TestWithParam<std::tuple<Case, bool>> {
         EXPECT_EQ(g_App.installFolder, Encode(TypedFolder(1252), 1252));
         break;
       }
-      case FolderFrom::Language:
+      case FolderFrom::Strings:
         SetDefaultInstallFolder(g_App.installFolder);
         break;
     }
@@ -267,6 +291,11 @@ TEST_P(RoundTripTest, LeavesTheRootAsItWas) {
   EXPECT_EQ(ReadBytes(game / "日本語" / "テスト.txt"), "日本語\\テスト.txt");
   g_App.FinishInstall();
   g_App.MessageLoop();
+  // What the game wrote, in a folder its delete list names.
+  if (c.code_page == kUtf16) {
+    EXPECT_EQ(game.filename(), "キャステラン");
+    WriteBytes(game / "セーブ" / "1.sav", "saved");
+  }
   ASSERT_TRUE(fs::exists(game / "install.log"));
   ASSERT_TRUE(fs::exists(game / "uninstall.exe"));
   EXPECT_NE(Listing(root_), before);
