@@ -176,7 +176,7 @@ bool RemovalScope::IsUserFolderPath(const std::string& path) const {
 bool RemovalScope::AllowsOwnShortcut(const std::string& path) const {
   if (!own_group_.empty() && IsAtOrBelow(path, own_group_)) {
     // The group itself may be a link (it goes as a link); nothing is reached through one.
-    return path == own_group_ ||
+    return strcasecmp(path.c_str(), own_group_.c_str()) == 0 ||
            (NoLinkBelow(programs_, own_group_) && ParentStaysInside(path, own_group_));
   }
   return std::any_of(own_links_.begin(), own_links_.end(),
