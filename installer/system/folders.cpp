@@ -47,7 +47,8 @@ fs::path HostPathOfWide(std::u16string_view path) {
 }
 
 std::u16string ToWide(std::string_view ansi) {
-  return platform::codepage::Ansi().ToUtf16(ansi);
+  // By the names rule, so a folder name the code page lacks characters for widens to itself.
+  return platform::codepage::Utf8ToUtf16(platform::codepage::AnsiToFileName(ansi));
 }
 
 std::string NameText(const char* key) {

@@ -111,7 +111,7 @@ ComResult CreateShortcut(std::u16string_view target, std::u16string_view name,
 // Texts and paths
 // ---------------------------------------------------------------------------------------------
 
-// An ANSI text (the process's code page) as UTF-16.
+// An ANSI text (the process's code page) as UTF-16, by the names rule of platform/codepage.h.
 std::u16string ToWide(std::string_view ansi);
 
 // A string-table text that names a file, a folder or a shortcut, as code-page text by the names

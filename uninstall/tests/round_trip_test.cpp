@@ -294,6 +294,10 @@ TEST_P(RoundTripTest, LeavesTheRootAsItWas) {
   // What the game wrote, in a folder its delete list names.
   if (c.code_page == kUtf16) {
     EXPECT_EQ(game.filename(), "キャステラン");
+    const fs::path desktop = root_ / "drive_c/Users/Player/Desktop";
+    EXPECT_NE(ReadBytes(desktop / "キャステラン.lnk").find("キャステラン\\\\Castellan.exe"),
+              std::string::npos)
+        << "the shortcut starts the game in its folder";
     WriteBytes(game / "セーブ" / "1.sav", "saved");
   }
   ASSERT_TRUE(fs::exists(game / "install.log"));
