@@ -14,8 +14,10 @@
 // `ToFileName` / `FromFileName`. File-system names are UTF-8. A character that the code page
 // lacks (a Japanese name under CP1252) has no byte of its own, so the way back writes it as
 // "<U+XXXX>" (hexadecimal, 4 to 6 digits), and a '<' of the name as "<U+003C>"; '<' and '>'
-// never occur in a Windows name, so no name is mistaken for another. The way there reads those
-// forms back: ToFileName(FromFileName(name)) == name for every UTF-8 name.
+// never occur in a Windows name, so no name is mistaken for another. The way there reads back
+// exactly those forms, never one that stands for a character the code page holds: an escaped
+// dot or separator stays the text it is, so the checks made on the text hold for the name.
+// ToFileName(FromFileName(name)) == name for every UTF-8 name.
 //
 // The process has one current ANSI code page, what Windows called CP_ACP: CP1252 until
 // `SetAnsi` selects another (the installer does so by language). Everything here is
@@ -57,6 +59,7 @@ class CodePage {
 
  private:
   explicit CodePage(const Table* table) : table_(table) {}
+  bool Holds(char32_t code_point) const;  // the code page has a byte for it
   friend CodePage Ansi();
 
   const Table* table_;  // lives as long as the process

@@ -200,13 +200,23 @@ std::string CodePage::FromUtf8(std::string_view text) const {
   return FromUtf16(Utf8ToUtf16(text));
 }
 
+bool CodePage::Holds(char32_t code_point) const {
+  std::u16string unit;
+  AppendUtf16(unit, code_point);
+  // '?' is the code page's answer for a missing character; a real '?' is held.
+  return code_point == U'?' || FromUtf16(unit) != "?";
+}
+
 std::string CodePage::ToFileName(std::string_view bytes) const {
   const std::u16string text = ToUtf16(bytes);
   std::u16string name;
   name.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
     size_t length = 0;
-    if (auto escaped = ReadEscape(text, i, &length)) {
+    auto escaped = ReadEscape(text, i, &length);
+    // Only what the way back escapes is read back: a character the code page holds (a dot, a
+    // separator, a letter) is never made from an escape, so a name keeps the parts it shows.
+    if (escaped && (*escaped == U'<' || !Holds(*escaped))) {
       AppendUtf16(name, *escaped);
       i += length;
     } else {
@@ -223,13 +233,10 @@ std::string CodePage::FromFileName(std::string_view name) const {
   for (size_t i = 0; i < text.size();) {
     const size_t start = i;
     const char32_t code_point = NextUtf16(text, i);
-    std::string byte =
-        code_point == U'<' ? std::string() : FromUtf16(text.substr(start, i - start));
-    // '?' is the code page's answer for a missing character; a real '?' stays itself.
-    if (byte.empty() || (byte == "?" && code_point != U'?')) {
+    if (code_point == U'<' || !Holds(code_point)) {
       AppendEscape(bytes, code_point);
     } else {
-      bytes += byte;
+      bytes += FromUtf16(text.substr(start, i - start));
     }
   }
   return bytes;

@@ -154,9 +154,12 @@ TEST_F(UninstallTest, HostileListsDeleteNothingOutsideTheGame) {
   std::string long_line = "C:\\Games\\Sentinel\\" + std::string(300, 'x');
   WriteBytes(game_ / "install.log",
              "C:\\Games\\Sentinel\\a.txt\r\n..\\Sentinel\\deep\\b.txt\r\nlinked\\a.txt\r\n"
+             "<U+002E><U+002E>\\Sentinel\\a.txt\r\nC<U+003A>\\Games\\Sentinel\\deep\\b.txt\r\n"
              "C:\\Windows\\win.ini\r\n" +
                  long_line + "\r\nlinked\r\n");
-  WriteStrings("DEL_FILE_NAME_3\tC:\\Games\\Sentinel\r\nDEL_FILE_NAME_4\t..\\Sentinel\r\n");
+  WriteStrings(
+      "DEL_FILE_NAME_3\tC:\\Games\\Sentinel\r\nDEL_FILE_NAME_4\t..\\Sentinel\r\n"
+      "DEL_FILE_NAME_5\t<U+002E><U+002E>\\Sentinel\r\nDEL_FILE_NAME_6\t..<U+005C>Sentinel\r\n");
   EXPECT_EQ(Uninstall("1"), 0);
   EXPECT_EQ(ReadBytes(sentinel / "a.txt"), "keep");
   EXPECT_EQ(ReadBytes(sentinel / "deep/b.txt"), "keep");

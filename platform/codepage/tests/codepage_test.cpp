@@ -86,8 +86,13 @@ TEST(Names, CodePageTextAndFileNamesMeetBothWays) {
     EXPECT_EQ(page.ToFileName(c.text), c.name) << c.text;
     EXPECT_EQ(page.FromFileName(c.name), c.text) << c.name;
   }
-  // Text that only looks like an escape is taken as it stands.
+  // Text that only looks like an escape is taken as it stands, and so is the escape of a
+  // character the code page holds: no dot, separator or drive is ever made from one.
   CodePage page = Page(1252);
+  for (const char* text : {"<U+002E><U+002E>\\x", "<U+005C>", "<U+002F>", "C<U+003A>\\x",
+                           "<U+0000>", "<U+0041>", "<U+00E9>", "<U+20AC>"})
+    EXPECT_EQ(page.ToFileName(text), text);
+  EXPECT_EQ(Page(1251).ToFileName("<U+00E9>"), "\u00E9");  // CP1251 has no "é"
   for (const char* text :
        {"<U+12>", "<U+12345678>", "<U+D800>", "<U+110000>", "<U+00E9", "<u+00E9>"})
     EXPECT_EQ(page.ToFileName(text), text);
