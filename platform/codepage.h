@@ -9,6 +9,16 @@
 // byte of an ANSI text is a cut on a character boundary. Its tables are built once per process
 // from the C library's iconv and shared by every copy.
 //
+// Names: code-page text (install.log, registry values, string tables, typed folders) becomes a
+// file-system name, and a file-system name becomes code-page text again, only through
+// `ToFileName` / `FromFileName`. File-system names are UTF-8. A character that the code page
+// lacks (a Japanese name under CP1252) has no byte of its own, so the way back writes it as
+// "<U+XXXX>" (hexadecimal, 4 to 6 digits), and a '<' of the name as "<U+003C>"; '<' and '>'
+// never occur in a Windows name, so no name is mistaken for another. The way there reads back
+// exactly those forms, never one that stands for a character the code page holds: an escaped
+// dot or separator stays the text it is, so the checks made on the text hold for the name.
+// ToFileName(FromFileName(name)) == name for every UTF-8 name.
+//
 // The process has one current ANSI code page, what Windows called CP_ACP: CP1252 until
 // `SetAnsi` selects another (the installer does so by language). Everything here is
 // thread-safe; conversions take no lock.
@@ -43,8 +53,13 @@ class CodePage {
   std::string ToUtf8(std::string_view bytes) const;
   std::string FromUtf8(std::string_view text) const;
 
+  // Code-page text -> file-system name, and back (see "Names" above).
+  std::string ToFileName(std::string_view bytes) const;
+  std::string FromFileName(std::string_view name) const;
+
  private:
   explicit CodePage(const Table* table) : table_(table) {}
+  bool Holds(char32_t code_point) const;  // the code page has a byte for it
   friend CodePage Ansi();
 
   const Table* table_;  // lives as long as the process
@@ -54,6 +69,10 @@ class CodePage {
 CodePage Ansi();
 // Makes `number` the process's ANSI code page; on error the current one stays.
 Status SetAnsi(int number);
+
+// The names rule in the process's ANSI code page: Ansi().ToFileName / FromFileName.
+std::string AnsiToFileName(std::string_view ansi);
+std::string FileNameToAnsi(std::string_view name);
 
 // UTF-16 <-> UTF-8. A lone surrogate, or an invalid or overlong UTF-8 sequence, becomes U+FFFD.
 std::string Utf16ToUtf8(std::u16string_view text);

@@ -48,6 +48,12 @@ bool IsContainedName(std::string_view name);
 // empty or relative: no base is an error, never "everything is inside".
 std::optional<fs::path> ResolveInside(const fs::path& folder, std::string_view name);
 
+// The names rule (platform/codepage.h) for whole paths: a Windows-form path in the process's ANSI
+// code page, as install.log, registry values and the installers' texts hold it, mapped like
+// ToHostPath; and a Linux path under the fake root in that form (nullopt elsewhere).
+fs::path AnsiToHostPath(std::string_view ansi_path);
+std::optional<std::string> HostToAnsiPath(const fs::path& host_path);
+
 // Joins Windows-form pieces with a single "\" between them.
 std::string JoinWindows(std::string_view left, std::string_view right);
 

@@ -110,7 +110,7 @@ void ResStringArray::PushBack(const ResString& value) {
 
 bool ResStringTable::Load(const char* path) {
   if (!path) return false;
-  std::filesystem::path host_path = platform::paths::ToHostPath(path);
+  std::filesystem::path host_path = platform::paths::AnsiToHostPath(path);
   std::error_code error;
   if (std::filesystem::is_directory(host_path, error)) return false;
   File file(std::fopen(host_path.c_str(), "rb"));

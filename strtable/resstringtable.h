@@ -8,10 +8,11 @@
 // without its trailing carriage returns and line feeds. There is no quoting, escaping or comment
 // syntax. Lines are read in pieces of at most 2047 units (UTF-16) or bytes (ANSI).
 //
-// All keys and values live in the one fixed string pool (strtable/string_pool.h). A line costs
-// the pool its key once and its value twice (a working copy and the stored element), and every
-// growth of the value array stores all earlier values once more. Once the pool is full, later
-// texts are empty: a value reads as "", a key as the empty key, so those lines cannot be found.
+// All keys and values live in the one string pool (strtable/string_pool.h). A line costs the
+// pool its key once and its value twice (a working copy and the stored element), and every
+// growth of the value array stores all earlier values once more. The pool grows with the file,
+// so every line is kept; only past the pool's bound (far beyond any real file) are later texts
+// empty: a value reads as "", a key as the empty key, so those lines cannot be found.
 //
 // Ownership and lifetime: a `GetW` pointer points into the pool and stays valid until the next
 // `Load`. A `GetA` result lives in a 256-byte buffer of the calling thread and stays valid until

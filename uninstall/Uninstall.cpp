@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "installer/removal/removal.h"
+#include "installer/system/helpers.h"
 #include "installer/system/message_boxes.h"
 #include "installer/system/msgbox_command.h"
 #include "installer/system/registry_table.h"
+#include "installer/toolkit/font_charset.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -69,6 +71,12 @@ std::vector<std::string> SplitLog(const std::string& bytes, std::vector<std::str
   return lines;
 }
 
+// What the installer made for the user, by the names this game's string table gives it: the
+// program group and the desktop's game shortcut (installer/engine/finish_install.cpp).
+installer::OwnShortcuts ShortcutsOfStrings() {
+  return {installer::NameText("PATH_GAME_DIR"), {installer::NameText("TXT_GAME_ICON_DESCR")}};
+}
+
 void DeleteRegistryKeys() {
   // The parent key stays (and exists afterwards), as it always did.
   (void)registry::CreateKey(registry::Hive::CurrentUser, "SOFTWARE\\TarnwellWorks");
@@ -81,8 +89,8 @@ void DeleteRegistryKeys() {
 void SelfDelete(const installer::RemovalScope& scope, const fs::path& own_path) {
   ::unlink(own_path.c_str());
   for (fs::path folder :
-       {own_path.parent_path(), platform::paths::ToHostPath(scope.install_folder())}) {
-    auto windows = platform::paths::ToWindowsPath(folder);
+       {own_path.parent_path(), platform::paths::AnsiToHostPath(scope.install_folder())}) {
+    auto windows = platform::paths::HostToAnsiPath(folder);
     if (windows && scope.Allows(*windows)) ::rmdir(folder.c_str());
   }
 }
@@ -100,6 +108,8 @@ int Run() {
                             platform::codepage::Utf8ToUtf16(strtable::kCannotLoadMessage));
     return -1;
   }
+  // install.log and the folder in the registry are in the code page of the game's language.
+  installer::toolkit::SelectCharset(g_StringTable.GetA("LNG_CHARSET"));
   const Texts texts = FetchTexts();
   installer::SetBoxCaption(g_StringTable.GetW("STR_APP_TITLE"));
   const fs::path msgbox_program = own_folder / msgbox::kProgramName;
@@ -114,9 +124,10 @@ int Run() {
     msgbox::Run(msgbox_program, msgbox::CentredNotice(texts.title, texts.fail, texts.yes));
     return 0;
   }
-  const installer::RemovalScope scope(*install_dir);
+  const installer::RemovalScope scope(*install_dir, ShortcutsOfStrings());
 
-  auto log = platform::files::ReadFile(platform::paths::ToHostPath(*install_dir + "\\install.log"));
+  auto log =
+      platform::files::ReadFile(platform::paths::AnsiToHostPath(*install_dir + "\\install.log"));
   if (!log) {
     installer::ShowPlainBox(installer::BoxIcon::Information, installer::BoxCaption(),
                             g_StringTable.GetW("MSG_UNINSTALL_FAIL"));
@@ -127,13 +138,13 @@ int Run() {
 
   // "MsgBox.exe" is needed for the final notice, so the passes leave it alone.
   std::set<std::string> kept;
-  if (auto own_windows = platform::paths::ToWindowsPath(msgbox_program)) kept.insert(*own_windows);
+  if (auto own = platform::paths::HostToAnsiPath(msgbox_program)) kept.insert(*own);
   installer::RemovalReport report = installer::RemoveListedPaths(scope, entries, kept);
   refused.insert(refused.end(), report.refused.begin(), report.refused.end());
   bool failed = !report.remaining.empty();
 
   for (int n = 0; n < kDeleteListSize; ++n) {
-    std::string value = g_StringTable.GetA(("DEL_FILE_NAME_" + std::to_string(n)).c_str());
+    std::string value = installer::NameText(("DEL_FILE_NAME_" + std::to_string(n)).c_str());
     if (value.empty()) continue;
     std::string path = scope.Resolve(value);
     if (!scope.Allows(path)) {
@@ -154,7 +165,7 @@ int Run() {
               msgbox::CentredNotice(texts.title, failed ? texts.fail : texts.success, texts.yes));
 
   ::unlink(msgbox_program.c_str());
-  ::unlink(platform::paths::ToHostPath(*install_dir + "\\install.log").c_str());
+  ::unlink(platform::paths::AnsiToHostPath(*install_dir + "\\install.log").c_str());
   DeleteRegistryKeys();
   SelfDelete(scope, own_path);
   // The folders the installer made for the game's folder can go only once that folder has.

@@ -19,8 +19,7 @@ std::filesystem::path g_root;
 std::filesystem::path g_file;
 
 bool InPool(const char16_t* text) {
-  const char16_t* pool = strtable::PoolEmpty();
-  return text >= pool && text < pool + strtable::kPoolUnits;
+  return strtable::PoolContains(text);
 }
 
 }  // namespace
@@ -47,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
 
   strtable::ResStringTable table;
   if (!table.Load("C:\\strings.txt")) std::abort();
-  if (strtable::PoolFill() < 1 || strtable::PoolFill() > strtable::kPoolUnits) std::abort();
+  if (strtable::PoolFill() < 1 || strtable::PoolFill() > strtable::kMaxPoolUnits) std::abort();
 
   // The empty key, keys of the installer's kind and the first word of the input.
   std::string first_word(reinterpret_cast<const char*>(data), std::min<size_t>(size, 64));

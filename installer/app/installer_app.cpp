@@ -8,6 +8,7 @@
 #include "installer/system/message_boxes.h"
 #include "installer/system/registry_table.h"
 #include "installer/toolkit/back_buffer_screen.h"
+#include "installer/toolkit/font_charset.h"
 #include "installer/toolkit/ui_screen.h"
 #include "platform/audio.h"
 #include "platform/codepage.h"
@@ -58,11 +59,11 @@ int MouseCode(const Event& event) {
 
 InstallerApp::InstallerApp() : ui_thread_(std::this_thread::get_id()) {
   // The working copy runs from the private temporary folder the first start made.
-  if (auto own = platform::paths::ToWindowsPath(platform::process::OwnFolder())) {
+  if (auto own = platform::paths::HostToAnsiPath(platform::process::OwnFolder())) {
     temp_folder_ = *own;
   }
   std::error_code error;
-  if (auto current = platform::paths::ToWindowsPath(std::filesystem::current_path(error))) {
+  if (auto current = platform::paths::HostToAnsiPath(std::filesystem::current_path(error))) {
     sourceFolder = *current;
   }
 }
@@ -91,6 +92,8 @@ bool InstallerApp::LoadModeStrings() {
     ReportError(u"Cannot load string table. Application will terminate.");
     return false;
   }
+  // The folder in the registry and the paths of the table are in the language's code page.
+  toolkit::SelectCharset(strtable::g_StringTable.GetA("LNG_CHARSET"));
   return true;
 }
 

@@ -29,7 +29,7 @@ std::string FolderOf(std::string_view path) {
 
 void ChangeFolder(std::string_view windows_folder) {
   std::error_code error;
-  fs::current_path(platform::paths::ToHostPath(windows_folder), error);
+  fs::current_path(platform::paths::AnsiToHostPath(windows_folder), error);
   if (error) {
     std::fprintf(stderr, "Setup: cannot enter %.*s\n", static_cast<int>(windows_folder.size()),
                  windows_folder.data());
@@ -41,14 +41,14 @@ void CopyReplacing(std::string from, std::string to) {
   CleanPath(from);
   CleanPath(to);
   std::error_code error;
-  fs::copy_file(platform::paths::ToHostPath(from), platform::paths::ToHostPath(to),
+  fs::copy_file(platform::paths::AnsiToHostPath(from), platform::paths::AnsiToHostPath(to),
                 fs::copy_options::overwrite_existing, error);
 }
 
 // The first start: store the disc program, arm the RunOnce value, copy what the working copy
 // needs into a private folder made for this run only, start the copy and end.
 int FirstStart(const std::vector<std::string>& args) {
-  const auto own = platform::paths::ToWindowsPath(platform::process::OwnProgramPath());
+  const auto own = platform::paths::HostToAnsiPath(platform::process::OwnProgramPath());
   if (!own) {
     std::fprintf(stderr, "Setup: the disc must lie under the fake root (CASTELLAN_ROOT)\n");
     return 1;
@@ -66,7 +66,7 @@ int FirstStart(const std::vector<std::string>& args) {
   if (auto special = platform::shell::SpecialFolderPath(platform::shell::SpecialFolder::Temp)) {
     if (auto folder = platform::shell::MakePrivateTempFolder(
             kTempFolderPrefix, platform::paths::ToHostPath(*special))) {
-      temp = platform::paths::ToWindowsPath(*folder).value_or("");
+      temp = platform::paths::HostToAnsiPath(*folder).value_or("");
     }
   }
   if (temp.empty()) {
@@ -111,7 +111,7 @@ class OwnTempFolderRemoval {
 bool AllAdditionalInstallsOffered(const std::string& install_folder) {
   std::string path = install_folder + "\\addinstf.bin";
   CleanPath(path);
-  const auto bytes = platform::files::ReadFile(platform::paths::ToHostPath(path));
+  const auto bytes = platform::files::ReadFile(platform::paths::AnsiToHostPath(path));
   if (!bytes || bytes->size() < 16) return false;
   for (int i = 0; i < 16; ++i) {
     if ((*bytes)[i] != 1) return false;

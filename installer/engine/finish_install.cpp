@@ -238,7 +238,7 @@ void InstallerApp::FinishInstall() {
 
 void InstallerApp::LogCreatedPath(std::u16string_view path) {
   // Short 8.3 names do not exist here: the long path is what the uninstaller can find again.
-  RecordInstalled(platform::codepage::Ansi().FromUtf16(path));
+  RecordInstalled(platform::codepage::FileNameToAnsi(platform::codepage::Utf16ToUtf8(path)));
 }
 
 void InstallerApp::PlayGame() {

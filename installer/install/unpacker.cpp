@@ -21,7 +21,7 @@ constexpr std::size_t kCommentBufferSize = 0x4000;
 
 // An entry name as the installed-files list holds it: ANSI, "\" between folders.
 std::string RecordedName(std::string_view utf8_name) {
-  std::string name = platform::codepage::Ansi().FromUtf8(utf8_name);
+  std::string name = platform::codepage::FileNameToAnsi(utf8_name);
   std::replace(name.begin(), name.end(), '/', '\\');
   return name;
 }
@@ -75,7 +75,7 @@ bool UnpackArchive(UnpackSession& session, std::string_view archive, std::string
   if (folder.empty() || folder.back() != '\\') folder += '\\';
   if (session.record) session.record(folder);
   // The library takes the destination in this platform's file-name encoding.
-  std::string target = platform::codepage::Ansi().ToUtf8(destination);
+  std::string target = platform::codepage::AnsiToFileName(destination);
 
   bool result = true;
   for (;;) {

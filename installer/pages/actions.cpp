@@ -27,19 +27,6 @@ using strtable::g_StringTable;
 constexpr std::array<std::string_view, 5> kMediaFolders = {"MediaEngl", "MediaFran", "MediaGerm",
                                                            "MediaItal", "MediaSpan"};
 
-struct CharsetName {
-  std::string_view name;
-  std::uint32_t value;
-};
-constexpr CharsetName kCharsets[] = {
-    {"ANSI_CHARSET", 0},    {"BALTIC_CHARSET", 186},     {"CHINESEBIG5_CHARSET", 136},
-    {"DEFAULT_CHARSET", 1}, {"EASTEUROPE_CHARSET", 238}, {"GB2312_CHARSET", 134},
-    {"GREEK_CHARSET", 161}, {"HANGUL_CHARSET", 129},     {"MAC_CHARSET", 77},
-    {"OEM_CHARSET", 255},   {"RUSSIAN_CHARSET", 204},    {"SHIFTJIS_CHARSET", 128},
-    {"SYMBOL_CHARSET", 2},  {"TURKISH_CHARSET", 162},    {"VIETNAMESE_CHARSET", 163},
-    {"JOHAB_CHARSET", 130}, {"ARABIC_CHARSET", 178},     {"HEBREW_CHARSET", 177},
-    {"THAI_CHARSET", 222}};
-
 // A string-table text as ANSI, copied out of the thread's lookup buffer.
 std::string Text(const char* key) {
   return g_StringTable.GetA(key);
@@ -61,7 +48,7 @@ void OpenTarget(const std::string& target) {
   if (EndsWithExe(target)) {
     RunProgram(target, {}, false);
   } else {
-    (void)platform::shell::Open(target);
+    (void)platform::shell::Open(platform::codepage::AnsiToFileName(target));
   }
 }
 
@@ -85,13 +72,6 @@ bool IsMediaFolderName(std::string_view name) {
   return std::find(kMediaFolders.begin(), kMediaFolders.end(), name) != kMediaFolders.end();
 }
 
-std::optional<std::uint32_t> CharsetOfName(std::string_view name) {
-  for (const auto& charset : kCharsets) {
-    if (charset.name == name) return charset.value;
-  }
-  return std::nullopt;
-}
-
 int IntOfKey(const char* key, int fallback) {
   const std::string text = Text(key);
   return text.empty() ? fallback : std::atoi(text.c_str());
@@ -105,11 +85,8 @@ void SelectLanguage(int language) {
   while (!g_StringTable.Load(path.c_str())) {
     ReportError(u"Please, place Castellan install disk back to the drive.");
   }
-  if (auto charset = CharsetOfName(Text("LNG_CHARSET"))) {
-    toolkit::g_FontCharset = *charset;
-    // The table's ANSI texts and the fonts then agree on what each byte means.
-    (void)platform::codepage::SetAnsi(toolkit::CharsetCodePage(*charset));
-  }
+  // The table's ANSI texts and the fonts then agree on what each byte means.
+  if (auto charset = toolkit::SelectCharset(Text("LNG_CHARSET"))) toolkit::g_FontCharset = *charset;
 
   InstallerApp& app = g_App;
   UiPage* built[] = {&app.installMenuPage, &app.optionsPage,  &app.licencePage,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "installer/app/installer_app.h"
+#include "platform/codepage.h"
 #include "platform/display.h"
 #include "platform/paths.h"
 #include "platform/text.h"
@@ -142,7 +143,7 @@ std::optional<std::string> RunFolderDialog(platform::display::Window& window,
 std::optional<std::string> PickFolder(std::string_view title) {
   if (const char* scripted = std::getenv("CASTELLAN_PICK")) {
     if (std::string_view(scripted) == "cancel") return std::nullopt;
-    return std::string(scripted);
+    return platform::codepage::FileNameToAnsi(scripted);
   }
   // Without a display nobody could answer: the dialog is cancelled at once.
   if (!g_App.mainWindow || g_App.mainWindow->backend() == "headless") {
@@ -150,8 +151,11 @@ std::optional<std::string> PickFolder(std::string_view title) {
                  static_cast<int>(title.size()), title.data());
     return std::nullopt;
   }
-  auto picked = RunFolderDialog(*g_App.mainWindow, g_App.Frame(), title);
+  // The title is the string table's ANSI text; the dialog draws UTF-8.
+  auto picked =
+      RunFolderDialog(*g_App.mainWindow, g_App.Frame(), platform::codepage::Ansi().ToUtf8(title));
   g_App.Repaint();
+  if (picked) *picked = platform::codepage::FileNameToAnsi(*picked);
   return picked;
 }
 

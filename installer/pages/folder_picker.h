@@ -16,7 +16,8 @@
 
 namespace installer::pages {
 
-// The chosen folder (Windows form), or nothing when the user cancelled.
+// The chosen folder (Windows form, in the ANSI code page like every other path of the
+// installer), or nothing when the user cancelled.
 std::optional<std::string> PickFolder(std::string_view title);
 
 // The dialog itself on `window`, drawn over `under` (a 1024 x 768 screen), until the user

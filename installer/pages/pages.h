@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "installer/toolkit/font_charset.h"
 #include "installer/toolkit/ui_check_box.h"
 #include "installer/toolkit/ui_edit_box.h"
 #include "installer/toolkit/ui_font.h"
@@ -134,9 +135,8 @@ class PlayMenuPage : public UiPage {
 // until it loads), sets the font character set, builds the other pages, sets the title and the
 // default installation folder.
 void SelectLanguage(int language);
-// The Windows character set of an LNG_CHARSET name ("RUSSIAN_CHARSET" -> 204); nothing for an
-// empty or unknown name (case counts).
-std::optional<std::uint32_t> CharsetOfName(std::string_view name);
+// The Windows character set of an LNG_CHARSET name (installer/toolkit/font_charset.h).
+using toolkit::CharsetOfName;
 // The media folder of language 1 to 5; nothing for any other number.
 std::optional<std::string_view> MediaFolderOfLanguage(int language);
 // True for the five language folder names ("MediaEngl" ... "MediaSpan"), exactly.

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <utility>
 
+#include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
 
@@ -48,6 +50,13 @@ bool HasDotDot(const std::string& path) {
   return false;
 }
 
+// Windows names hold no control characters; a NUL would also cut the path short on its way to
+// the disk, so that it named one of its own folders.
+bool HasControlCharacter(const std::string& path) {
+  return std::any_of(path.begin(), path.end(),
+                     [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
 // True when `path` is `folder` or lies below it (Windows paths compare without case).
 bool IsAtOrBelow(const std::string& path, const std::string& folder) {
   if (folder.empty() || path.size() < folder.size()) return false;
@@ -55,26 +64,62 @@ bool IsAtOrBelow(const std::string& path, const std::string& folder) {
   return path.size() == folder.size() || path[folder.size()] == '\\';
 }
 
-bool IsStrictlyBelow(const std::string& path, const std::string& folder) {
-  return path.size() > folder.size() && IsAtOrBelow(path, folder);
-}
-
-bool EndsWithLnk(const std::string& path) {
-  return path.size() > 4 && strcasecmp(path.c_str() + path.size() - 4, ".lnk") == 0;
-}
-
+// The user's folder in the same code-page form as the lists.
 std::string SpecialFolder(shell::SpecialFolder which) {
   auto path = shell::SpecialFolderPath(which);
-  return path ? Normalize(*path) : std::string();
+  return path ? Normalize(platform::codepage::FileNameToAnsi(*path)) : std::string();
+}
+
+// Either path lies at or below the other.
+bool Overlap(const std::string& a, const std::string& b) {
+  return IsAtOrBelow(a, b) || IsAtOrBelow(b, a);
+}
+
+bool IsLink(const fs::path& host) {
+  struct stat info {};
+  return ::lstat(host.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// No folder below `root`, down to `path` itself, is a link, so nothing reached through `path`
+// can lie elsewhere.
+bool NoLinkBelow(const std::string& root, std::string path) {
+  for (; path.size() > root.size(); path = path.substr(0, path.rfind('\\')))
+    if (IsLink(paths::AnsiToHostPath(path))) return false;
+  return true;
+}
+
+// The game's program group below `programs`, or empty when the name could reach anything else.
+std::string OwnGroup(const std::string& programs, const std::string& group_text) {
+  std::string group = Normalize(group_text);
+  if (programs.empty() || group.empty() || IsSeparator(group_text.front()) || HasDotDot(group) ||
+      group.find(':') != std::string::npos)
+    return {};
+  std::string path = programs + "\\" + group;
+  std::string startup = SpecialFolder(shell::SpecialFolder::Startup);
+  if (startup.empty() || Overlap(path, startup)) return {};
+  return path;
+}
+
+// The full paths of the game's desktop shortcuts; texts that are not one plain name are dropped.
+std::vector<std::string> OwnLinks(const std::string& desktop,
+                                  const std::vector<std::string>& texts) {
+  std::vector<std::string> links;
+  for (const std::string& text : texts) {
+    if (desktop.empty() || text.empty() || text.find_first_of("\\/:") != std::string::npos ||
+        text == "." || text == "..")
+      continue;
+    links.push_back(desktop + "\\" + text + ".lnk");
+  }
+  return links;
 }
 
 // No link among the components between the allowed root and the path's folder may lead out of
 // that root: the real location of the containing folder must still lie below the root.
 bool ParentStaysInside(const std::string& windows_path, const std::string& root) {
   if (strcasecmp(windows_path.c_str(), root.c_str()) == 0) return true;
-  fs::path host = paths::ToHostPath(windows_path);
+  fs::path host = paths::AnsiToHostPath(windows_path);
   std::error_code ec;
-  fs::path real_root = fs::weakly_canonical(paths::ToHostPath(root), ec);
+  fs::path real_root = fs::weakly_canonical(paths::AnsiToHostPath(root), ec);
   if (ec) return false;
   fs::path real_parent = fs::weakly_canonical(host.parent_path(), ec);
   if (ec) return false;
@@ -112,7 +157,34 @@ bool RemoveTree(const fs::path& host) {
 RemovalScope::RemovalScope(std::string install_folder)
     : install_folder_(Normalize(install_folder)),
       valid_(install_folder_.size() > 3 && paths::HasDrive(install_folder_) &&
-             !HasDotDot(install_folder_)) {}
+             !HasDotDot(install_folder_) && !HasControlCharacter(install_folder_)) {}
+
+RemovalScope::RemovalScope(std::string install_folder, const OwnShortcuts& own)
+    : RemovalScope(std::move(install_folder)) {
+  desktop_ = SpecialFolder(shell::SpecialFolder::Desktop);
+  programs_ = SpecialFolder(shell::SpecialFolder::Programs);
+  own_group_ = OwnGroup(programs_, own.group);
+  own_links_ = OwnLinks(desktop_, own.desktop);
+  // Without the user's folders nothing could tell their content from the game's.
+  if (desktop_.empty() || programs_.empty()) valid_ = false;
+}
+
+bool RemovalScope::IsUserFolderPath(const std::string& path) const {
+  return Overlap(path, desktop_) || Overlap(path, programs_);
+}
+
+bool RemovalScope::AllowsOwnShortcut(const std::string& path) const {
+  if (!own_group_.empty() && IsAtOrBelow(path, own_group_)) {
+    // The group itself may be a link (it goes as a link); nothing is reached through one.
+    return strcasecmp(path.c_str(), own_group_.c_str()) == 0 ||
+           (NoLinkBelow(programs_, own_group_) && ParentStaysInside(path, own_group_));
+  }
+  return std::any_of(own_links_.begin(), own_links_.end(),
+                     [&](const std::string& link) {
+                       return strcasecmp(link.c_str(), path.c_str()) == 0;
+                     }) &&
+         ParentStaysInside(path, desktop_);
+}
 
 std::string RemovalScope::Resolve(const std::string& entry) const {
   if (entry.size() > 3 && entry[1] == ':') return entry;
@@ -120,16 +192,11 @@ std::string RemovalScope::Resolve(const std::string& entry) const {
 }
 
 bool RemovalScope::Allows(const std::string& windows_path) const {
-  if (!valid_ || HasDotDot(windows_path)) return false;
+  if (!valid_ || HasDotDot(windows_path) || HasControlCharacter(windows_path)) return false;
   std::string path = Normalize(windows_path);
+  if (IsUserFolderPath(path)) return AllowsOwnShortcut(path);
   if (IsAtOrBelow(path, install_folder_)) return ParentStaysInside(path, install_folder_);
-  std::string programs = SpecialFolder(shell::SpecialFolder::Programs);
-  std::string desktop = SpecialFolder(shell::SpecialFolder::Desktop);
-  if (IsStrictlyBelow(path, programs)) return ParentStaysInside(path, programs);
-  // Only shortcuts lie directly on the desktop.
-  bool on_desktop =
-      IsStrictlyBelow(path, desktop) && path.find('\\', desktop.size() + 1) == std::string::npos;
-  return on_desktop && EndsWithLnk(path) && ParentStaysInside(path, desktop);
+  return false;
 }
 
 bool RemovalScope::IsFolderAbove(const std::string& windows_path) const {
@@ -175,7 +242,7 @@ RemovalReport RemoveListedPaths(const RemovalScope& scope, const std::vector<std
     bool removed_any = false;
     for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
       const std::string& path = *it;
-      fs::path host = paths::ToHostPath(path);
+      fs::path host = paths::AnsiToHostPath(path);
       if (!is_kept(path) && KindOf(host) == Kind::Other && ::unlink(host.c_str()) == 0)
         removed_any = true;
       // Containing folders, innermost first, inside the game's folder only: elsewhere a folder
@@ -184,7 +251,7 @@ RemovalReport RemoveListedPaths(const RemovalScope& scope, const std::vector<std
            folder.size() > 2 && IsAtOrBelow(folder, scope.install_folder()) && !is_kept(folder) &&
            scope.Allows(folder);
            folder = folder.substr(0, folder.rfind('\\'))) {
-        if (::rmdir(paths::ToHostPath(folder).c_str()) == 0) removed_any = true;
+        if (::rmdir(paths::AnsiToHostPath(folder).c_str()) == 0) removed_any = true;
         if (folder.find('\\') == std::string::npos) break;
       }
       if (!is_kept(path) && KindOf(host) == Kind::Folder && ::rmdir(host.c_str()) == 0)
@@ -196,7 +263,7 @@ RemovalReport RemoveListedPaths(const RemovalScope& scope, const std::vector<std
   // Folders may rightly stay (they still hold files that the list does not name, such as
   // install.log or the player's saves); a listed file that is still there did fail.
   for (const std::string& path : targets)
-    if (!is_kept(path) && KindOf(paths::ToHostPath(path)) == Kind::Other &&
+    if (!is_kept(path) && KindOf(paths::AnsiToHostPath(path)) == Kind::Other &&
         std::find(report.remaining.begin(), report.remaining.end(), path) == report.remaining.end())
       report.remaining.push_back(path);
   return report;
@@ -205,7 +272,7 @@ RemovalReport RemoveListedPaths(const RemovalScope& scope, const std::vector<std
 bool DeleteFileOrTree(const RemovalScope& scope, const std::string& windows_path) {
   std::string path = Normalize(windows_path);
   if (!scope.Allows(path)) return false;
-  fs::path host = paths::ToHostPath(path);
+  fs::path host = paths::AnsiToHostPath(path);
   switch (KindOf(host)) {
     case Kind::Missing:
       return true;

@@ -4,9 +4,11 @@
 //
 // The lists come from files that any user could edit (install.log lies in the game folder), so
 // every path is checked before anything is deleted:
-//   - a path acts only inside the install folder (the folder itself included), or on a
-//     shortcut (".lnk") on the desktop or in the start menu's programs, or on a program-group
-//     folder below the programs folder;
+//   - a path acts only inside the install folder (the folder itself included), or on what the
+//     game's installer made for the user: its own program group below the start menu's
+//     programs (with what lies in it) and its own shortcuts on the desktop, by the names the
+//     string table gives them. The user's desktop, programs and Startup folders, and everything
+//     else in them, are never touched, even when they lie inside the install folder;
 //   - ".." parts are refused, and no link is followed: a link is removed as a link, and a path
 //     that would pass through a link leading elsewhere is refused;
 //   - removing containing folders climbs only inside the install folder; elsewhere (program
@@ -15,8 +17,10 @@
 //   - a listed folder above the install folder (one the installer created for it, such as
 //     "C:\Games\" for "C:\Games\Castellan") is only ever removed when empty, never a drive.
 //
-// Paths are Windows-form. An entry is absolute when it is longer than three characters and its
-// second character is ":", else relative to the install folder. Not thread-safe.
+// Paths are Windows-form code-page text (install.log's and the registry's form); they reach the
+// disk through the names rule of platform/codepage.h. An entry is absolute when it is longer than
+// three characters and its second character is ":", else relative to the install folder. Not
+// thread-safe.
 #pragma once
 
 #include <set>
@@ -25,11 +29,26 @@
 
 namespace installer {
 
+// What the installer makes for the user outside the install folder, named as its string table
+// names them (code-page text).
+struct OwnShortcuts {
+  std::string group;                 // PATH_GAME_DIR: the program group ("Studio\Castellan")
+  std::vector<std::string> desktop;  // shortcut texts on the desktop ("Castellan")
+};
+
 class RemovalScope {
  public:
   // `install_folder` is Windows-form ("C:\Games\Castellan"); a drive root or an empty folder
   // name allows nothing.
+  //
+  // The rollback's scope: the installer's own list of this run, made before any shortcut. Only
+  // the install folder is allowed, and the user's folders are not looked up (so none is made).
   explicit RemovalScope(std::string install_folder);
+  // The uninstaller's scope, for a list from a file: also what the installer made for the user
+  // by `own`'s names, and never anything else in the user's folders. A group that is empty,
+  // absolute, has a ".." part or holds or lies in the Startup folder, and a desktop text that is
+  // empty or holds a separator, allow nothing.
+  RemovalScope(std::string install_folder, const OwnShortcuts& own);
 
   // The entry's full Windows-form path by the absolute-or-relative rule.
   std::string Resolve(const std::string& entry) const;
@@ -42,8 +61,14 @@ class RemovalScope {
   const std::string& install_folder() const { return install_folder_; }
 
  private:
+  bool IsUserFolderPath(const std::string& path) const;
+  bool AllowsOwnShortcut(const std::string& path) const;
+
   std::string install_folder_;
   bool valid_;
+  std::string desktop_, programs_;      // the user's folders, code-page text; empty: not guarded
+  std::string own_group_;               // full path of the game's program group; empty: none
+  std::vector<std::string> own_links_;  // full paths of the game's desktop shortcuts
 };
 
 struct RemovalReport {

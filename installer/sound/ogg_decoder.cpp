@@ -14,7 +14,7 @@ constexpr int kMaxHolesPerRead = 64;
 
 int OggDecoder::Open(std::string_view path) {
   Close(0);
-  file_ = std::fopen(platform::paths::ToHostPath(path).c_str(), "rb");
+  file_ = std::fopen(platform::paths::AnsiToHostPath(path).c_str(), "rb");
   if (!file_) return 1;
   if (ov_open(file_, &stream_, nullptr, 0) < 0) return Close(2);
   stream_open_ = true;

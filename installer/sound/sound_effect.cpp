@@ -8,7 +8,7 @@ namespace installer::sound {
 
 bool SoundEffect::Load(std::string_view path, bool loop) {
   std::error_code error;
-  if (!std::filesystem::exists(platform::paths::ToHostPath(path), error)) return false;
+  if (!std::filesystem::exists(platform::paths::AnsiToHostPath(path), error)) return false;
   std::lock_guard lock(SoundLock());
   loop_ = loop;
   sound_ = CreateSound(path, 0);

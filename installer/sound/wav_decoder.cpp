@@ -19,7 +19,8 @@ std::uint32_t Le32(const unsigned char* p) {
 }  // namespace
 
 int WavDecoder::Open(std::string_view path) {
-  auto file = std::make_unique<std::ifstream>(platform::paths::ToHostPath(path), std::ios::binary);
+  auto file =
+      std::make_unique<std::ifstream>(platform::paths::AnsiToHostPath(path), std::ios::binary);
   if (!file->is_open()) {
     Close(0);
     return 1;

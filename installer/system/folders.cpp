@@ -8,6 +8,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
+#include "strtable/resstringtable.h"
 
 namespace installer {
 namespace {
@@ -38,7 +39,7 @@ std::u16string SpecialFolder(platform::shell::SpecialFolder which) {
 }  // namespace
 
 fs::path HostPathOfAnsi(std::string_view path) {
-  return platform::paths::ToHostPath(platform::codepage::Ansi().ToUtf8(path));
+  return platform::paths::AnsiToHostPath(path);
 }
 
 fs::path HostPathOfWide(std::u16string_view path) {
@@ -46,7 +47,13 @@ fs::path HostPathOfWide(std::u16string_view path) {
 }
 
 std::u16string ToWide(std::string_view ansi) {
-  return platform::codepage::Ansi().ToUtf16(ansi);
+  // By the names rule, so a folder name the code page lacks characters for widens to itself.
+  return platform::codepage::Utf8ToUtf16(platform::codepage::AnsiToFileName(ansi));
+}
+
+std::string NameText(const char* key) {
+  return platform::codepage::FileNameToAnsi(
+      platform::codepage::Utf16ToUtf8(strtable::g_StringTable.GetW(key)));
 }
 
 bool MakeFolderChain(const char* path) {

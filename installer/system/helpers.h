@@ -111,8 +111,13 @@ ComResult CreateShortcut(std::u16string_view target, std::u16string_view name,
 // Texts and paths
 // ---------------------------------------------------------------------------------------------
 
-// An ANSI text (the process's code page) as UTF-16.
+// An ANSI text (the process's code page) as UTF-16, by the names rule of platform/codepage.h.
 std::u16string ToWide(std::string_view ansi);
+
+// A string-table text that names a file, a folder or a shortcut, as code-page text by the names
+// rule (platform/codepage.h), so a name the code page lacks characters for still names the same
+// file as its UTF-16 form does. Empty when the key is missing.
+std::string NameText(const char* key);
 
 // The Linux path of a Windows-form path given as ANSI or as UTF-16.
 std::filesystem::path HostPathOfAnsi(std::string_view path);

@@ -3,6 +3,7 @@
 
 #include "installer/system/helpers.h"
 #include "installer/system/registry_table.h"
+#include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
 #include "platform/shell.h"
@@ -52,9 +53,9 @@ void SetDefaultInstallFolder(std::string& install_folder) {
     base = *program_files;
   } else if (auto folder =
                  platform::shell::SpecialFolderPath(platform::shell::SpecialFolder::ProgramFiles)) {
-    base = *folder;
+    base = platform::codepage::FileNameToAnsi(*folder);
   }
-  install_folder = base + "\\" + strtable::g_StringTable.GetA("PATH_GAME_DIR");
+  install_folder = base + "\\" + NameText("PATH_GAME_DIR");
 }
 
 std::optional<std::string> ReadInstallDir() {

@@ -1,10 +1,40 @@
 #include "installer/toolkit/font_charset.h"
 
 #include <string>
+#include <string_view>
 
 #include "platform/codepage.h"
 
 namespace installer::toolkit {
+namespace {
+
+struct CharsetName {
+  std::string_view name;
+  std::uint32_t value;
+};
+constexpr CharsetName kCharsets[] = {
+    {"ANSI_CHARSET", 0},    {"BALTIC_CHARSET", 186},     {"CHINESEBIG5_CHARSET", 136},
+    {"DEFAULT_CHARSET", 1}, {"EASTEUROPE_CHARSET", 238}, {"GB2312_CHARSET", 134},
+    {"GREEK_CHARSET", 161}, {"HANGUL_CHARSET", 129},     {"MAC_CHARSET", 77},
+    {"OEM_CHARSET", 255},   {"RUSSIAN_CHARSET", 204},    {"SHIFTJIS_CHARSET", 128},
+    {"SYMBOL_CHARSET", 2},  {"TURKISH_CHARSET", 162},    {"VIETNAMESE_CHARSET", 163},
+    {"JOHAB_CHARSET", 130}, {"ARABIC_CHARSET", 178},     {"HEBREW_CHARSET", 177},
+    {"THAI_CHARSET", 222}};
+
+}  // namespace
+
+std::optional<std::uint32_t> CharsetOfName(std::string_view name) {
+  for (const auto& charset : kCharsets) {
+    if (charset.name == name) return charset.value;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::uint32_t> SelectCharset(std::string_view name) {
+  auto charset = CharsetOfName(name);
+  if (charset) (void)platform::codepage::SetAnsi(CharsetCodePage(*charset));
+  return charset;
+}
 
 int CharsetCodePage(std::uint32_t charset) {
   switch (charset) {

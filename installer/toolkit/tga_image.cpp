@@ -123,7 +123,7 @@ void TgaImage::EnsureLoaded() {
 }
 
 bool TgaImage::ReadTga(std::string_view path) {
-  auto bytes = platform::files::ReadFile(platform::paths::ToHostPath(path));
+  auto bytes = platform::files::ReadFile(platform::paths::AnsiToHostPath(path));
   if (!bytes) {
     Reset();
     return false;
@@ -224,7 +224,7 @@ platform::Result<std::string> EncodeTga(const TgaImage& image) {
 platform::Status WriteTga(const TgaImage& image, std::string_view path) {
   auto bytes = EncodeTga(image);
   if (!bytes) return platform::Error{bytes.error()};
-  const std::filesystem::path host_path = platform::paths::ToHostPath(path);
+  const std::filesystem::path host_path = platform::paths::AnsiToHostPath(path);
   std::error_code error;
   if (host_path.has_parent_path())
     std::filesystem::create_directories(host_path.parent_path(), error);

@@ -27,7 +27,7 @@ std::string TextModeRead(std::string_view bytes) {
 }  // namespace
 
 bool UiTextView::LoadText(std::string_view path) {
-  auto bytes = platform::files::ReadFile(platform::paths::ToHostPath(path));
+  auto bytes = platform::files::ReadFile(platform::paths::AnsiToHostPath(path));
   if (!bytes || font_ == nullptr) return false;
   const std::string text = TextModeRead(*bytes);
   const UiRect box{x, y, width, height};

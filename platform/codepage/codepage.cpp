@@ -6,9 +6,11 @@
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace platform::codepage {
@@ -126,6 +128,36 @@ void AppendUtf16(std::u16string& out, char32_t code_point) {
   }
 }
 
+// The escape of the names rule: "<U+" 4 to 6 hexadecimal digits ">".
+constexpr std::u16string_view kEscapeOpen = u"<U+";
+
+// Reads an escape at `i`; the code point, or nothing when no valid escape starts there.
+std::optional<char32_t> ReadEscape(std::u16string_view text, size_t i, size_t* length) {
+  if (text.substr(i, kEscapeOpen.size()) != kEscapeOpen) return std::nullopt;
+  char32_t value = 0;
+  size_t digits = 0;
+  size_t at = i + kEscapeOpen.size();
+  for (; at < text.size() && digits < 6; ++at, ++digits) {
+    char16_t c = text[at];
+    int digit = c >= u'0' && c <= u'9'   ? c - u'0'
+                : c >= u'A' && c <= u'F' ? c - u'A' + 10
+                : c >= u'a' && c <= u'f' ? c - u'a' + 10
+                                         : -1;
+    if (digit < 0) break;
+    value = value * 16 + static_cast<char32_t>(digit);
+  }
+  if (digits < 4 || at >= text.size() || text[at] != u'>') return std::nullopt;
+  if (value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+  *length = at + 1 - i;
+  return value;
+}
+
+void AppendEscape(std::string& out, char32_t code_point) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "<U+%04X>", static_cast<unsigned>(code_point));
+  out += buffer;
+}
+
 }  // namespace
 
 Result<CodePage> CodePage::Find(int number) {
@@ -168,6 +200,48 @@ std::string CodePage::FromUtf8(std::string_view text) const {
   return FromUtf16(Utf8ToUtf16(text));
 }
 
+bool CodePage::Holds(char32_t code_point) const {
+  std::u16string unit;
+  AppendUtf16(unit, code_point);
+  // '?' is the code page's answer for a missing character; a real '?' is held.
+  return code_point == U'?' || FromUtf16(unit) != "?";
+}
+
+std::string CodePage::ToFileName(std::string_view bytes) const {
+  const std::u16string text = ToUtf16(bytes);
+  std::u16string name;
+  name.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    size_t length = 0;
+    auto escaped = ReadEscape(text, i, &length);
+    // Only what the way back escapes is read back: a character the code page holds (a dot, a
+    // separator, a letter) is never made from an escape, so a name keeps the parts it shows.
+    if (escaped && (*escaped == U'<' || !Holds(*escaped))) {
+      AppendUtf16(name, *escaped);
+      i += length;
+    } else {
+      name += text[i++];
+    }
+  }
+  return Utf16ToUtf8(name);
+}
+
+std::string CodePage::FromFileName(std::string_view name) const {
+  const std::u16string text = Utf8ToUtf16(name);
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const size_t start = i;
+    const char32_t code_point = NextUtf16(text, i);
+    if (code_point == U'<' || !Holds(code_point)) {
+      AppendEscape(bytes, code_point);
+    } else {
+      bytes += FromUtf16(text.substr(start, i - start));
+    }
+  }
+  return bytes;
+}
+
 CodePage Ansi() {
   return CodePage(CurrentAnsi().load());
 }
@@ -177,6 +251,14 @@ Status SetAnsi(int number) {
   if (!table) return Error{table.error()};
   CurrentAnsi().store(*table);
   return Ok();
+}
+
+std::string AnsiToFileName(std::string_view ansi) {
+  return Ansi().ToFileName(ansi);
+}
+
+std::string FileNameToAnsi(std::string_view name) {
+  return Ansi().FromFileName(name);
 }
 
 std::string Utf16ToUtf8(std::u16string_view text) {

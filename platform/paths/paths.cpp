@@ -6,6 +6,8 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/codepage.h"
+
 namespace platform::paths {
 namespace {
 
@@ -106,6 +108,16 @@ std::optional<std::string> ToWindowsPath(const fs::path& host_path) {
   }
   if (!any) result += "\\";
   return result;
+}
+
+fs::path AnsiToHostPath(std::string_view ansi_path) {
+  return ToHostPath(codepage::AnsiToFileName(ansi_path));
+}
+
+std::optional<std::string> HostToAnsiPath(const fs::path& host_path) {
+  auto windows = ToWindowsPath(host_path);
+  if (!windows) return std::nullopt;
+  return codepage::FileNameToAnsi(*windows);
 }
 
 bool IsContainedName(std::string_view name) {

@@ -1,6 +1,7 @@
 // make_disc FOLDER ENGLISH_STRINGS: writes the sample game disc's own files into FOLDER: the
 // shared "MainMedia" artwork (language page, ten slides, logos), the five language folders
-// (pictures of every page, strings.txt, license.txt) and the "cd1" marker. The programs, the
+// (pictures of every page, strings.txt, license.txt), the readme and the manual ("Readme.txt",
+// "Manual.pdf") and the "cd1" marker. The programs, the
 // music and the game's archives are put beside them by the build.
 //
 // Pictures are drawn here: gradients, frames and DejaVu text, written as uncompressed TGA.
@@ -15,6 +16,7 @@
 #include "installer/toolkit/tga_image.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/print.h"
 #include "platform/text.h"
 
 namespace {
@@ -141,6 +143,49 @@ bool Menu(const std::string& folder, const std::string& background, const std::s
   return ok;
 }
 
+// ---- The disc's documents ---------------------------------------------------------------------
+
+// The readme the install and play menus open and the game's program group links to (CP1252,
+// CRLF line ends, as a text file on the disc would be).
+const char kReadme[] =
+    "CASTELLAN - README\r\n\r\n"
+    "Thank you for trying the Castellan sample disc.\r\n\r\n"
+    "Installing: choose Install on the first menu, accept the licence, pick a folder and\r\n"
+    "install. The game's folder and its program group are named in your language.\r\n\r\n"
+    "Playing: the Play button of the play menu, or the Castellan shortcut, starts the game.\r\n\r\n"
+    "Registering: the Registration menu item, or the shortcut in the program group, starts the\r\n"
+    "registration wizard. Registration is optional.\r\n\r\n"
+    "Removing: Uninstall in the play menu, or the shortcut in the program group, removes the\r\n"
+    "game, its shortcuts and what the game wrote into its folder.\r\n";
+
+// The manual, a short PDF printed like any document of the system.
+const char* const kManual[] = {
+    "CASTELLAN - MANUAL",
+    "",
+    "1. Starting the game",
+    "   The launcher starts the engine in the game folder; a second start while the game runs",
+    "   does nothing.",
+    "",
+    "2. The in-game browser",
+    "   The game's pages come from the online service and are kept in Internet\\Cash.",
+    "",
+    "3. Registration",
+    "   The registration wizard asks a few questions and sends them online or prints them.",
+    "",
+    "4. Removing the game",
+    "   The uninstaller removes everything the installer recorded, and the files the game",
+    "   wrote beside them.",
+};
+
+bool Documents() {
+  bool ok = static_cast<bool>(platform::files::WriteFileAtomic("Readme.txt", kReadme));
+  auto printer = platform::print::OpenPdfPrinter("Manual.pdf");
+  for (const char* line : kManual) printer->PrintLine(line);
+  auto printed = printer->EndDoc();
+  if (!printed) std::fprintf(stderr, "make_disc: Manual.pdf: %s\n", printed.error().c_str());
+  return ok && printed;
+}
+
 // ---- Languages --------------------------------------------------------------------------------
 
 struct Language {
@@ -150,6 +195,8 @@ struct Language {
   std::string licence;
 };
 
+// Every language but English names its game folder (and so its program group) in its own words,
+// and its own media archive, which carries its strings.txt into the game folder.
 std::vector<Language> Languages() {
   std::vector<Language> list;
   list.push_back({"MediaEngl", {}, {}, ""});
@@ -174,6 +221,8 @@ std::vector<Language> Languages() {
                    {"Desktop shortcut", "Raccourci sur le bureau"},
                    {"Welcome", "Bienvenue"}},
                   {{"STR_APP_TITLE", "Installation de Castellan"},
+                   {"PATH_GAME_DIR", "Castellan Édition"},
+                   {"PATH_SOURCE3", "cd2:data4Fran.rar 120586240"},
                    {"TXT_SELECT_DIRECTORY", "Choisissez le dossier d'installation de Castellan :"},
                    {"MSG_ARE_YOU_SURE", "Voulez-vous vraiment annuler l'installation ?"}},
                   "Contrat de licence de Castellan (exemple)."});
@@ -198,6 +247,8 @@ std::vector<Language> Languages() {
                    {"Desktop shortcut", "Verknüpfung auf dem Desktop"},
                    {"Welcome", "Willkommen"}},
                   {{"STR_APP_TITLE", "Castellan-Installation"},
+                   {"PATH_GAME_DIR", "Castellan Königsedition"},
+                   {"PATH_SOURCE3", "cd2:data4Germ.rar 120586240"},
                    {"TXT_SELECT_DIRECTORY", "Wählen Sie den Ordner für Castellan:"},
                    {"MSG_ARE_YOU_SURE", "Wollen Sie die Installation wirklich abbrechen?"}},
                   "Lizenzvertrag für Castellan (Beispiel)."});
@@ -222,6 +273,8 @@ std::vector<Language> Languages() {
                    {"Desktop shortcut", "Collegamento sul desktop"},
                    {"Welcome", "Benvenuto"}},
                   {{"STR_APP_TITLE", "Installazione di Castellan"},
+                   {"PATH_GAME_DIR", "Castellan – Città"},
+                   {"PATH_SOURCE3", "cd2:data4Ital.rar 120586240"},
                    {"TXT_SELECT_DIRECTORY", "Scegli la cartella di Castellan:"},
                    {"MSG_ARE_YOU_SURE", "Vuoi davvero annullare l'installazione?"}},
                   "Contratto di licenza di Castellan (esempio)."});
@@ -246,6 +299,8 @@ std::vector<Language> Languages() {
                    {"Desktop shortcut", "Acceso directo en el escritorio"},
                    {"Welcome", "Bienvenido"}},
                   {{"STR_APP_TITLE", "Instalación de Castellan"},
+                   {"PATH_GAME_DIR", "Castellan Edición"},
+                   {"PATH_SOURCE3", "cd2:data4Span.rar 120586240"},
                    {"TXT_SELECT_DIRECTORY", "Elija la carpeta de Castellan:"},
                    {"MSG_ARE_YOU_SURE", "¿Seguro que desea cancelar la instalación?"}},
                   "Contrato de licencia de Castellan (ejemplo)."});
@@ -441,6 +496,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   bool ok = MainMedia();
+  ok = Documents() && ok;
   for (const Language& language : Languages()) ok = LanguageFolder(language, *english) && ok;
   ok = static_cast<bool>(platform::files::WriteFileAtomic("cd1", "")) && ok;
   return ok ? 0 : 1;

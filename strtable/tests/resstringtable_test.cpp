@@ -209,9 +209,8 @@ TEST_F(StringTableTest, FailedLoadKeepsOldEntries) {
 
 // Keys of 4 units and values of 10 cost 5 + 11 + 11 units a line, and every growth of the value
 // array (at 1, 2, 4 ... 256 values) stores the earlier values again: 511 values of 11 units by
-// the 257th line. 1 + 511 * 11 + 398 * 27 = 16368 units hold 398 lines; the 399th line's key
-// (16373) and working copy (16384 = 0x4000) fit, its element does not; later keys are empty.
-TEST_F(StringTableTest, PoolFillsAtTheComputedLine) {
+// the 257th line, so 1 + 511 * 11 + 420 * 27 units, past the first block of the pool.
+TEST_F(StringTableTest, PoolGrowsPastItsFirstBlock) {
   std::string file;
   char line[32];
   for (int i = 0; i < 420; ++i) {
@@ -220,76 +219,76 @@ TEST_F(StringTableTest, PoolFillsAtTheComputedLine) {
   }
   ResStringTable table;
   ASSERT_TRUE(LoadBytes(table, file));
-  EXPECT_EQ(PoolFill(), kPoolUnits);
-  EXPECT_STREQ(table.GetA("K000"), "V000abcdef");
-  EXPECT_STREQ(table.GetA("K397"), "V397abcdef");
-  EXPECT_EQ(table.IndexOf(u"K398"), 398);
-  EXPECT_STREQ(table.GetA("K398"), "");
-  EXPECT_EQ(table.IndexOf(u"K399"), -1);
-  EXPECT_EQ(table.IndexOf(u""), 419);  // every later line entered the empty key
+  EXPECT_EQ(PoolFill(), 1 + 511 * 11 + 420 * 27);
+  EXPECT_GT(PoolFill(), kPoolUnits);
+  for (int i = 0; i < 420; ++i) {
+    std::snprintf(line, sizeof line, "K%03d", i);
+    char value[32];
+    std::snprintf(value, sizeof value, "V%03dabcdef", i);
+    ASSERT_STREQ(table.GetA(line), value) << i;
+    ASSERT_TRUE(PoolContains(table.GetW(line)));
+  }
+  EXPECT_EQ(table.IndexOf(u""), -1);
 
-  // Loading again reuses the array's capacity, so no growth copies: 1 + 420 * 27 units.
+  // Loading again reuses the array's capacity, so no growth copies: 1 + 200 * 27 units.
   ResStringTable fresh;
   ASSERT_TRUE(LoadBytes(fresh, file.substr(0, 200 * 17)));
-  int first_fill = PoolFill();
+  long first_fill = PoolFill();
   ASSERT_TRUE(LoadBytes(fresh, file.substr(0, 200 * 17)));
   EXPECT_EQ(first_fill, 1 + 200 * 27 + 255 * 11);
   EXPECT_EQ(PoolFill(), 1 + 200 * 27);
 }
 
-// Values of 18 units: 256 lines take 1 + 256 * (5 + 19 + 19) + 255 * 19 = 15854 units, so the
-// growth at the 257th line cannot copy all 256 values again. They keep their texts.
-TEST_F(StringTableTest, ValuesKeepTheirTextWhenGrowthFillsThePool) {
+// A text longer than a block gets a block of its own; a later, smaller load reuses the blocks.
+TEST_F(StringTableTest, TextsLongerThanABlockAreKept) {
   std::string file;
-  char line[40];
-  for (int i = 0; i < 300; ++i) {
-    std::snprintf(line, sizeof line, "K%03d V%03d-abcdefghijklm\r\n", i, i);
-    file += line;
+  for (int i = 0; i < 3; ++i)
+    file +=
+        "LONG" + std::to_string(i) + " " + std::string(2000, static_cast<char>('a' + i)) + "\r\n";
+  file += "AFTER after\r\n";
+  // Pieces of 2047 bytes: each long line is one line of its own, so 3 values of 2000 units.
+  for (int round = 0; round < 2; ++round) {
+    ResStringTable table;
+    ASSERT_TRUE(LoadBytes(table, file));
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(std::u16string(table.GetW(("LONG" + std::to_string(i)).c_str())).size(), 2000u);
+    EXPECT_STREQ(table.GetA("AFTER"), "after");
   }
-  ResStringTable table;
-  ASSERT_TRUE(LoadBytes(table, file));
-  for (int i = 0; i < 256; ++i) {
-    std::snprintf(line, sizeof line, "K%03d", i);
-    char value[32];
-    std::snprintf(value, sizeof value, "V%03d-abcdefghijklm", i);
-    ASSERT_STREQ(table.GetA(line), value) << i;
-  }
-  EXPECT_EQ(table.IndexOf(u"K256"), 256);
 }
 
-// The English table of the installer and the uninstaller, with every key they read. It is
-// larger than the pool: its last lines (empty DEL_FILE_NAME entries) cannot be stored, and the
-// growth of the value array at its 513th line finds the pool nearly full.
-TEST_F(StringTableTest, SampleTableKeepsEveryValueThatIsSet) {
-  std::string bytes = platform::testing::ReadBytes(CASTELLAN_SAMPLES "/strings/strings.txt");
-  ASSERT_NE(bytes, "<missing>");
-  ResStringTable table;
-  ASSERT_TRUE(LoadBytes(table, bytes));
-  int line_count = 0;
-  int set_count = 0;
-  int first_lost = -1;
-  for (size_t start = 0; start < bytes.size(); ++line_count) {
-    size_t end = bytes.find("\r\n", start);
-    ASSERT_NE(end, std::string::npos);
-    std::string line = bytes.substr(start, end - start);
-    start = end + 2;
-    std::string key = line.substr(0, line.find('\t'));
-    std::string value = line.substr(key.size() + 1);
-    if (!value.empty()) {
-      ++set_count;
-      EXPECT_STREQ(table.GetA(key.c_str()), value.c_str()) << key;
-    }
-    bool found = table.IndexOf(std::u16string(key.begin(), key.end()).c_str()) >= 0;
-    if (!found && first_lost < 0) first_lost = line_count;
-    // Once a line is lost, every later one is too, and none of them holds a value.
-    if (first_lost >= 0) {
-      EXPECT_TRUE(!found && value.empty() && key.starts_with("DEL_FILE_NAME_")) << key;
+// The English table of the installer and the uninstaller, and one ten times its size with
+// longer texts, as a real translation may be: every key is kept, the last one included.
+TEST_F(StringTableTest, SampleTableAndOneTenTimesItsSizeKeepEveryKey) {
+  const std::string sample = platform::testing::ReadBytes(CASTELLAN_SAMPLES "/strings/strings.txt");
+  ASSERT_NE(sample, "<missing>");
+  std::string large;
+  for (int copy = 0; copy < 10; ++copy) {
+    for (size_t start = 0; start < sample.size();) {
+      size_t end = sample.find("\r\n", start);
+      ASSERT_NE(end, std::string::npos);
+      std::string line = sample.substr(start, end - start);
+      start = end + 2;
+      const size_t tab = line.find('\t');
+      // Every copy has keys of its own; values are longer than the English ones.
+      large += line.substr(0, tab) + "_" + std::to_string(copy) + "\t(traduction plus longue) " +
+               line.substr(tab + 1) + "\r\n";
     }
   }
-  EXPECT_EQ(PoolFill(), kPoolUnits);
-  ASSERT_GT(first_lost, 0);
-  std::printf("sample: %d lines, %d set, pool %d of %d units, lines from %d on are lost\n",
-              line_count, set_count, PoolFill(), kPoolUnits, first_lost);
+  ASSERT_GE(large.size(), 10 * sample.size());
+  for (const std::string& bytes : {sample, large}) {
+    ResStringTable table;
+    ASSERT_TRUE(LoadBytes(table, bytes));
+    int line_count = 0;
+    for (size_t start = 0; start < bytes.size(); ++line_count) {
+      size_t end = bytes.find("\r\n", start);
+      std::string line = bytes.substr(start, end - start);
+      start = end + 2;
+      std::string key = line.substr(0, line.find('\t'));
+      ASSERT_EQ(table.IndexOf(std::u16string(key.begin(), key.end()).c_str()), line_count) << key;
+      ASSERT_STREQ(table.GetA(key.c_str()), line.substr(key.size() + 1).c_str()) << key;
+    }
+    std::printf("%d lines, pool %ld units\n", line_count, PoolFill());
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,8 @@ class UninstallTest : public ::testing::Test {
                "STR_APP_TITLE\tCastellan\r\nMSG_CONFIRM_UNINSTALL\tRemove Castellan?\r\n"
                "MSG_UNINSTALL_SUCCESS\tCastellan was removed.\r\n"
                "MSG_UNINSTALL_FAIL\tCastellan could not be removed completely.\r\n"
-               "STR_YES\tYes\r\nSTR_NO\tNo\r\n" +
+               "STR_YES\tYes\r\nSTR_NO\tNo\r\nPATH_GAME_DIR\tCastellan\r\n"
+               "TXT_GAME_ICON_DESCR\tCastellan\r\n" +
                    extra);
   }
 
@@ -176,14 +178,78 @@ TEST_F(UninstallTest, HostileListsDeleteNothingOutsideTheGame) {
   std::string long_line = "C:\\Games\\Sentinel\\" + std::string(300, 'x');
   WriteBytes(game_ / "install.log",
              "C:\\Games\\Sentinel\\a.txt\r\n..\\Sentinel\\deep\\b.txt\r\nlinked\\a.txt\r\n"
+             "<U+002E><U+002E>\\Sentinel\\a.txt\r\nC<U+003A>\\Games\\Sentinel\\deep\\b.txt\r\n"
              "C:\\Windows\\win.ini\r\n" +
                  long_line + "\r\nlinked\r\n");
-  WriteStrings("DEL_FILE_NAME_3\tC:\\Games\\Sentinel\r\nDEL_FILE_NAME_4\t..\\Sentinel\r\n");
+  WriteStrings(
+      "DEL_FILE_NAME_3\tC:\\Games\\Sentinel\r\nDEL_FILE_NAME_4\t..\\Sentinel\r\n"
+      "DEL_FILE_NAME_5\t<U+002E><U+002E>\\Sentinel\r\nDEL_FILE_NAME_6\t..<U+005C>Sentinel\r\n");
   EXPECT_EQ(Uninstall("1"), 0);
   EXPECT_EQ(ReadBytes(sentinel / "a.txt"), "keep");
   EXPECT_EQ(ReadBytes(sentinel / "deep/b.txt"), "keep");
   EXPECT_EQ(ReadBytes(root_ / "drive_c/Windows/win.ini"), "keep");
   // Something listed stayed, so the final notice does not claim success.
+  EXPECT_EQ(Messages().back(), "\"Castellan could not be removed completely.\"");
+}
+
+// Every file (with its bytes), folder and link below `folder`, without following links.
+std::map<std::string, std::string> Listing(const fs::path& folder) {
+  std::map<std::string, std::string> listing;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator();
+       ++it) {
+    const fs::path& path = it->path();
+    std::string what = it->is_symlink()     ? "-> " + fs::read_symlink(path).string()
+                       : it->is_directory() ? "<folder>"
+                                            : ReadBytes(path);
+    listing[path.lexically_relative(folder).string()] = what;
+  }
+  return listing;
+}
+
+// Another program's group (with subfolders), Startup entries and desktop shortcuts, against an
+// install.log and a delete list that name them every way they can be named.
+TEST_F(UninstallTest, HostileListsLeaveOtherProgramsShortcutsAlone) {
+  InstallGame();
+  const fs::path user = root_ / "drive_c/Users/Player";
+  WriteBytes(user / "Start Menu/Programs/OtherApp/OtherApp.lnk", "other");
+  WriteBytes(user / "Start Menu/Programs/OtherApp/Tools/Tool.lnk", "other");
+  WriteBytes(user / "Start Menu/Programs/Startup/OtherApp.lnk", "other");
+  WriteBytes(user / "Start Menu/Programs/Startup/Castellan.lnk", "other");
+  WriteBytes(user / "Start Menu/Programs/Loose.lnk", "other");
+  WriteBytes(user / "Desktop/OtherApp.lnk", "other");
+  WriteBytes(user / "Desktop/notes.txt", "other");
+  WriteBytes(user / "Desktop/Folder/Castellan.lnk", "other");
+  fs::path programs_link = game_ / "progs";
+  fs::create_directory_symlink(user / "Start Menu/Programs", programs_link);
+  const auto before = Listing(user);
+
+  const std::string c = "C:\\Users\\Player\\";
+  const std::string programs = c + "Start Menu\\Programs\\";
+  std::string log;
+  for (const std::string& line :
+       {programs + "OtherApp\\", programs + "OtherApp\\Tools\\Tool.lnk", programs + "OtherApp",
+        programs + "Startup\\OtherApp.lnk", programs + "Startup\\Castellan.lnk",
+        programs + "Startup\\", programs + "Startup", programs + "Loose.lnk", programs,
+        c + "Start Menu", c + "Desktop\\OtherApp.lnk", c + "Desktop\\notes.txt",
+        c + "Desktop\\Folder\\Castellan.lnk", c + "Desktop\\", c + "Desktop",
+        programs + "Castellan\\..\\OtherApp\\OtherApp.lnk", std::string("progs\\Loose.lnk"),
+        std::string("progs\\Startup"), std::string("..\\..\\Users\\Player\\Desktop\\OtherApp.lnk")})
+    log += line + "\r\n";
+  WriteBytes(game_ / "install.log", ReadBytes(game_ / "install.log") + log);
+  WriteStrings("DEL_FILE_NAME_0\t" + programs + "Startup\r\nDEL_FILE_NAME_1\t" + programs +
+               "OtherApp\r\nDEL_FILE_NAME_2\t" + c +
+               "Desktop\r\nDEL_FILE_NAME_3\tprogs\r\n"
+               "DEL_FILE_NAME_4\t" +
+               c + "Desktop\\OtherApp.lnk\r\n");
+  EXPECT_EQ(Uninstall("1"), 0);
+
+  auto after = Listing(user);
+  // The game's own group and desktop shortcut are gone, and nothing else.
+  auto expected = before;
+  for (const char* own : {"Desktop/Castellan.lnk", "Start Menu/Programs/Castellan",
+                          "Start Menu/Programs/Castellan/Castellan.lnk"})
+    EXPECT_EQ(expected.erase(own), 1u) << own;
+  EXPECT_EQ(after, expected);
   EXPECT_EQ(Messages().back(), "\"Castellan could not be removed completely.\"");
 }
 

@@ -21,7 +21,7 @@ class RemovalTest : public ::testing::Test {
 
   TempDir root_;
   ScopedEnv env_{"CASTELLAN_ROOT", root_.path().string()};
-  RemovalScope scope_{"C:\\Games\\Demo"};
+  RemovalScope scope_{"C:\\Games\\Demo", {"Studio\\Castellan", {"Castellan"}}};
 };
 
 TEST_F(RemovalTest, ScopeRules) {
@@ -38,13 +38,25 @@ TEST_F(RemovalTest, ScopeRules) {
       {"C:\\Games\\Demo\\..\\Other\\x", false},
       {"C:\\Windows\\system.ini", false},
       {"D:\\Games\\Demo\\x", false},
+      // Only the game's own shortcut on the desktop, and its own program group.
       {"C:\\Users\\Player\\Desktop\\Castellan.lnk", true},
+      {"c:\\users\\player\\desktop\\CASTELLAN.LNK", true},
+      {"C:\\Users\\Player\\Desktop\\OtherApp.lnk", false},
       {"C:\\Users\\Player\\Desktop\\notes.txt", false},
-      {"C:\\Users\\Player\\Desktop\\Sub\\x.lnk", false},
+      {"C:\\Users\\Player\\Desktop\\Sub\\Castellan.lnk", false},
       {"C:\\Users\\Player\\Desktop", false},
       {"C:\\Users\\Player\\Start Menu\\Programs\\Studio\\Castellan", true},
       {"C:\\Users\\Player\\Start Menu\\Programs\\Studio\\Castellan\\Play.lnk", true},
+      {"C:\\Users\\Player\\Start Menu\\Programs\\Studio\\Castellan\\Sub\\x.lnk", true},
+      {"C:\\Users\\Player\\Start Menu\\Programs\\Studio", false},
+      {"C:\\Users\\Player\\Start Menu\\Programs\\Studio\\Other\\x.lnk", false},
+      {"C:\\Users\\Player\\Start Menu\\Programs\\OtherApp", false},
+      {"C:\\Users\\Player\\Start Menu\\Programs\\OtherApp.lnk", false},
+      {"C:\\Users\\Player\\Start Menu\\Programs\\Startup", false},
+      {"C:\\Users\\Player\\Start Menu\\Programs\\Startup\\OtherApp.lnk", false},
       {"C:\\Users\\Player\\Start Menu\\Programs", false},
+      {"C:\\Users\\Player\\Start Menu", false},
+      {"C:\\Games\\Demo\\a\tb", false},  // no control characters in Windows names
   };
   for (const Case& c : cases) EXPECT_EQ(scope_.Allows(c.path), c.allowed) << c.path;
   // Above the install folder only its own chain, never a drive, and only ever when empty.
@@ -55,8 +67,74 @@ TEST_F(RemovalTest, ScopeRules) {
                             "C:\\Games\\Demo\\Data", "C:\\Games\\..", "D:\\Games"}) {
     EXPECT_FALSE(scope_.IsFolderAbove(other)) << other;
   }
+  // A NUL would cut the path short at the install folder on its way to the disk.
+  constexpr char kCut[] = "C:\\Games\\Demo\\\0\\Data";
+  EXPECT_FALSE(scope_.Allows(std::string(kCut, sizeof kCut - 1)));
   EXPECT_FALSE(RemovalScope("C:\\").Allows("C:\\x"));
   EXPECT_FALSE(RemovalScope("").Allows("C:\\x"));
+  // Without its own names (the rollback) nothing outside the install folder is allowed.
+  RemovalScope bare("C:\\Games\\Demo");
+  EXPECT_TRUE(bare.Allows("C:\\Games\\Demo\\x"));
+  EXPECT_FALSE(bare.Allows("C:\\Users\\Player\\Desktop\\Castellan.lnk"));
+  EXPECT_FALSE(bare.Allows("C:\\Users\\Player\\Start Menu\\Programs\\Studio\\Castellan"));
+}
+
+// Names from a damaged or hostile string table reach no other group, Startup or shortcut, and
+// an install folder that holds the user's folders does not open them.
+TEST_F(RemovalTest, HostileNamesReachNothingButTheirOwn) {
+  struct Case {
+    const char* install_folder;
+    OwnShortcuts own;
+    const char* path;
+  } cases[] = {
+      {"C:\\Games\\Demo",
+       {"Startup", {}},
+       "C:\\Users\\Player\\Start Menu\\Programs\\Startup\\a.lnk"},
+      {"C:\\Games\\Demo",
+       {"startup\\Deep", {}},
+       "C:\\Users\\Player\\Start Menu\\Programs\\Startup\\Deep"},
+      {"C:\\Games\\Demo", {"..\\..\\Desktop", {}}, "C:\\Users\\Player\\Desktop\\a.lnk"},
+      {"C:\\Games\\Demo", {"\\Users", {}}, "C:\\Users\\Player\\Start Menu\\Programs\\Users"},
+      {"C:\\Games\\Demo", {"C:\\Windows", {}}, "C:\\Windows"},
+      {"C:\\Games\\Demo", {"", {}}, "C:\\Users\\Player\\Start Menu\\Programs"},
+      {"C:\\Games\\Demo", {"", {"..\\OtherApp"}}, "C:\\Users\\Player\\OtherApp.lnk"},
+      {"C:\\Games\\Demo", {"", {"Sub\\x"}}, "C:\\Users\\Player\\Desktop\\Sub\\x.lnk"},
+      {"C:\\Games\\Demo", {"", {""}}, "C:\\Users\\Player\\Desktop\\.lnk"},
+      {"C:\\Users", {"", {}}, "C:\\Users\\Player\\Desktop\\OtherApp.lnk"},
+      {"C:\\Users", {"", {}}, "C:\\Users\\Player"},
+      {"C:\\Users\\Player\\Start Menu", {"", {}}, "C:\\Users\\Player\\Start Menu\\Programs\\x"},
+  };
+  for (const Case& c : cases)
+    EXPECT_FALSE(RemovalScope(c.install_folder, c.own).Allows(c.path)) << c.path;
+  // The same install folder still allows its own content.
+  EXPECT_TRUE(RemovalScope("C:\\Users", OwnShortcuts{}).Allows("C:\\Users\\game.exe"));
+}
+
+// The rollback's scope looks at no user folder, so it makes none on a machine without them.
+TEST(RemovalScope, TheRollbacksScopeMakesNoFolder) {
+  TempDir root;
+  ScopedEnv env("CASTELLAN_ROOT", root.path().string());
+  WriteBytes(root / "drive_c/Games/Demo/a.pak", "a");
+  RemovalReport report = RemoveListedPaths(RemovalScope("C:\\Games\\Demo"), {"a.pak", ""});
+  EXPECT_TRUE(report.refused.empty());
+  EXPECT_FALSE(fs::exists(root / "drive_c/Games/Demo"));
+  EXPECT_FALSE(fs::exists(root / "drive_c/Users"));
+}
+
+// A program group that is a link, or lies behind one, leads nowhere else.
+TEST_F(RemovalTest, AGroupThatIsALinkIsRemovedAsALinkOnly) {
+  WriteBytes(C("Users/Player/Start Menu/Programs/Startup/OtherApp.lnk"), "keep");
+  ASSERT_TRUE(scope_.Allows("C:\\Games\\Demo"));  // the user's folders exist now
+  fs::create_directories(C("Users/Player/Start Menu/Programs/Studio"));
+  fs::create_directory_symlink(C("Users/Player/Start Menu/Programs/Startup"),
+                               C("Users/Player/Start Menu/Programs/Studio/Castellan"));
+  const std::string group = "C:\\Users\\Player\\Start Menu\\Programs\\Studio\\Castellan";
+  EXPECT_FALSE(DeleteFileOrTree(scope_, group + "\\OtherApp.lnk"));
+  RemovalReport report = RemoveListedPaths(scope_, {group + "\\", group + "\\OtherApp.lnk"});
+  EXPECT_EQ(report.refused, std::vector<std::string>{group + "\\OtherApp.lnk"});
+  EXPECT_TRUE(fs::exists(C("Users/Player/Start Menu/Programs/Startup/OtherApp.lnk")));
+  EXPECT_FALSE(
+      fs::exists(fs::symlink_status(C("Users/Player/Start Menu/Programs/Studio/Castellan"))));
 }
 
 TEST_F(RemovalTest, AbsoluteOrRelativeRule) {
@@ -98,6 +176,7 @@ TEST_F(RemovalTest, PassesRemoveNestedFilesAndTheirFoldersOnly) {
   // The emptied group goes; the folder above it is not listed, so it may have been there before.
   EXPECT_FALSE(fs::exists(C("Users/Player/Start Menu/Programs/Studio/Castellan")));
   EXPECT_TRUE(fs::exists(C("Users/Player/Start Menu/Programs/Studio")));
+  EXPECT_FALSE(fs::exists(C("Users/Player/Start Menu/Programs/Studio/Castellan")));  // emptied
   EXPECT_TRUE(fs::exists(C("Users/Player/Start Menu/Programs/keep.lnk")));
   EXPECT_EQ(report.refused, (std::vector<std::string>{"..\\other.txt", "C:\\Windows\\win.ini"}));
   EXPECT_TRUE(report.remaining.empty());

@@ -58,6 +58,60 @@ TEST(CodePage, MissingCharactersBecomeOneQuestionMarkEach) {
             "a?b?c?d");
 }
 
+TEST(Names, CodePageTextAndFileNamesMeetBothWays) {
+  struct Case {
+    int page;
+    std::string text;  // code-page bytes, as install.log or the registry holds them
+    std::string name;  // the UTF-8 file-system name
+  };
+  const Case cases[] = {
+      {1252, "C:\\Jeux vid\xE9o\\Castellan", "C:\\Jeux vid\u00E9o\\Castellan"},
+      {1252,
+       "Donn\xE9"
+       "es\\\xE9t\xE9.txt",
+       "Donn\u00E9es\\\u00E9t\u00E9.txt"},
+      {1252,
+       "\xD1"
+       "and\xFA.cfg",
+       "\u00D1and\u00FA.cfg"},
+      {1251, "\xC4\xE0\xED\xED\xFB\xE5", "\u0414\u0430\u043D\u043D\u044B\u0435"},
+      // Characters the code page lacks, a '<' of the name and one outside the 16-bit range.
+      {1252, "<U+8868><U+3060>\\x<U+003C>y.txt", "\u8868\u3060\\x<y.txt"},
+      {1251, "caf<U+00E9>", "caf\u00E9"},
+      {1252, "a<U+1F600>b", "a\U0001F600b"},
+      {1252, "what?.txt", "what?.txt"},
+  };
+  for (const Case& c : cases) {
+    CodePage page = Page(c.page);
+    EXPECT_EQ(page.ToFileName(c.text), c.name) << c.text;
+    EXPECT_EQ(page.FromFileName(c.name), c.text) << c.name;
+  }
+  // Text that only looks like an escape is taken as it stands, and so is the escape of a
+  // character the code page holds: no dot, separator or drive is ever made from one.
+  CodePage page = Page(1252);
+  for (const char* text : {"<U+002E><U+002E>\\x", "<U+005C>", "<U+002F>", "C<U+003A>\\x",
+                           "<U+0000>", "<U+0041>", "<U+00E9>", "<U+20AC>"})
+    EXPECT_EQ(page.ToFileName(text), text);
+  EXPECT_EQ(Page(1251).ToFileName("<U+00E9>"), "\u00E9");  // CP1251 has no "é"
+  for (const char* text :
+       {"<U+12>", "<U+12345678>", "<U+D800>", "<U+110000>", "<U+00E9", "<u+00E9>"})
+    EXPECT_EQ(page.ToFileName(text), text);
+}
+
+TEST(Names, EveryNameSurvivesTheWayThroughCodePageText) {
+  const char* names[] = {"\u8868\u3060\u3088/\u65B0\u3057\u3044\u30D5\u30A9\u30EB\u30C0",
+                         "abcdefghijklmnopqrs\u30C6\u30B9\u30C8.txt",
+                         "<U+0041>",
+                         "<<>>",
+                         "\u00C9dition \u20AC",
+                         "\u0416\u0443\u0440\u043D\u0430\u043B"};
+  for (int number : {1250, 1251, 1252}) {
+    CodePage page = Page(number);
+    for (const char* name : names)
+      EXPECT_EQ(page.ToFileName(page.FromFileName(name)), name) << number << " " << name;
+  }
+}
+
 TEST(CodePage, RefusesUnknownAndMultiByteCodePages) {
   EXPECT_FALSE(CodePage::Find(932).ok());  // Japanese: lead bytes are not characters
   EXPECT_FALSE(CodePage::Find(65001).ok());
