@@ -64,6 +64,10 @@ bool IsAtOrBelow(const std::string& path, const std::string& folder) {
   return path.size() == folder.size() || path[folder.size()] == '\\';
 }
 
+bool IsStrictlyBelow(const std::string& path, const std::string& folder) {
+  return path.size() > folder.size() && IsAtOrBelow(path, folder);
+}
+
 // The user's folder in the same code-page form as the lists.
 std::string SpecialFolder(shell::SpecialFolder which) {
   auto path = shell::SpecialFolderPath(which);
@@ -200,7 +204,7 @@ bool RemovalScope::Allows(const std::string& windows_path) const {
 }
 
 bool RemovalScope::IsFolderAbove(const std::string& windows_path) const {
-  if (!valid_ || HasDotDot(windows_path)) return false;
+  if (!valid_ || HasDotDot(windows_path) || HasControlCharacter(windows_path)) return false;
   const std::string path = Normalize(windows_path);
   return path.size() > 3 && IsStrictlyBelow(install_folder_, path);
 }
