@@ -60,9 +60,9 @@ platform::Result<std::vector<char>> BuildMessage(MessageHeader header,
     return platform::Error{"payload too large for one message"};
   uLongf compressed_size = compressBound(static_cast<uLong>(payload.size()));
   std::vector<char> message(kHeaderSize + compressed_size);
-  int status =
-      compress(reinterpret_cast<Bytef*>(message.data() + kHeaderSize), &compressed_size,
-               reinterpret_cast<const Bytef*>(payload.data()), static_cast<uLong>(payload.size()));
+  int status = compress2(reinterpret_cast<Bytef*>(message.data() + kHeaderSize), &compressed_size,
+                         reinterpret_cast<const Bytef*>(payload.data()),
+                         static_cast<uLong>(payload.size()), kCompressionLevel);
   if (status != Z_OK || compressed_size > kLimit - kHeaderSize)
     return platform::Error{"cannot compress the payload (zlib " + std::to_string(status) + ")"};
   message.resize(kHeaderSize + compressed_size);

@@ -24,6 +24,8 @@ inline constexpr std::size_t kHeaderSize = 12;
 // Bound on totalLength and payloadLength taken from a peer: far above any page, map or file
 // the game exchanges, far below what would let a peer exhaust memory.
 inline constexpr std::uint32_t kMaxMessageLength = 64u << 20;
+// zlib's level for every payload sent (zlib's default, -1): both peers expand any level.
+inline constexpr int kCompressionLevel = -1;
 
 struct MessageHeader {
   std::uint16_t id = 0;
@@ -36,7 +38,7 @@ struct MessageHeader {
 void WriteHeader(const MessageHeader& header, char* out);  // 12 bytes
 MessageHeader ReadHeader(const char* in);                  // 12 bytes
 
-// Compresses `payload` (default level) and frames it under `header`'s id, language and version;
+// Compresses `payload` (kCompressionLevel) and frames it under `header`'s id, language and version;
 // the lengths are filled in. An error when zlib fails or the message would not fit the header.
 platform::Result<std::vector<char>> BuildMessage(MessageHeader header,
                                                  std::span<const char> payload);
