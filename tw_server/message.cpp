@@ -27,9 +27,9 @@ std::uint32_t Get32(const char* in) {
   return value;
 }
 
-bool Plausible(const MessageHeader& header) {
-  return header.totalLength >= kHeaderSize && header.totalLength <= kMaxMessageLength &&
-         header.payloadLength <= kMaxMessageLength;
+bool Plausible(const MessageHeader& header, std::uint32_t max_length) {
+  return header.totalLength >= kHeaderSize && header.totalLength <= max_length &&
+         header.payloadLength <= max_length;
 }
 
 }  // namespace
@@ -92,8 +92,8 @@ std::span<char> MessageStream::Prepare() {
   std::size_t wanted = kReceiveChunk;
   if (buffered() >= kHeaderSize) {
     MessageHeader header = ReadHeader(buffer_.data() + start_);
-    if (Plausible(header) && header.totalLength > buffered())
-      wanted = std::max(wanted, header.totalLength - buffered());
+    if (Plausible(header, max_length_) && header.totalLength > buffered())
+      wanted = std::max(wanted, std::min<std::size_t>(header.totalLength - buffered(), buffered()));
   }
   // Consumed bytes go first, so the buffer never grows beyond one message and a chunk.
   if (start_ > 0) {
@@ -124,7 +124,7 @@ MessageStream::State MessageStream::Front(MessageHeader* header,
   // No length is read before the whole header is there.
   if (buffered() < kHeaderSize) return State::NeedMore;
   MessageHeader front = ReadHeader(buffer_.data() + start_);
-  if (!Plausible(front)) return State::Malformed;
+  if (!Plausible(front, max_length_)) return State::Malformed;
   if (buffered() < front.totalLength) return State::NeedMore;
   *header = front;
   *message = {buffer_.data() + start_, front.totalLength};
