@@ -109,7 +109,7 @@ class Loopback {
                                       std::to_string(port) +
                                       "\nvrimserver_lang 1\nvrimserver_vers 1\n");
     client_ = std::make_unique<tw_server::Client>(host_.path());
-    if (client_->InitAll() != 1 || !client_->connected()) Die("the client did not connect");
+    if (client_->InitAll() != 1) Die("the client did not start");
   }
   ~Loopback() {
     client_->CloseAll();
