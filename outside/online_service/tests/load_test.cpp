@@ -110,10 +110,13 @@ class LoadedService : public ::testing::Test {
     platform::testing::WriteBytes(root_ / "mid.zep", PageText(7) + std::string(300000, 'm'));
     platform::testing::WriteBytes(root_ / "big.bin", Noise(4 << 20));
     auto program = platform::process::OwnFolder() / "online_service";
+    // Under AddressSanitizer freed memory is held back for a while; a small hold keeps the
+    // peak about the service's own memory.
     auto child = platform::process::Start(
         "/bin/sh", {"-c",
                     "ulimit -n " + std::to_string(kHandleLimit) +
-                        " && exec \"$0\" --port 0 --root \"$1\" > \"$2\"",
+                        " && export ASAN_OPTIONS=\"${ASAN_OPTIONS:+$ASAN_OPTIONS:}"
+                        "quarantine_size_mb=8\" && exec \"$0\" --port 0 --root \"$1\" > \"$2\"",
                     program.string(), root_.path().string(), (out_ / "stdout").string()});
     ASSERT_TRUE(child.ok()) << child.error();
     child_ = std::make_unique<platform::process::Child>(*child);
