@@ -58,12 +58,26 @@ platform::Result<std::vector<char>> BuildMessage(MessageHeader header,
   constexpr std::uint32_t kLimit = std::numeric_limits<std::uint32_t>::max();
   if (payload.size() > kLimit - kHeaderSize)
     return platform::Error{"payload too large for one message"};
-  uLongf compressed_size = compressBound(static_cast<uLong>(payload.size()));
+  // zlib's window and hash table sized to the payload (the defaults from 32 KiB on): a small
+  // message then costs a small table to set up rather than the defaults' quarter megabyte. The
+  // stream names its window, so every reader expands it alike.
+  int window_bits = 9;
+  while (window_bits < 15 && (std::size_t{1} << window_bits) < payload.size()) ++window_bits;
+  z_stream stream{};
+  int status = deflateInit2(&stream, kCompressionLevel, Z_DEFLATED, window_bits, window_bits - 7,
+                            Z_DEFAULT_STRATEGY);
+  if (status != Z_OK)
+    return platform::Error{"cannot compress the payload (zlib " + std::to_string(status) + ")"};
+  uLong compressed_size = deflateBound(&stream, static_cast<uLong>(payload.size()));
   std::vector<char> message(kHeaderSize + compressed_size);
-  int status = compress2(reinterpret_cast<Bytef*>(message.data() + kHeaderSize), &compressed_size,
-                         reinterpret_cast<const Bytef*>(payload.data()),
-                         static_cast<uLong>(payload.size()), kCompressionLevel);
-  if (status != Z_OK || compressed_size > kLimit - kHeaderSize)
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(payload.data()));
+  stream.avail_in = static_cast<uInt>(payload.size());
+  stream.next_out = reinterpret_cast<Bytef*>(message.data() + kHeaderSize);
+  stream.avail_out = static_cast<uInt>(compressed_size);
+  status = deflate(&stream, Z_FINISH);
+  compressed_size = stream.total_out;
+  deflateEnd(&stream);
+  if (status != Z_STREAM_END || compressed_size > kLimit - kHeaderSize)
     return platform::Error{"cannot compress the payload (zlib " + std::to_string(status) + ")"};
   message.resize(kHeaderSize + compressed_size);
   header.totalLength = static_cast<std::uint32_t>(message.size());
