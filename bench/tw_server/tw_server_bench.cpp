@@ -6,7 +6,9 @@
 // zlib, round trip; ...), so drift on a shared machine touches both sides alike. A row prints
 // the median of each side and their ratio:
 //   round_trip_us  request sent until its answer is ready in the client (wall time)
-//   zlib_us        compress (the level the wire format uses) + uncompress of the answer payload
+//   zlib_us        zlib's one-call compress (at the level messages use, default window) and
+//                  uncompress of the answer payload; messages size their window to the payload,
+//                  so below 32 KiB the service compresses for less than this peer
 //   ratio          round_trip_us / zlib_us: what the network, the service and the client add
 // Kinds: "text" is page-like text; "mixed" alternates text with blocks of noise, as a file
 // package holding pictures does.
