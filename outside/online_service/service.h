@@ -3,7 +3,7 @@
 // answers), the way the game's service answers pages and files.
 //
 // One thread (Run) serves every connection without ever blocking on one of them; requests whose
-// files are more than a few kilobytes are answered on a small pool of threads, and each
+// files hold more than 64 KiB are answered on a small pool of threads, and each
 // connection's answers still go out in the order of its requests. What a peer can make the
 // service hold is bounded:
 //   - a request may declare at most kMaxRequestLength bytes (packed and expanded), and its
