@@ -62,6 +62,8 @@ class Client {
   void SetLastIdForTesting(std::uint16_t id) { last_id_ = id; }
   int connect_attempts() const { return connect_attempts_; }
   bool connected() const { return link_ == Link::Up; }
+  // Lets a benchmark sleep until the service has sent something instead of spinning beside it.
+  bool WaitReadableForTesting(int timeout_ms) const { return socket_.WaitReadable(timeout_ms); }
 
  private:
   enum class Link {

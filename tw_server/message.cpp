@@ -27,9 +27,9 @@ std::uint32_t Get32(const char* in) {
   return value;
 }
 
-bool Plausible(const MessageHeader& header) {
-  return header.totalLength >= kHeaderSize && header.totalLength <= kMaxMessageLength &&
-         header.payloadLength <= kMaxMessageLength;
+bool Plausible(const MessageHeader& header, std::uint32_t max_length) {
+  return header.totalLength >= kHeaderSize && header.totalLength <= max_length &&
+         header.payloadLength <= max_length;
 }
 
 }  // namespace
@@ -58,12 +58,26 @@ platform::Result<std::vector<char>> BuildMessage(MessageHeader header,
   constexpr std::uint32_t kLimit = std::numeric_limits<std::uint32_t>::max();
   if (payload.size() > kLimit - kHeaderSize)
     return platform::Error{"payload too large for one message"};
-  uLongf compressed_size = compressBound(static_cast<uLong>(payload.size()));
+  // zlib's window and hash table sized to the payload (the defaults from 32 KiB on): a small
+  // message then costs a small table to set up rather than the defaults' quarter megabyte. The
+  // stream names its window, so every reader expands it alike.
+  int window_bits = 9;
+  while (window_bits < 15 && (std::size_t{1} << window_bits) < payload.size()) ++window_bits;
+  z_stream stream{};
+  int status = deflateInit2(&stream, kCompressionLevel, Z_DEFLATED, window_bits, window_bits - 7,
+                            Z_DEFAULT_STRATEGY);
+  if (status != Z_OK)
+    return platform::Error{"cannot compress the payload (zlib " + std::to_string(status) + ")"};
+  uLong compressed_size = deflateBound(&stream, static_cast<uLong>(payload.size()));
   std::vector<char> message(kHeaderSize + compressed_size);
-  int status =
-      compress(reinterpret_cast<Bytef*>(message.data() + kHeaderSize), &compressed_size,
-               reinterpret_cast<const Bytef*>(payload.data()), static_cast<uLong>(payload.size()));
-  if (status != Z_OK || compressed_size > kLimit - kHeaderSize)
+  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(payload.data()));
+  stream.avail_in = static_cast<uInt>(payload.size());
+  stream.next_out = reinterpret_cast<Bytef*>(message.data() + kHeaderSize);
+  stream.avail_out = static_cast<uInt>(compressed_size);
+  status = deflate(&stream, Z_FINISH);
+  compressed_size = stream.total_out;
+  deflateEnd(&stream);
+  if (status != Z_STREAM_END || compressed_size > kLimit - kHeaderSize)
     return platform::Error{"cannot compress the payload (zlib " + std::to_string(status) + ")"};
   message.resize(kHeaderSize + compressed_size);
   header.totalLength = static_cast<std::uint32_t>(message.size());
@@ -92,8 +106,8 @@ std::span<char> MessageStream::Prepare() {
   std::size_t wanted = kReceiveChunk;
   if (buffered() >= kHeaderSize) {
     MessageHeader header = ReadHeader(buffer_.data() + start_);
-    if (Plausible(header) && header.totalLength > buffered())
-      wanted = std::max(wanted, header.totalLength - buffered());
+    if (Plausible(header, max_length_) && header.totalLength > buffered())
+      wanted = std::max(wanted, std::min<std::size_t>(header.totalLength - buffered(), buffered()));
   }
   // Consumed bytes go first, so the buffer never grows beyond one message and a chunk.
   if (start_ > 0) {
@@ -124,7 +138,7 @@ MessageStream::State MessageStream::Front(MessageHeader* header,
   // No length is read before the whole header is there.
   if (buffered() < kHeaderSize) return State::NeedMore;
   MessageHeader front = ReadHeader(buffer_.data() + start_);
-  if (!Plausible(front)) return State::Malformed;
+  if (!Plausible(front, max_length_)) return State::Malformed;
   if (buffered() < front.totalLength) return State::NeedMore;
   *header = front;
   *message = {buffer_.data() + start_, front.totalLength};

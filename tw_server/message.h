@@ -24,6 +24,8 @@ inline constexpr std::size_t kHeaderSize = 12;
 // Bound on totalLength and payloadLength taken from a peer: far above any page, map or file
 // the game exchanges, far below what would let a peer exhaust memory.
 inline constexpr std::uint32_t kMaxMessageLength = 64u << 20;
+// zlib's level for every payload sent (zlib's default, -1): both peers expand any level.
+inline constexpr int kCompressionLevel = -1;
 
 struct MessageHeader {
   std::uint16_t id = 0;
@@ -36,7 +38,7 @@ struct MessageHeader {
 void WriteHeader(const MessageHeader& header, char* out);  // 12 bytes
 MessageHeader ReadHeader(const char* in);                  // 12 bytes
 
-// Compresses `payload` (default level) and frames it under `header`'s id, language and version;
+// Compresses `payload` (kCompressionLevel) and frames it under `header`'s id, language and version;
 // the lengths are filled in. An error when zlib fails or the message would not fit the header.
 platform::Result<std::vector<char>> BuildMessage(MessageHeader header,
                                                  std::span<const char> payload);
@@ -50,14 +52,18 @@ platform::Status ExpandPayload(const MessageHeader& header, std::span<const char
 // Commit); whole messages come out at the front (Front + Pop).
 class MessageStream {
  public:
+  // `max_length`: the largest totalLength and payloadLength taken from this peer.
+  explicit MessageStream(std::uint32_t max_length = kMaxMessageLength) : max_length_(max_length) {}
+
   enum class State {
     NeedMore,   // the front message is not complete yet
     Ready,      // a whole message is at the front
     Malformed,  // the front header's lengths are impossible or over the bound: drop the stream
   };
 
-  // Room for more bytes: at least a receive chunk, and the rest of the front message when its
-  // header is known, so a large message arrives in few receives.
+  // Room for more bytes: at least a receive chunk, and toward the rest of the front message when
+  // its header is known, growing with what has arrived (so a large message arrives in few
+  // receives, and a peer that only declares a large message gets no large buffer).
   std::span<char> Prepare();
   void Commit(std::size_t bytes);
   void Append(std::span<const char> bytes);
@@ -70,6 +76,7 @@ class MessageStream {
   std::size_t buffered() const { return end_ - start_; }
 
  private:
+  std::uint32_t max_length_;
   std::vector<char> buffer_;
   std::size_t start_ = 0;  // first byte not yet consumed
   std::size_t end_ = 0;    // one past the last byte received

@@ -1,26 +1,40 @@
-// Round trips through the client to the loopback service (on a thread of this process),
-// against zlib alone doing the same compress and expand of the same payload in the same run.
-//   BM_RequestRoundTrip/N  an N-byte request, answered by an empty list
-//   BM_AnswerRoundTrip/N   a small request, answered by an N-byte file
-//   BM_ZlibAlone/N         compress + uncompress of the N-byte payload
-// The client's overhead beyond zlib is RoundTrip / ZlibAlone for the same N.
+// A file answer's round trip through the online-service client (the code behind "TW_Server.DLL")
+// to the real `online_service` program, raced in the same run against zlib alone compressing and
+// expanding the same answer bytes.
+//
+// Each row is one answer size and payload kind; its pairs alternate (round trip, zlib; then
+// zlib, round trip; ...), so drift on a shared machine touches both sides alike. A row prints
+// the median of each side and their ratio:
+//   round_trip_us  request sent until its answer is ready in the client (wall time)
+//   zlib_us        zlib's one-call compress (at the level messages use, default window) and
+//                  uncompress of the answer payload; messages size their window to the payload,
+//                  so below 32 KiB the service compresses for less than this peer
+//   ratio          round_trip_us / zlib_us: what the network, the service and the client add
+// Kinds: "text" is page-like text; "mixed" alternates text with blocks of noise, as a file
+// package holding pictures does.
 #include <benchmark/benchmark.h>
+#include <signal.h>
 #include <zlib.h>
 
-#include <atomic>
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "messaging/command_list.h"
-#include "outside/online_service/service.h"
+#include "platform/process.h"
 #include "platform/testing.h"
 #include "tw_server/client.h"
+#include "tw_server/message.h"
 #include "tw_server/tw_server.h"
 
 namespace {
 
-// Page-like text: words from a small vocabulary, so it compresses as pages and tables do.
+using Clock = std::chrono::steady_clock;
+
 std::string TextOf(size_t size) {
   static const char* kWords[] = {"#text", "castle", "<%name>", "gold", "{LW_show&",
                                  "tower", "\n",     "army",    "1024", "~label~"};
@@ -35,54 +49,109 @@ std::string TextOf(size_t size) {
   return text;
 }
 
-std::string Encode(const char* name, const std::string& argument) {
-  messaging::CommandList list;
-  list.AddCommand(name);
-  for (const std::string& a : {argument, std::string("01"), std::string("key")})
-    list.AddArgument(a.data(), static_cast<int>(a.size()));
+std::string MixedOf(size_t size) {
+  std::string bytes = TextOf(size);
+  std::uint32_t state = 11;
+  // Every other 512-byte block becomes noise.
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if ((i / 512) % 2 == 0) continue;
+    state = state * 1664525 + 1013904223;
+    bytes[i] = static_cast<char>(state >> 24);
+  }
+  return bytes;
+}
+
+std::string Binary(const messaging::CommandList& list) {
   std::string bytes(static_cast<size_t>(list.WriteBinary(nullptr, 0)), '\0');
   list.WriteBinary(bytes.data(), static_cast<int>(bytes.size()));
   return bytes;
 }
 
+// What the browser sends for one cache file, and what the service answers to it.
+std::string FileRequest(const std::string& name) {
+  messaging::CommandList list;
+  list.AddCommand("file");
+  for (const std::string& a : {name, std::string("0"), std::string("01"), std::string("key")})
+    list.AddArgument(a.data(), static_cast<int>(a.size()));
+  return Binary(list);
+}
+
+std::string FileAnswer(const std::string& name, const std::string& bytes) {
+  messaging::CommandList list;
+  list.AddCommand("LW_cfile");
+  for (const std::string& a : {bytes, name, std::string("01")})
+    list.AddArgument(a.data(), static_cast<int>(a.size()));
+  return Binary(list);
+}
+
+[[noreturn]] void Die(const std::string& why) {
+  std::fprintf(stderr, "bench_tw_server: %s\n", why.c_str());
+  std::exit(1);
+}
+
+// The service program on a folder of its own, and a client configured for it.
 class Loopback {
  public:
   Loopback() {
-    auto started = online_service::Service::Start(0, root_.path());
-    if (!started) std::abort();
-    service_ = std::move(started).value();
-    thread_ = std::thread([this] { service_->Run(stop_); });
+    auto program = platform::process::OwnFolder() / "online_service";
+    auto child = platform::process::Start(
+        "/bin/sh", {"-c", "exec \"$0\" --port 0 --root \"$1\" > \"$2\"", program.string(),
+                    root_.path().string(), (host_ / "port").string()});
+    if (!child) Die(child.error());
+    child_ = std::make_unique<platform::process::Child>(*child);
+    std::string printed;
+    for (auto until = Clock::now() + std::chrono::seconds(10);
+         printed.find('\n') == std::string::npos; printed = ReadPrinted()) {
+      if (Clock::now() > until || child_->TryWait()) Die("online_service did not start");
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    int port = std::atoi(printed.c_str() + 5);
     platform::testing::WriteBytes(host_ / "Internet" / "vrimc.ini",
                                   "vrimserver_addr_1 127.0.0.1\nvrimserver_port " +
-                                      std::to_string(service_->port()) +
+                                      std::to_string(port) +
                                       "\nvrimserver_lang 1\nvrimserver_vers 1\n");
     client_ = std::make_unique<tw_server::Client>(host_.path());
+    if (client_->InitAll() != 1) Die("the client did not start");
   }
   ~Loopback() {
-    stop_.store(true);
-    thread_.join();
+    client_->CloseAll();
+    ::kill(child_->pid(), SIGTERM);
+    child_->Wait();
   }
+
   void AddFile(const std::string& name, const std::string& bytes) {
     platform::testing::WriteBytes(root_ / name, bytes);
   }
-  // One request through the client until its answer is ready; the answer's length.
-  int RoundTrip(const std::string& request) {
+
+  // One request until its answer is ready, polled as a host's loop would call the client, minus
+  // the frame pacing: between polls it sleeps until bytes arrive. (Spinning instead would share
+  // a processor with the service, which the system tends to wake on the spinner's own.) The
+  // answer's bytes are checked against `expected`.
+  double RoundTripUs(const std::string& request, const std::string& expected) {
+    auto start = Clock::now();
     unsigned long id = client_->SendRequest(request.data(), static_cast<int>(request.size()));
     char* data = nullptr;
     int length = 0;
-    // Polls as a frame loop would, but without holding the processor that the service needs.
-    while (client_->GetRequestResult(id, &data, &length) != tw_server::REQUEST_READY)
-      std::this_thread::yield();
+    auto until = start + std::chrono::seconds(30);
+    while (client_->GetRequestResult(id, &data, &length) != tw_server::REQUEST_READY) {
+      if (Clock::now() > until) Die("no answer within 30 s");
+      client_->WaitReadableForTesting(100);
+    }
+    double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    if (std::string_view(data, static_cast<size_t>(length)) != expected) Die("wrong answer");
     client_->CloseRequest(id);
-    return length;
+    return us;
   }
 
  private:
+  std::string ReadPrinted() {
+    std::string text = platform::testing::ReadBytes(host_ / "port");
+    return text == "<missing>" ? std::string() : text;
+  }
+
   platform::testing::TempDir root_;
   platform::testing::TempDir host_;
-  std::unique_ptr<online_service::Service> service_;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
+  std::unique_ptr<platform::process::Child> child_;
   std::unique_ptr<tw_server::Client> client_;
 };
 
@@ -91,40 +160,76 @@ Loopback& Shared() {
   return loopback;
 }
 
-void BM_RequestRoundTrip(benchmark::State& state) {
-  std::string request = Encode("put", TextOf(static_cast<size_t>(state.range(0))));
-  for (auto _ : state) benchmark::DoNotOptimize(Shared().RoundTrip(request));
-  state.SetBytesProcessed(state.iterations() * state.range(0));
-}
-
-void BM_AnswerRoundTrip(benchmark::State& state) {
-  std::string name = "file" + std::to_string(state.range(0));
-  Shared().AddFile(name, TextOf(static_cast<size_t>(state.range(0))));
-  std::string request = Encode("file", name);
-  for (auto _ : state) benchmark::DoNotOptimize(Shared().RoundTrip(request));
-  state.SetBytesProcessed(state.iterations() * state.range(0));
-}
-
-void BM_ZlibAlone(benchmark::State& state) {
-  std::string payload = Encode("put", TextOf(static_cast<size_t>(state.range(0))));
-  std::string compressed(compressBound(payload.size()), '\0');
-  std::string expanded(payload.size(), '\0');
-  for (auto _ : state) {
-    uLongf packed = compressed.size();
-    compress(reinterpret_cast<Bytef*>(compressed.data()), &packed,
-             reinterpret_cast<const Bytef*>(payload.data()), payload.size());
-    uLongf unpacked = expanded.size();
-    uncompress(reinterpret_cast<Bytef*>(expanded.data()), &unpacked,
-               reinterpret_cast<const Bytef*>(compressed.data()), packed);
-    benchmark::DoNotOptimize(unpacked);
+// zlib alone on the answer payload, into buffers made once.
+class ZlibAlone {
+ public:
+  explicit ZlibAlone(const std::string& payload)
+      : payload_(payload), packed_(compressBound(payload.size())), unpacked_(payload.size()) {}
+  double Us() {
+    auto start = Clock::now();
+    uLongf packed = packed_.size();
+    compress2(packed_.data(), &packed, reinterpret_cast<const Bytef*>(payload_.data()),
+              payload_.size(), tw_server::kCompressionLevel);
+    uLongf unpacked = unpacked_.size();
+    int status = uncompress(unpacked_.data(), &unpacked, packed_.data(), packed);
+    double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    if (status != Z_OK || unpacked != payload_.size()) Die("zlib failed");
+    return us;
   }
-  state.SetBytesProcessed(state.iterations() * state.range(0));
+
+ private:
+  const std::string& payload_;
+  std::vector<Bytef> packed_;
+  std::vector<Bytef> unpacked_;
+};
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  size_t n = values.size();
+  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// 1 KiB, 64 KiB and 1 MiB, each measured side by side. Wall time: the service's share of a
-// round trip runs on its own thread.
-BENCHMARK(BM_ZlibAlone)->Arg(1 << 10)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
-BENCHMARK(BM_RequestRoundTrip)->Arg(1 << 10)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
-BENCHMARK(BM_AnswerRoundTrip)->Arg(1 << 10)->Arg(64 << 10)->Arg(1 << 20)->UseRealTime();
+void BM_FileAnswer(benchmark::State& state, bool mixed) {
+  size_t size = static_cast<size_t>(state.range(0));
+  std::string name = (mixed ? "mixed" : "text") + std::to_string(size);
+  std::string bytes = mixed ? MixedOf(size) : TextOf(size);
+  Loopback& loopback = Shared();
+  loopback.AddFile(name, bytes);
+  std::string request = FileRequest(name);
+  std::string answer = FileAnswer(name, bytes);
+  ZlibAlone zlib(answer);
+  // Enough pairs for a steady median, within a few seconds per row.
+  int pairs =
+      static_cast<int>(std::clamp<size_t>((64u << 20) / std::max<size_t>(size, 1), 15, 400));
+  for (int i = 0; i < 3; ++i) {
+    loopback.RoundTripUs(request, answer);
+    zlib.Us();
+  }
+  std::vector<double> round_trip, alone;
+  for (auto _ : state) {
+    for (int i = 0; i < pairs; ++i) {
+      if (i % 2 == 0) {
+        round_trip.push_back(loopback.RoundTripUs(request, answer));
+        alone.push_back(zlib.Us());
+      } else {
+        alone.push_back(zlib.Us());
+        round_trip.push_back(loopback.RoundTripUs(request, answer));
+      }
+    }
+  }
+  double rt = Median(round_trip), z = Median(alone);
+  state.counters["round_trip_us"] = rt;
+  state.counters["zlib_us"] = z;
+  state.counters["ratio"] = rt / z;
+  state.counters["pairs"] = static_cast<double>(round_trip.size());
+}
+
+void Rows(benchmark::internal::Benchmark* b) {
+  for (long size : {1L << 10, 64L << 10, 256L << 10, 1L << 20, 4L << 20}) b->Arg(size);
+  b->Iterations(1)->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(BM_FileAnswer, text, false)->Apply(Rows);
+BENCHMARK_CAPTURE(BM_FileAnswer, mixed, true)->Apply(Rows);
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include "outside/online_service/answer.h"
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "messaging/command_list.h"
-#include "outside/online_service/service.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -22,21 +23,44 @@ std::string_view Name(const Command& command, int index) {
   return bytes.substr(0, bytes.find('\0'));
 }
 
-std::optional<std::string> ReadInside(const fs::path& root, std::string_view name) {
-  auto path = platform::paths::ResolveInside(root, name);
-  if (!path || !fs::is_regular_file(*path)) return std::nullopt;
-  auto bytes = platform::files::ReadFile(*path);
-  if (!bytes) return std::nullopt;
-  return std::move(*bytes);
-}
+// Reads the files of one answer, charging their sizes to a budget; once a file would overrun it
+// the answer is abandoned (a caller hands such requests to a worker).
+class FileReader {
+ public:
+  FileReader(const fs::path& root, std::uint64_t budget) : root_(root), budget_(budget) {}
+
+  bool over_budget() const { return over_budget_; }
+
+  std::optional<std::string> Read(std::string_view name) {
+    if (over_budget_) return std::nullopt;
+    auto path = platform::paths::ResolveInside(root_, name);
+    std::error_code error;
+    if (!path || !fs::is_regular_file(*path, error)) return std::nullopt;
+    std::uint64_t size = fs::file_size(*path, error);
+    if (error) return std::nullopt;
+    if (size > budget_) {
+      over_budget_ = true;
+      return std::nullopt;
+    }
+    budget_ -= size;
+    auto bytes = platform::files::ReadFile(*path);
+    if (!bytes) return std::nullopt;
+    return std::move(*bytes);
+  }
+
+ private:
+  const fs::path& root_;
+  std::uint64_t budget_;
+  bool over_budget_ = false;
+};
 
 void AddArgument(CommandList& list, std::string_view bytes) {
   list.AddArgument(bytes.data(), static_cast<int>(bytes.size()));
 }
 
-void AddFile(CommandList& reply, const fs::path& root, std::string_view resource,
+void AddFile(CommandList& reply, FileReader& files, std::string_view resource,
              std::string_view cache_name) {
-  if (auto bytes = ReadInside(root, resource)) {
+  if (auto bytes = files.Read(resource)) {
     AddArgument(reply, *bytes);
     AddArgument(reply, cache_name);
   }
@@ -74,16 +98,18 @@ void AddTableRows(CommandList& reply, std::string_view table, std::string_view t
 
 }  // namespace
 
-std::string AnswerRequest(const fs::path& root, std::span<const char> request) {
+std::optional<std::string> AnswerRequest(const fs::path& root, std::span<const char> request,
+                                         std::uint64_t file_budget) {
+  FileReader files(root, file_budget);
   CommandList commands;
   commands.ReadBinary(request.data(), static_cast<int>(request.size()));
   CommandList reply;
-  for (int i = 0; i < commands.count; ++i) {
+  for (int i = 0; i < commands.count && !files.over_budget(); ++i) {
     const Command& command = commands.commands[i];
     std::string_view name = command.name;
     if (command.argc < 2) continue;
     if (name == "open") {
-      if (auto page = ReadInside(root, Name(command, 0))) {
+      if (auto page = files.Read(Name(command, 0))) {
         reply.AddCommand("LW_show");
         AddArgument(reply, *page);
         AddArgument(reply, {command.args[1], static_cast<size_t>(command.arglens[1])});
@@ -91,27 +117,41 @@ std::string AnswerRequest(const fs::path& root, std::span<const char> request) {
     } else if (name == "get" || name == "dnfile") {
       reply.AddCommand("LW_cfile");
       for (int k = 0; k < (command.argc - 2) / 2; ++k)
-        AddFile(reply, root, Name(command, 2 * k), Name(command, 2 * k + 1));
+        AddFile(reply, files, Name(command, 2 * k), Name(command, 2 * k + 1));
       AddArgument(reply, Gid(command));
     } else if (name == "GETTBL" && command.argc >= 4 && Name(command, 1) == "0") {
       // A table the browser holds no rows of yet: its rows come from "<table>.tbl", one row a
       // line, cells separated by tabs. The sample tables never change, so later asks (with
       // rows) get nothing.
-      if (auto rows = ReadInside(root, std::string(Name(command, 0)) + ".tbl")) {
+      if (auto rows = files.Read(std::string(Name(command, 0)) + ".tbl")) {
         AddTableRows(reply, Name(command, 0), *rows, Gid(command));
       }
     } else if (name == "file" && command.argc >= 3) {
       // A page's file element asks for one cache file by its name (and the time of the copy it
       // has, which this service does not compare).
       reply.AddCommand("LW_cfile");
-      AddFile(reply, root, Name(command, 0), Name(command, 0));
+      AddFile(reply, files, Name(command, 0), Name(command, 0));
       AddArgument(reply, Gid(command));
     }
   }
+  if (files.over_budget()) return std::nullopt;
   int size = reply.WriteBinary(nullptr, 0);
   std::string bytes(static_cast<size_t>(size > 0 ? size : 0), '\0');
   reply.WriteBinary(bytes.data(), size);
   return bytes;
+}
+
+std::optional<std::vector<char>> AnswerMessage(const fs::path& root,
+                                               const tw_server::MessageHeader& header,
+                                               std::span<const char> message,
+                                               std::uint64_t file_budget) {
+  std::string request(header.payloadLength, '\0');
+  if (!tw_server::ExpandPayload(header, message.subspan(tw_server::kHeaderSize), request.data()))
+    return std::vector<char>();
+  auto answer = AnswerRequest(root, request, file_budget);
+  if (!answer) return std::nullopt;
+  auto framed = tw_server::BuildMessage(header, *answer);
+  return framed ? std::move(*framed) : std::vector<char>();
 }
 
 }  // namespace online_service

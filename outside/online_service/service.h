@@ -1,32 +1,42 @@
 // The loopback online service: speaks the tw_server wire format (12-byte header, zlib payload)
-// on 127.0.0.1 and answers each request's command list from one folder, the way the game's
-// service answers pages and files:
-//   open&NAME&GID&KEY                 -> LW_show (the bytes of NAME, GID)
-//   get|dnfile&RES&NAME...&GID&KEY    -> LW_cfile (bytes of RES, NAME)... GID
-//   file&NAME&TIME&GID&KEY            -> LW_cfile (bytes of NAME, NAME) GID
-//   anything else                     -> nothing (an empty list when nothing else answers)
-// Every name is resolved inside the folder; a name that would lead out of it, or a file that does
-// not open, is left out of the answer.
+// on 127.0.0.1 and answers each request's command list from one folder (answer.h says what it
+// answers), the way the game's service answers pages and files.
 //
-// A Service runs on one thread (Run) and serves many clients at once without ever blocking on
-// one of them; another thread stops it through the flag given to Run.
+// One thread (Run) serves every connection without ever blocking on one of them; requests whose
+// files hold more than 64 KiB are answered on a small pool of threads, and each
+// connection's answers still go out in the order of its requests. What a peer can make the
+// service hold is bounded:
+//   - a request may declare at most kMaxRequestLength bytes (packed and expanded), and its
+//     buffer grows only with the bytes that actually arrive;
+//   - a connection has at most kMaxWaitingAnswers requests being answered; beyond that its
+//     further requests wait unread in the network;
+//   - a connection whose unsent answers would pass kMaxQueuedOutput is dropped (it stopped
+//     reading); one answer larger than that on its own still goes;
+//   - past the process's handle limit the service keeps a few handles spare for the files it
+//     answers with, closes the connection idle the longest to let a new one in, and otherwise
+//     stops accepting for a growing while instead of retrying at once.
+// Another thread stops the service through the flag given to Run.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <memory>
-#include <span>
-#include <string>
 #include <vector>
 
+#include "outside/online_service/answer_pool.h"
 #include "platform/net.h"
 #include "platform/result.h"
 
 namespace online_service {
 
-// The answer payload (binary command list) for one request payload.
-std::string AnswerRequest(const std::filesystem::path& root, std::span<const char> request);
+// Far above any request the browser builds (a few names), far below what would let a peer make
+// the service inflate a large buffer per request.
+inline constexpr std::uint32_t kMaxRequestLength = 1u << 20;
+inline constexpr std::size_t kMaxWaitingAnswers = 16;
+inline constexpr std::size_t kMaxQueuedOutput = 16u << 20;
 
 class Service {
  public:
@@ -42,15 +52,38 @@ class Service {
 
  private:
   struct Connection;
-  Service(platform::net::TcpListener listener, std::filesystem::path root);
-  void AcceptAll();
-  // False when the connection is over (closed, broken, or sent an impossible header).
+  using TimePoint = std::chrono::steady_clock::time_point;
+
+  Service(platform::net::TcpListener listener, std::filesystem::path root,
+          platform::net::TcpSocket wake_receive, platform::net::TcpSocket wake_send);
+  void AcceptWaiting();
+  bool EvictIdlest();
+  void BackOffAccepting();
+  void DrainWakes();
+  // Each false when the connection is over (closed, broken, impossible header, or it let its
+  // answers pile up).
   bool ReadFrom(Connection& connection);
+  bool TakeRequests(Connection& connection);
+  bool CollectAnswers(Connection& connection);
   bool WriteTo(Connection& connection);
+  void Drop(Connection& connection);
 
   platform::net::TcpListener listener_;
   std::filesystem::path root_;
+  // Pool threads wake the connection loop by a byte through this loopback pair; at most one
+  // byte is on its way (`wake_pending_`).
+  platform::net::TcpSocket wake_receive_;
+  platform::net::TcpSocket wake_send_;
+  std::atomic<bool> wake_pending_{false};
   std::vector<std::unique_ptr<Connection>> connections_;
+  std::uint64_t next_connection_id_ = 1;
+  // At most this many connections once the handle limit was met; a new one displaces the
+  // idlest.
+  std::size_t connection_ceiling_ = std::numeric_limits<std::size_t>::max();
+  TimePoint accept_resume_{};  // the listener is not looked at before this
+  int accept_backoff_ms_ = 0;  // the last wait; grows while accepting stays impossible
+  // Last: its threads end before the sockets they wake through go.
+  std::unique_ptr<AnswerPool> pool_;
 };
 
 }  // namespace online_service

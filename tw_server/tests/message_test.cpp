@@ -41,6 +41,24 @@ TEST(TwMessage, StreamWaitsForWholeMessagesAndFindsTheirEnds) {
   EXPECT_EQ(stream.buffered(), 0u);
 }
 
+TEST(TwMessage, StreamBoundsDeclaredLengthsAndGrowsOnlyWithArrivingBytes) {
+  char head[kHeaderSize];
+  WriteHeader({1, 0, 0, 60u << 20, 60u << 20}, head);
+  MessageStream stream;
+  stream.Append(std::span<const char>(head, kHeaderSize));
+  // A header alone does not buy a buffer of the size it declares.
+  EXPECT_LT(stream.Prepare().size(), 1u << 20);
+  stream.Append(std::string(3u << 20, 'x'));
+  EXPECT_GE(stream.Prepare().size(), 1u << 20);  // but a big message still comes in big reads
+  MessageHeader header;
+  std::span<const char> whole;
+  EXPECT_EQ(stream.Front(&header, &whole), MessageStream::State::NeedMore);
+
+  MessageStream bounded(1u << 20);
+  bounded.Append(std::span<const char>(head, kHeaderSize));
+  EXPECT_EQ(bounded.Front(&header, &whole), MessageStream::State::Malformed);
+}
+
 TEST(TwMessage, EmptyPayloadRoundTrips) {
   auto message = BuildMessage({1, 0, 0, 0, 0}, {});
   ASSERT_TRUE(message.ok());

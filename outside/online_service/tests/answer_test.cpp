@@ -1,3 +1,5 @@
+#include "outside/online_service/answer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "messaging/command_list.h"
-#include "outside/online_service/service.h"
 #include "platform/testing.h"
 
 namespace online_service {
@@ -52,7 +53,7 @@ class Answers : public ::testing::Test {
     platform::testing::WriteBytes(outside_ / "secret", "no");
   }
   std::string Answer(const std::string& name, std::vector<std::string> arguments) {
-    return Describe(AnswerRequest(root_.path(), Request(name, std::move(arguments))));
+    return Describe(*AnswerRequest(root_.path(), Request(name, std::move(arguments))));
   }
 
   platform::testing::TempDir root_;
@@ -108,8 +109,8 @@ TEST_F(Answers, SeveralCommandsAnswerInOrder) {
   std::string bytes(static_cast<size_t>(list.WriteBinary(nullptr, 0)), '\0');
   list.WriteBinary(bytes.data(), static_cast<int>(bytes.size()));
   // "get" with one resource argument and no pair to name it: only the GID.
-  EXPECT_EQ(Describe(AnswerRequest(root_.path(), bytes)), "LW_cfile(01) LW_show(#page,01)");
-  EXPECT_EQ(AnswerRequest(root_.path(), {}), std::string(2, '\0'));
+  EXPECT_EQ(Describe(*AnswerRequest(root_.path(), bytes)), "LW_cfile(01) LW_show(#page,01)");
+  EXPECT_EQ(*AnswerRequest(root_.path(), {}), std::string(2, '\0'));
 }
 
 }  // namespace

@@ -111,6 +111,23 @@ TEST_F(ServiceThread, ServesManyClientsAtOnceWithLargePages) {
   }
 }
 
+TEST_F(ServiceThread, AnswersInTheOrderOfTheRequestsWhateverTheirSize) {
+  // The large file goes to the service's pool, the small pages are answered at once.
+  platform::testing::WriteBytes(root_ / "big.zep", std::string(3 << 20, 'b'));
+  platform::testing::WriteBytes(root_ / "small.zep", "small");
+  auto socket = platform::net::TcpSocket::Connect({127, 0, 0, 1}, service_->port(), 5000);
+  ASSERT_TRUE(socket.ok()) << socket.error();
+  std::string stream;
+  for (std::uint16_t id = 1; id <= 4; ++id)
+    stream += tw_server::testing::Answer(id, OpenRequest(id == 2 ? "big.zep" : "small.zep", "1"));
+  ASSERT_TRUE(socket->SendAll(stream.data(), stream.size()).ok());
+  for (std::uint16_t id = 1; id <= 4; ++id) {
+    tw_server::testing::Request answer = tw_server::testing::ReadRequest(*socket);
+    EXPECT_EQ(answer.header.id, id);
+    EXPECT_EQ(FirstArgument(answer.payload).size(), id == 2 ? 3u << 20 : 5u);
+  }
+}
+
 TEST(ServiceProgram, PrintsItsPortAndStopsOnTerm) {
   platform::testing::TempDir root;
   platform::testing::TempDir out;
