@@ -235,7 +235,7 @@ TEST_F(LoadedService, AnswersWellBehavedClientsWhateverTheOthersDo) {
     declared.totalLength = i % 2 ? (1u << 20) + 1 : 64u << 20;
     declared.payloadLength = 64u << 20;
     tw_server::WriteHeader(declared, header);
-    ASSERT_TRUE(oversized.back().SendAll(header, sizeof header).ok());
+    ASSERT_TRUE(oversized.back().SendAll(header, sizeof header, 10000).ok());
   }
   TcpSocket bomb = Connect();
   {
@@ -243,7 +243,7 @@ TEST_F(LoadedService, AnswersWellBehavedClientsWhateverTheOthersDo) {
     tw_server::MessageHeader header = tw_server::ReadHeader(message.data());
     header.payloadLength = 1000;
     tw_server::WriteHeader(header, message.data());
-    ASSERT_TRUE(bomb.SendAll(message.data(), message.size()).ok());
+    ASSERT_TRUE(bomb.SendAll(message.data(), message.size(), 10000).ok());
   }
 
   // The well-behaved clients: each asks for its own page (every tenth also for a page large

@@ -120,7 +120,7 @@ TEST_F(ServiceThread, AnswersInTheOrderOfTheRequestsWhateverTheirSize) {
   std::string stream;
   for (std::uint16_t id = 1; id <= 4; ++id)
     stream += tw_server::testing::Answer(id, OpenRequest(id == 2 ? "big.zep" : "small.zep", "1"));
-  ASSERT_TRUE(socket->SendAll(stream.data(), stream.size()).ok());
+  ASSERT_TRUE(socket->SendAll(stream.data(), stream.size(), 10000).ok());
   for (std::uint16_t id = 1; id <= 4; ++id) {
     tw_server::testing::Request answer = tw_server::testing::ReadRequest(*socket);
     EXPECT_EQ(answer.header.id, id);
