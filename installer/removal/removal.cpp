@@ -206,7 +206,10 @@ bool RemovalScope::Allows(const std::string& windows_path) const {
 bool RemovalScope::IsFolderAbove(const std::string& windows_path) const {
   if (!valid_ || HasDotDot(windows_path) || HasControlCharacter(windows_path)) return false;
   const std::string path = Normalize(windows_path);
-  return path.size() > 3 && IsStrictlyBelow(install_folder_, path);
+  if (path.size() <= 3) return false;
+  return IsStrictlyBelow(install_folder_, path) ||
+         (!own_group_.empty() && IsStrictlyBelow(own_group_, path) &&
+          IsStrictlyBelow(path, programs_));
 }
 
 bool RemoveListedFoldersAbove(const RemovalScope& scope, const std::vector<std::string>& entries) {

@@ -54,8 +54,9 @@ class RemovalScope {
   std::string Resolve(const std::string& entry) const;
   // True when `windows_path` may be deleted (see above).
   bool Allows(const std::string& windows_path) const;
-  // True when `windows_path` is a folder above the install folder, not a drive: one that may be
-  // removed when empty, and nothing else.
+  // True when `windows_path` is a folder above the install folder (not a drive), or one between
+  // the start menu's Programs folder and the game's own group: one that may be removed when
+  // empty, and nothing else.
   bool IsFolderAbove(const std::string& windows_path) const;
 
   const std::string& install_folder() const { return install_folder_; }

@@ -39,12 +39,12 @@ class UninstallTest : public ::testing::Test {
                     .ok());
   }
 
-  void WriteStrings(const std::string& extra) {
+  void WriteStrings(const std::string& extra, const std::string& game_dir = "Castellan") {
     WriteBytes(game_ / "Media/strings.txt",
                "STR_APP_TITLE\tCastellan\r\nMSG_CONFIRM_UNINSTALL\tRemove Castellan?\r\n"
                "MSG_UNINSTALL_SUCCESS\tCastellan was removed.\r\n"
                "MSG_UNINSTALL_FAIL\tCastellan could not be removed completely.\r\n"
-               "STR_YES\tYes\r\nSTR_NO\tNo\r\nPATH_GAME_DIR\tCastellan\r\n"
+               "STR_YES\tYes\r\nSTR_NO\tNo\r\nPATH_GAME_DIR\t" + game_dir + "\r\n"
                "TXT_GAME_ICON_DESCR\tCastellan\r\n" +
                    extra);
   }
@@ -126,6 +126,7 @@ TEST_F(UninstallTest, FoldersTheInstallerMadeGoWhenEmptyOthersStay) {
   for (bool made : {true, false}) {
     SCOPED_TRACE(made);
     if (!made) SetUp();
+    WriteStrings("", "Studio\\Castellan");  // the group this game's strings name
     WriteBytes(game_ / "engine.exe", "e");
     WriteBytes(root_ / "drive_c/Users/Player/Start Menu/Programs/Studio/Castellan/Castellan.lnk",
                "l");
