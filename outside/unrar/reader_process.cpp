@@ -10,6 +10,7 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -133,10 +134,14 @@ void SendHeader(ChildChannel& channel, archive_entry* entry, const EntryCheck* c
   channel.Flush();
 }
 
-void SendData(ChildChannel& channel, archive* reader) {
+// Sends the current entry's bytes and, at the end, whether they matched the CRC its header
+// declares. The CRC is taken here, over exactly the bytes sent, so the check runs beside the
+// parent's writing; bytes the library got wrong fail it all the same.
+void SendData(ChildChannel& channel, archive* reader, const EntryCheck* check) {
   const void* block = nullptr;
   size_t size = 0;
   la_int64_t offset = 0;
+  uLong crc = crc32(0, nullptr, 0);
   for (;;) {
     int status = archive_read_data_block(reader, &block, &size, &offset);
     if (status == ARCHIVE_EOF) break;
@@ -147,6 +152,7 @@ void SendData(ChildChannel& channel, archive* reader) {
       return;
     }
     const char* bytes = static_cast<const char*>(block);
+    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(bytes), size);
     while (size > 0) {
       size_t frame = std::min(size, kFrame);
       channel.Number(frame);
@@ -156,8 +162,9 @@ void SendData(ChildChannel& channel, archive* reader) {
       size -= frame;
     }
   }
+  const bool matches = !check || !check->has_crc || static_cast<std::uint32_t>(crc) == check->crc;
   channel.Number(0);
-  channel.Number(ERAR_SUCCESS);
+  channel.Number(matches ? ERAR_SUCCESS : ERAR_BAD_DATA);
   channel.Flush();
 }
 
@@ -181,7 +188,8 @@ void SendData(ChildChannel& channel, archive* reader) {
   channel.Number(opened ? ERAR_SUCCESS : ERAR_BAD_ARCHIVE);
   channel.Flush();
   if (!opened) ::_exit(0);
-  size_t index = 0;  // of the entry the next header belongs to
+  size_t index = 0;                     // of the entry the next header belongs to
+  const EntryCheck* current = nullptr;  // what the current entry's data must match
   for (;;) {
     switch (channel.Command()) {
       case kNextHeader: {
@@ -194,9 +202,9 @@ void SendData(ChildChannel& channel, archive* reader) {
           channel.Number(static_cast<std::uint64_t>(FailureCode(reader)));
           channel.Flush();
         } else {
-          const EntryCheck* check = index < checks.size() ? &checks[index] : nullptr;
+          current = index < checks.size() ? &checks[index] : nullptr;
           ++index;
-          SendHeader(channel, entry, check);
+          SendHeader(channel, entry, current);
         }
         break;
       }
@@ -205,7 +213,7 @@ void SendData(ChildChannel& channel, archive* reader) {
         channel.Flush();
         break;
       case kData:
-        SendData(channel, reader);
+        SendData(channel, reader, current);
         break;
       default:
         ::_exit(0);

@@ -2,10 +2,10 @@
 //
 // The library version the platform has can hand back memory it has already released when it
 // reads some crafted RAR5 archives. Whatever it does wrong stays inside the child: the parent
-// receives each entry's header and its bytes over a socket, checks every size it is told,
-// checks the bytes against the entry's CRC, and takes a child that dies, hangs or talks
-// nonsense for damaged data (ERAR_BAD_DATA). Nothing the child does can touch the host's
-// memory.
+// receives each entry's header and its bytes over a socket, checks every size it is told, and
+// takes a child that dies, hangs or talks nonsense for damaged data (ERAR_BAD_DATA). The child
+// takes the CRC of exactly the bytes it sends, so bytes the library got wrong fail the entry's
+// check. Nothing the child does can touch the host's memory.
 //
 // One ReaderProcess belongs to one thread at a time.
 #pragma once

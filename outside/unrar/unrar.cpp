@@ -4,7 +4,6 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -148,19 +147,17 @@ class TempOutput {
 
 // Reads the current entry's data to the end, handing each block to `sink` and the progress
 // callback. ERAR_BAD_DATA when the bytes differ from what the entry's header declares (their
-// count or their CRC): the library does not always notice a missing volume, and never checks
-// stored RAR4 data.
+// count here; their CRC in the reader): the library does not always notice a missing volume,
+// and never checks stored RAR4 data.
 template <class Sink>
 int ReadEntryData(ArchiveHandle& handle, Sink sink) {
   handle.has_entry = false;
   const unrar::EntryHeader& entry = handle.entry;
   if (!entry.verifiable) return ERAR_BAD_DATA;
   std::uint64_t total = 0;
-  uLong crc = crc32(0, nullptr, 0);
   int result = handle.reader->ReadData([&](const char* block, size_t size) {
     if (!sink(block, size)) return int{ERAR_EWRITE};
     total += size;
-    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(block), size);
     if (handle.progress) {
       int chunk = static_cast<int>(std::min<size_t>(size, 0x7FFFFFFF));
       if (handle.progress(reinterpret_cast<unsigned char*>(const_cast<char*>(block)), chunk) == 0)
@@ -170,7 +167,6 @@ int ReadEntryData(ArchiveHandle& handle, Sink sink) {
   });
   if (result != ERAR_SUCCESS) return result;
   if (entry.size_known && total != entry.size) return ERAR_BAD_DATA;
-  if (entry.has_crc && static_cast<std::uint32_t>(crc) != entry.crc) return ERAR_BAD_DATA;
   return ERAR_SUCCESS;
 }
 
