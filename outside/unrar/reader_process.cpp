@@ -4,10 +4,10 @@
 #include <archive_entry.h>
 #include <fcntl.h>
 #include <locale.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -249,6 +249,8 @@ std::unique_ptr<ReaderProcess> ReaderProcess::Start(const std::vector<std::strin
     ServeArchive(sockets[1], volumes);
   }
   ::close(sockets[1]);
+  const timeval silence{kSilenceLimitMs / 1000, 0};
+  ::setsockopt(sockets[0], SOL_SOCKET, SO_RCVTIMEO, &silence, sizeof silence);
   std::unique_ptr<ReaderProcess> reader(new ReaderProcess(child, sockets[0]));
   std::uint64_t opened = 0;
   if (!reader->ReceiveNumber(&opened)) {
@@ -290,10 +292,8 @@ bool ReaderProcess::Receive(void* data, size_t size) {
   char* bytes = static_cast<char*>(data);
   while (size > 0) {
     if (socket_ < 0) return false;
-    pollfd ready{socket_, POLLIN, 0};
-    int polled = ::poll(&ready, 1, kSilenceLimitMs);
-    if (polled < 0 && errno == EINTR) continue;
-    ssize_t got = polled > 0 ? ::recv(socket_, bytes, size, 0) : -1;
+    // The socket's receive time-out (kSilenceLimitMs) bounds each wait.
+    ssize_t got = ::recv(socket_, bytes, size, MSG_WAITALL);
     if (got < 0 && errno == EINTR) continue;
     if (got <= 0) {
       Stop();  // died, hung or closed: nothing more comes from this child

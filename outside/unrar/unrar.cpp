@@ -105,8 +105,11 @@ void RemoveCreatedFolders(const std::vector<fs::path>& created) {
 class TempOutput {
  public:
   explicit TempOutput(const fs::path& target) {
-    path_ =
-        (target.parent_path() / ("." + target.filename().string() + ".partial-XXXXXX")).string();
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on the one-line concatenation.
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".partial-XXXXXX";
+    path_ = (target.parent_path() / name).string();
     fd_ = ::mkstemp(path_.data());
   }
   ~TempOutput() {
