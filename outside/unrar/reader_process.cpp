@@ -5,8 +5,8 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
-#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,13 +27,16 @@ namespace {
 constexpr char kNextHeader = 'H';
 constexpr char kSkip = 'S';
 constexpr char kData = 'D';
+constexpr char kDone = 'A';  // the host has written a frame: its slot may be filled again
 
 // A child that sends nothing for this long is stuck on a crafted archive.
 constexpr int kSilenceLimitMs = 60'000;
 // Names and link targets longer than this are not archive names but damage.
 constexpr std::uint64_t kLongestName = 64 * 1024;
-// The child sends data in frames of at most this many bytes.
+// The child hands data over in frames of at most this many bytes, each in one slot of a ring
+// that both processes map, so the host writes the bytes out without another copy.
 constexpr size_t kFrame = 1 << 20;
+constexpr std::uint64_t kSlots = 4;
 
 // RAR4 stores Unicode names that the library converts through the C library's multibyte
 // functions, which follow the thread's locale. The child reads under a UTF-8 locale; the
@@ -53,7 +56,7 @@ locale_t Utf8Locale() {
 
 class ChildChannel {
  public:
-  explicit ChildChannel(int socket) : socket_(socket) {}
+  ChildChannel(int socket, char* ring) : socket_(socket), ring_(ring) {}
 
   void Number(std::uint64_t value) {
     for (int i = 0; i < 8; ++i) buffer_ += static_cast<char>(value >> (8 * i));
@@ -66,32 +69,57 @@ class ChildChannel {
     SendAll(buffer_.data(), buffer_.size());
     buffer_.clear();
   }
-  // Sends by system call, past the sanitizers' checks: a block the library hands back may be
-  // memory it has already released. The child passes such bytes on unread; the parent checks
-  // them against the entry's size and CRC.
   void SendAll(const void* data, size_t size) {
     const char* bytes = static_cast<const char*>(data);
     while (size > 0) {
-      auto sent = static_cast<ssize_t>(
-          ::syscall(SYS_sendto, socket_, bytes, size, MSG_NOSIGNAL, nullptr, 0));
+      ssize_t sent = ::send(socket_, bytes, size, MSG_NOSIGNAL);
       if (sent < 0 && errno == EINTR) continue;
       if (sent <= 0) ::_exit(0);  // the parent has gone
       bytes += sent;
       size -= static_cast<size_t>(sent);
     }
   }
+  // The parent's next command; the frames it reports done on the way free their slots.
   char Command() {
-    char command = 0;
     for (;;) {
-      ssize_t got = ::recv(socket_, &command, 1, 0);
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) ::_exit(0);  // the archive was closed
-      return command;
+      char command = ReadByte();
+      if (command != kDone) return command;
+      if (in_flight_ > 0) --in_flight_;
     }
   }
 
+  // A slot free for the next frame, waiting for the parent to finish one if all are in use.
+  char* FreeSlot() {
+    while (in_flight_ == kSlots) {
+      if (ReadByte() != kDone) ::_exit(0);  // out of step: the parent stops this child
+      --in_flight_;
+    }
+    return ring_ + next_slot_ * kFrame;
+  }
+  // Reports the frame just put in the free slot.
+  void SendFrame(size_t size) {
+    Number(size);
+    Number(next_slot_);
+    Flush();
+    next_slot_ = (next_slot_ + 1) % kSlots;
+    ++in_flight_;
+  }
+
  private:
+  char ReadByte() {
+    char byte = 0;
+    for (;;) {
+      ssize_t got = ::recv(socket_, &byte, 1, 0);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) ::_exit(0);  // the archive was closed
+      return byte;
+    }
+  }
+
   int socket_;
+  char* ring_;
+  std::uint64_t next_slot_ = 0;
+  std::uint64_t in_flight_ = 0;  // frames sent and not yet reported done
   std::string buffer_;
 };
 
@@ -134,9 +162,9 @@ void SendHeader(ChildChannel& channel, archive_entry* entry, const EntryCheck* c
   channel.Flush();
 }
 
-// Sends the current entry's bytes and, at the end, whether they matched the CRC its header
-// declares. The CRC is taken here, over exactly the bytes sent, so the check runs beside the
-// parent's writing; bytes the library got wrong fail it all the same.
+// Hands over the current entry's bytes and, at the end, whether they matched the CRC its
+// header declares. The CRC is taken here, over exactly the bytes handed over, so the check runs
+// beside the parent's writing; bytes the library got wrong fail it all the same.
 void SendData(ChildChannel& channel, archive* reader, const EntryCheck* check) {
   const void* block = nullptr;
   size_t size = 0;
@@ -152,12 +180,14 @@ void SendData(ChildChannel& channel, archive* reader, const EntryCheck* check) {
       return;
     }
     const char* bytes = static_cast<const char*>(block);
-    crc = crc32_z(crc, reinterpret_cast<const Bytef*>(bytes), size);
     while (size > 0) {
-      size_t frame = std::min(size, kFrame);
-      channel.Number(frame);
-      channel.Flush();
-      channel.SendAll(bytes, frame);
+      const size_t frame = std::min(size, kFrame);
+      char* slot = channel.FreeSlot();
+      // A block the library hands back may be memory it has already released: copying it can
+      // harm only this child, and the CRC below catches bytes that are not the entry's.
+      std::memcpy(slot, bytes, frame);
+      crc = crc32_z(crc, reinterpret_cast<const Bytef*>(slot), frame);
+      channel.SendFrame(frame);
       bytes += frame;
       size -= frame;
     }
@@ -168,7 +198,7 @@ void SendData(ChildChannel& channel, archive* reader, const EntryCheck* check) {
   channel.Flush();
 }
 
-[[noreturn]] void ServeArchive(int socket, const std::vector<std::string>& volumes) {
+[[noreturn]] void ServeArchive(int socket, char* ring, const std::vector<std::string>& volumes) {
   if (locale_t utf8 = Utf8Locale()) uselocale(utf8);
   // What the library says as it fails on a crafted archive is not the host's output: the
   // parent reports the failure as damaged data.
@@ -176,7 +206,7 @@ void SendData(ChildChannel& channel, archive* reader, const EntryCheck* check) {
     ::dup2(quiet, STDERR_FILENO);
     ::close(quiet);
   }
-  ChildChannel channel(socket);
+  ChildChannel channel(socket, ring);
   const std::vector<EntryCheck> checks = ReadEntryChecks(volumes);
   std::vector<const char*> names;
   for (const std::string& volume : volumes) names.push_back(volume.c_str());
@@ -231,27 +261,30 @@ std::unique_ptr<ReaderProcess> ReaderProcess::Start(const std::vector<std::strin
   *open_result = ERAR_EOPEN;
   int sockets[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return nullptr;
-  // Room for a whole frame in flight, so the child reads ahead while the parent writes.
-  const int room = static_cast<int>(2 * kFrame);
-  for (int socket : sockets) {
-    ::setsockopt(socket, SOL_SOCKET, SO_SNDBUF, &room, sizeof room);
-    ::setsockopt(socket, SOL_SOCKET, SO_RCVBUF, &room, sizeof room);
+  void* ring =
+      ::mmap(nullptr, kSlots * kFrame, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  if (ring == MAP_FAILED) {
+    ::close(sockets[0]);
+    ::close(sockets[1]);
+    return nullptr;
   }
   Utf8Locale();
   pid_t child = ::fork();
   if (child < 0) {
     ::close(sockets[0]);
     ::close(sockets[1]);
+    ::munmap(ring, kSlots * kFrame);
     return nullptr;
   }
   if (child == 0) {
     ::close(sockets[0]);
-    ServeArchive(sockets[1], volumes);
+    ServeArchive(sockets[1], static_cast<char*>(ring), volumes);
   }
   ::close(sockets[1]);
   const timeval silence{kSilenceLimitMs / 1000, 0};
   ::setsockopt(sockets[0], SOL_SOCKET, SO_RCVTIMEO, &silence, sizeof silence);
-  std::unique_ptr<ReaderProcess> reader(new ReaderProcess(child, sockets[0]));
+  std::unique_ptr<ReaderProcess> reader(
+      new ReaderProcess(child, sockets[0], static_cast<char*>(ring)));
   std::uint64_t opened = 0;
   if (!reader->ReceiveNumber(&opened)) {
     *open_result = ERAR_BAD_ARCHIVE;
@@ -354,20 +387,20 @@ int ReaderProcess::Skip() {
 
 int ReaderProcess::ReadData(const std::function<int(const char*, size_t)>& sink) {
   if (!Send(kData)) return ERAR_BAD_DATA;
-  std::string frame;
   for (;;) {
-    std::uint64_t size = 0;
-    if (!ReceiveNumber(&size) || size > kFrame) {
+    std::uint64_t size = 0, slot = 0;
+    if (!ReceiveNumber(&size)) return ERAR_BAD_DATA;
+    if (size == 0) break;
+    if (!ReceiveNumber(&slot) || size > kFrame || slot >= kSlots) {
       Stop();
       return ERAR_BAD_DATA;
     }
-    if (size == 0) break;
-    frame.resize(static_cast<size_t>(size));
-    if (!Receive(frame.data(), frame.size())) return ERAR_BAD_DATA;
-    if (int result = sink(frame.data(), frame.size()); result != ERAR_SUCCESS) {
+    if (int result = sink(ring_ + slot * kFrame, static_cast<size_t>(size));
+        result != ERAR_SUCCESS) {
       Stop();  // the child is mid-entry; it cannot be brought back in step
       return result;
     }
+    if (!Send(kDone)) return ERAR_BAD_DATA;
   }
   std::uint64_t status = 0;
   if (!ReceiveNumber(&status)) return ERAR_BAD_DATA;

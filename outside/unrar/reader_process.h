@@ -2,7 +2,8 @@
 //
 // The library version the platform has can hand back memory it has already released when it
 // reads some crafted RAR5 archives. Whatever it does wrong stays inside the child: the parent
-// receives each entry's header and its bytes over a socket, checks every size it is told, and
+// receives each entry's header over a socket and its bytes in a ring of slots both processes
+// map (only ever copied out of, never trusted for a size), checks every size it is told, and
 // takes a child that dies, hangs or talks nonsense for damaged data (ERAR_BAD_DATA). The child
 // takes the CRC of exactly the bytes it sends, so bytes the library got wrong fail the entry's
 // check. Nothing the child does can touch the host's memory.
@@ -52,7 +53,8 @@ class ReaderProcess {
   int ReadData(const std::function<int(const char* data, size_t size)>& sink);
 
  private:
-  ReaderProcess(pid_t child, int socket) : child_(child), socket_(socket) {}
+  ReaderProcess(pid_t child, int socket, char* ring)
+      : child_(child), socket_(socket), ring_(ring) {}
   bool Send(char command);
   bool Receive(void* data, size_t size);
   bool ReceiveNumber(std::uint64_t* value);
@@ -60,6 +62,7 @@ class ReaderProcess {
 
   pid_t child_ = -1;
   int socket_ = -1;
+  char* ring_ = nullptr;  // the frames' slots, mapped by both processes
 };
 
 }  // namespace unrar
