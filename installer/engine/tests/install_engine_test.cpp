@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "installer/app/installer_app.h"
+#include "installer/app/tests/open_installer.h"
 #include "installer/pages/pages.h"
 #include "installer/system/message_boxes.h"
 #include "installer/system/registry_table.h"
@@ -146,30 +147,6 @@ void WriteArchive(const fs::path& path, const Entries& entries) {
   for (const auto& [name, bytes] : entries) ASSERT_TRUE(writer->AddBytes(name, bytes).ok());
   ASSERT_TRUE(writer->Finish().ok());
 }
-
-// The window, the screen and the pages, once per process. With zero frames the message loop only
-// runs what the worker handed over to the UI thread.
-void OpenInstaller() {
-  static bool opened = false;
-  if (opened) return;
-  opened = true;
-  platform::display::RunOptions options;
-  options.frames = 0;
-  ASSERT_TRUE(g_App.Init(options));
-  g_App.installMenuPage.Build();
-  g_App.progressPage.Build();
-  g_App.qualityPage.Build();
-}
-
-class SoundEnvironment : public ::testing::Environment {
- public:
-  void TearDown() override {
-    g_App.music.Release();
-    sound::ShutdownSound();
-  }
-};
-[[maybe_unused]] const auto* const kSound =
-    ::testing::AddGlobalTestEnvironment(new SoundEnvironment);
 
 class InstallEngineTest : public ::testing::Test {
  protected:
