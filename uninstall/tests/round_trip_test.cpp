@@ -206,14 +206,7 @@ class RoundTripTest : public ::testing::TestWithParam<std::tuple<Case, bool>> {
     // As the language page does: the table's code page becomes the process's.
     toolkit::SelectCharset(strtable::g_StringTable.GetA("LNG_CHARSET"));
     OpenInstaller();
-    toolkit::g_Pages = {&g_App.installMenuPage, &g_App.progressPage, &g_App.qualityPage};
-    for (toolkit::UiPage* page : toolkit::g_Pages) page->active = false;
-    g_App.sourceFolder = "D:\\";
-    g_App.desktopShortcut = true;
-    g_App.additionalInstall = false;
-    g_App.finishing = false;
-    g_App.cancelRequested = false;
-    g_App.installedOk = false;
+    StartFreshInstall({&g_App.installMenuPage, &g_App.progressPage, &g_App.qualityPage});
   }
 
   void TearDown() override {

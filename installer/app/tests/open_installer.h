@@ -1,11 +1,16 @@
 // For the tests that drive the installer's real pages: its window, screen and pages, opened once
-// per test process, and the music and the sound device released when the process's tests end.
+// per test process; the answers of a fresh installation from drive D: for each test; and the
+// music and the sound device released when the process's tests end.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "installer/app/installer_app.h"
 #include "installer/sound/sound.h"
+#include "installer/toolkit/ui_screen.h"
 #include "platform/display.h"
 
 namespace installer {
@@ -22,6 +27,19 @@ inline void OpenInstaller() {
   g_App.progressPage.Build();
   g_App.qualityPage.Build();
   g_App.optionsPage.Build();
+}
+
+// `pages` are the ones on the screen, none of them active yet; the installation comes from D:\,
+// with a desktop shortcut, nothing finished or cancelled.
+inline void StartFreshInstall(std::vector<toolkit::UiPage*> pages) {
+  toolkit::g_Pages = std::move(pages);
+  for (toolkit::UiPage* page : toolkit::g_Pages) page->active = false;
+  g_App.sourceFolder = "D:\\";
+  g_App.desktopShortcut = true;
+  g_App.additionalInstall = false;
+  g_App.finishing = false;
+  g_App.cancelRequested = false;
+  g_App.installedOk = false;
 }
 
 class SoundEnvironment : public ::testing::Environment {

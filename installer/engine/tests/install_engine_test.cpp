@@ -169,17 +169,10 @@ class InstallEngineTest : public ::testing::Test {
     ASSERT_TRUE(strtable::g_StringTable.Load("D:\\strings.txt"));
     OpenInstaller();
 
-    toolkit::g_Pages = {&g_App.languagePage, &g_App.installMenuPage, &g_App.progressPage,
-                        &g_App.qualityPage};
-    for (toolkit::UiPage* page : toolkit::g_Pages) page->active = false;
+    StartFreshInstall(
+        {&g_App.languagePage, &g_App.installMenuPage, &g_App.progressPage, &g_App.qualityPage});
     MakeCurrentPage(g_App.languagePage);
     g_App.installFolder = kFolder;
-    g_App.sourceFolder = "D:\\";
-    g_App.desktopShortcut = true;
-    g_App.additionalInstall = false;
-    g_App.finishing = false;
-    g_App.cancelRequested = false;
-    g_App.installedOk = false;
 
     install::UnpackSession& session = InstallSession();
     shown_ = session.set_fraction;
