@@ -9,15 +9,14 @@
 //                                          cost per widget staying flat
 #include <benchmark/benchmark.h>
 
-#include <cstring>
+#include <cstdio>
 #include <string>
 
+#include "bench/page/page.h"
 #include "bench/race/race.h"
 #include "host/engine.h"
-#include "host/heap.h"
 #include "outside/engine_host/engine_host.h"
 #include "platform/testing.h"
-#include "sxpbrowser/elements/element_registry.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
 
@@ -30,33 +29,20 @@ constexpr int kPairs = 21;
 // A browser with one page, the current one, parsed from `source` in a temporary game folder.
 struct PageOnScreen {
   explicit PageOnScreen(const std::string& text) : cwd(dir.path()) {
-    BuildElementRegistry();
-    std::memset(&browser, 0, sizeof browser);
-    browser.rect = {0, 0, 1023, 767};
-    page = static_cast<ZepPage*>(_ExMalloc(sizeof(ZepPage)));
-    std::memset(page, 0, sizeof(ZepPage));
-    page->browser = &browser;
-    page->ApplyStyleDefaults();
-    pages[0] = page;
-    browser.pages = pages;
-    browser.pageCount = 1;
-    browser.pageCapacity = 1;
-    browser.current = 0;
-    page->sourceCapacity = static_cast<int>(text.size()) + 1;
-    page->source = static_cast<char*>(_ExMalloc(page->sourceCapacity));
-    std::memcpy(page->source, text.c_str(), text.size() + 1);
+    pages[0] = on.page;
+    on.browser.pages = pages;
+    on.browser.pageCount = 1;
+    on.browser.pageCapacity = 1;
+    on.browser.current = 0;
+    on.SetSource(text);
     if (page->Parse() != -1) std::fprintf(stderr, "the page did not parse\n");
     page->state = kPageLoaded | kPageParsed;
   }
-  ~PageOnScreen() {
-    page->Clear();
-    _ExFree(page);
-  }
   platform::testing::TempDir dir;
   platform::testing::ScopedCurrentDir cwd;
-  Browser browser;
+  bench::OnePage on;  // after the folder: the page ends while the folder is still there
+  ZepPage* const page = on.page;
   ZepPage* pages[1];
-  ZepPage* page;
 };
 
 std::string CheckBoxes(int count) {

@@ -3,13 +3,12 @@
 // linear: the printed per_byte_ratio (median of the pairs) should stay at or below 1.3.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "host/heap.h"
+#include "bench/page/page.h"
+#include "bench/race/race.h"
 #include "platform/testing.h"
 #include "sxpbrowser/pages/zep_page.h"
 
@@ -34,20 +33,12 @@ std::string MakeFragmentPage(int bytes) {
 }
 
 // Seconds for one page load: the polls until the fragments are filled in and the page loaded.
-double LoadSeconds(ZepPage* page, const std::string& text) {
-  _ExFree(page->source);
-  page->sourceCapacity = static_cast<int>(text.size()) + 1;
-  page->source = static_cast<char*>(_ExMalloc(page->sourceCapacity));
-  std::memcpy(page->source, text.c_str(), text.size() + 1);
-  page->state = 0;
-  const auto start = std::chrono::steady_clock::now();
-  for (int poll = 0; poll < 4 && !(page->state & kPageLoaded); ++poll) page->Process();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+double LoadSeconds(bench::OnePage& on, const std::string& text) {
+  on.SetSource(text);
+  on.page->state = 0;
+  return bench::Seconds([&] {
+    for (int poll = 0; poll < 4 && !(on.page->state & kPageLoaded); ++poll) on.page->Process();
+  });
 }
 
 void BM_FragmentPageLoadPerByte(benchmark::State& state) {
@@ -59,30 +50,23 @@ void BM_FragmentPageLoadPerByte(benchmark::State& state) {
   }
   const std::string small = MakeFragmentPage(256 * kKiB);
   const std::string large = MakeFragmentPage(1024 * kKiB);
-  Browser browser;
-  std::memset(static_cast<void*>(&browser), 0, sizeof browser);
-  auto* page = static_cast<ZepPage*>(_ExMalloc(sizeof(ZepPage)));
-  std::memset(static_cast<void*>(page), 0, sizeof(ZepPage));
-  page->browser = &browser;
-  page->ApplyStyleDefaults();
+  bench::OnePage page;
 
   std::vector<double> ratios, small_ms, large_ms;
   for (auto _ : state) {
     const double s = LoadSeconds(page, small);
     const double l = LoadSeconds(page, large);
-    if (std::strchr(page->source, '~') != nullptr) state.SkipWithError("not filled in");
+    if (std::strchr(page.page->source, '~') != nullptr) state.SkipWithError("not filled in");
     small_ms.push_back(s * 1e3);
     large_ms.push_back(l * 1e3);
     ratios.push_back((l / static_cast<double>(large.size())) /
                      (s / static_cast<double>(small.size())));
   }
   if (!ratios.empty()) {
-    state.counters["small_ms"] = Median(small_ms);
-    state.counters["large_ms"] = Median(large_ms);
-    state.counters["per_byte_ratio"] = Median(ratios);
+    state.counters["small_ms"] = bench::Median(small_ms);
+    state.counters["large_ms"] = bench::Median(large_ms);
+    state.counters["per_byte_ratio"] = bench::Median(ratios);
   }
-  _ExFree(page->source);
-  _ExFree(page);
 }
 BENCHMARK(BM_FragmentPageLoadPerByte)->Iterations(15)->Unit(benchmark::kMillisecond);
 

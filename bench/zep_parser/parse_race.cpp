@@ -9,14 +9,13 @@
 #include <benchmark/benchmark.h>
 #include <libxml/HTMLparser.h>
 
-#include <cstring>
+#include <cstdio>
 #include <string>
 
+#include "bench/page/page.h"
 #include "bench/race/race.h"
-#include "host/heap.h"
 #include "outside/engine_host/gp_format.h"
 #include "platform/testing.h"
-#include "sxpbrowser/elements/element_registry.h"
 #include "sxpbrowser/pages/zep_page.h"
 
 namespace {
@@ -84,26 +83,8 @@ struct GameFolder {
   platform::testing::ScopedCurrentDir cwd;
 };
 
-struct Page {
-  Page() {
-    BuildElementRegistry();
-    std::memset(&browser, 0, sizeof browser);
-    browser.rect = {0, 0, 1023, 767};
-    page = static_cast<ZepPage*>(_ExMalloc(sizeof(ZepPage)));
-    std::memset(page, 0, sizeof(ZepPage));
-    page->browser = &browser;
-    page->ApplyStyleDefaults();
-  }
-  ~Page() {
-    page->Clear();
-    _ExFree(page);
-  }
-  void SetSource(const std::string& text) {
-    _ExFree(page->source);
-    page->sourceCapacity = static_cast<int>(text.size()) + 1;
-    page->source = static_cast<char*>(_ExMalloc(page->sourceCapacity));
-    std::memcpy(page->source, text.c_str(), text.size() + 1);
-  }
+// A page that the race parses again and again.
+struct Page : bench::OnePage {
   // Parses the page and drops what it built, `times` times.
   void ParseAndDrop(int times) {
     for (int i = 0; i < times; ++i) {
@@ -111,8 +92,6 @@ struct Page {
       page->DropLayout();
     }
   }
-  Browser browser;
-  ZepPage* page;
 };
 
 void ReadHtml(const std::string& text, int times) {

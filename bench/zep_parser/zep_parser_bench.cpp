@@ -3,12 +3,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 
+#include "bench/page/page.h"
 #include "host/heap.h"
 #include "platform/testing.h"
-#include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
 
 namespace {
@@ -16,36 +15,6 @@ namespace {
 using namespace sxpbrowser;
 
 constexpr int kMiB = 1 << 20;
-
-struct Page {
-  Page() {
-    std::memset(&browser, 0, sizeof browser);
-    browser.rect = {0, 0, 1023, 767};
-    page = static_cast<ZepPage*>(_ExMalloc(sizeof(ZepPage)));
-    std::memset(page, 0, sizeof(ZepPage));
-    page->browser = &browser;
-    page->ApplyStyleDefaults();
-  }
-  ~Page() {
-    CloseBoxes();
-    _ExFree(page->source);
-    _ExFree(page);
-  }
-  void SetSource(const std::string& text) {
-    _ExFree(page->source);
-    page->sourceCapacity = static_cast<int>(text.size()) + 1;
-    page->source = static_cast<char*>(_ExMalloc(page->sourceCapacity));
-    std::memcpy(page->source, text.c_str(), text.size() + 1);
-  }
-  void CloseBoxes() {
-    for (int i = 0; i < page->boxCount; ++i) FreePageBox(page->boxes[i]);
-    _ExFree(page->boxes);
-    page->boxes = nullptr;
-    page->boxCount = page->boxCapacity = 0;
-  }
-  Browser browser;
-  ZepPage* page;
-};
 
 // 100 fragments, each written 100 times, in a 1 MiB page; every one is in the cache.
 void BM_ResolveFragments(benchmark::State& state) {
@@ -61,7 +30,7 @@ void BM_ResolveFragments(benchmark::State& state) {
     platform::testing::WriteBytes(dir / "Internet" / "Cash" / ("~f" + std::to_string(i) + "~.txt"),
                                   "fragment text " + std::to_string(i));
   }
-  Page page;
+  bench::OnePage page;
   for (auto _ : state) {
     page.SetSource(text);
     page.page->state = 0;

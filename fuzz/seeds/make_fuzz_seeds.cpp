@@ -4,6 +4,9 @@
 //                      answer that carries it (binary form)
 //   fuzz_tw_receive/   the answers as the online service frames them, one stream per page and
 //                      one with every page, in the target's "stream as it stands" form
+//   fuzz_online_service_receive/ the request streams a client sends for each page (open, file,
+//                      get and dnfile; one request, and every request in one stream), in the
+//                      target's form (a piece-size byte, then the stream)
 // Usage: make_fuzz_seeds OUTPUT-FOLDER PAGE...
 #include <cstdio>
 #include <filesystem>
@@ -24,11 +27,16 @@ std::string Binary(const messaging::CommandList& list) {
   return bytes;
 }
 
-// The request as the browser sends it: the command, then the page's GID and the access key.
-std::string Request(const std::string& page) {
+// A request as the browser sends it, from its text form.
+std::string Request(const std::string& text) {
   messaging::CommandList list;
-  list.ParseText(("open&" + page + "&01&key").c_str());
+  list.ParseText(text.c_str());
   return Binary(list);
+}
+
+// The request that opens a page: the command, then the page's GID and the access key.
+std::string OpenText(const std::string& page) {
+  return "open&" + page + "&01&key";
 }
 
 // The answer that shows a page: LW_show with the page's bytes and the GID.
@@ -57,6 +65,29 @@ bool Write(const fs::path& path, const std::string& bytes) {
   return written.ok();
 }
 
+// Each page's requests to the online service, framed as the client sends them: alone, in one
+// piece and in pieces of 7 bytes, and all of them in one stream.
+bool WriteServiceRequests(const fs::path& out, int count, char** pages) {
+  bool ok = true;
+  std::string every;
+  std::uint16_t id = 1;
+  for (int i = 0; i < count; ++i) {
+    const std::string page = fs::path(pages[i]).filename().string();
+    for (const std::string& text :
+         {OpenText(page), "file&" + page + "&0&01&key", "get&" + page + "&" + page + "&01&key",
+          "dnfile&" + page + "&copy.zep&01&key"}) {
+      const std::string framed = Framed(id++, Request(text));
+      every += framed;
+      for (char piece : {'\0', '\x07'}) {
+        ok &=
+            Write(out / (text.substr(0, text.find('&')) + "_" + page + "_" + std::to_string(piece)),
+                  std::string(1, piece) + framed);
+      }
+    }
+  }
+  return Write(out / "every", std::string(1, '\0') + every) && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,12 +112,13 @@ int main(int argc, char** argv) {
     every += framed;
     ok &= Write(out / "fuzz_zep_parser" / (name + ".zep"), *source);
     ok &= Write(out / "fuzz_command_list" / (name + "_request.bin"),
-                Request(page.filename().string()));
+                Request(OpenText(page.filename().string())));
     ok &= Write(out / "fuzz_command_list" / (name + "_request.txt"),
                 "TW|open&" + page.filename().string());
     ok &= Write(out / "fuzz_command_list" / (name + "_answer.bin"), answer);
     ok &= Write(out / "fuzz_tw_receive" / (name + ".bin"), "\x01" + framed);
   }
   ok &= Write(out / "fuzz_tw_receive" / "every_page.bin", every);
+  ok &= WriteServiceRequests(out / "fuzz_online_service_receive", argc - 2, argv + 2);
   return ok ? 0 : 1;
 }

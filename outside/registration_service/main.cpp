@@ -4,28 +4,16 @@
 // appends each request line to FILE. Port 0 picks a free port; the first line on standard output
 // is "port P" either way. Ends cleanly on SIGTERM or SIGINT.
 #include <atomic>
-#include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
+#include "outside/loopback_service/loopback_service.h"
 #include "platform/net.h"
 
 namespace {
 
 namespace net = platform::net;
-
-std::atomic<bool> stop_requested{false};
-
-void RequestStop(int) {
-  stop_requested.store(true);
-}
-
-int Usage() {
-  std::fprintf(stderr, "usage: registration_service --port P --log FILE\n");
-  return 2;
-}
 
 // Reads the request head (bounded: a head larger than this is cut) and answers it.
 void Serve(net::TcpSocket& socket, const std::string& log, int number) {
@@ -49,36 +37,21 @@ void Serve(net::TcpSocket& socket, const std::string& log, int number) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  long port = -1;
-  std::string log;
-  for (int i = 1; i + 1 < argc; i += 2) {
-    std::string option = argv[i];
-    if (option == "--port") {
-      char* end = nullptr;
-      port = std::strtol(argv[i + 1], &end, 10);
-      if (*end != '\0' || port < 0 || port > 65535) return Usage();
-    } else if (option == "--log") {
-      log = argv[i + 1];
-    } else {
-      return Usage();
-    }
-  }
-  if (argc % 2 == 0 || port < 0 || log.empty()) return Usage();
-
-  std::signal(SIGTERM, RequestStop);
-  std::signal(SIGINT, RequestStop);
-  auto listener = net::TcpListener::ListenLoopback(static_cast<std::uint16_t>(port));
+  const auto arguments =
+      loopback_service::ParseArguments(argc, argv, "registration_service", "--log", "FILE");
+  if (!arguments) return 2;
+  const std::atomic<bool>& stop_requested = loopback_service::StopOnSignals();
+  auto listener = net::TcpListener::ListenLoopback(arguments->port);
   if (!listener) {
     std::fprintf(stderr, "registration_service: %s\n", listener.error().c_str());
     return 1;
   }
-  std::printf("port %u\n", static_cast<unsigned>(listener->port()));
-  std::fflush(stdout);
+  loopback_service::AnnouncePort(listener->port());
   int number = 1000;
   while (!stop_requested.load()) {
     if (!listener->WaitAcceptable(100)) continue;
     auto socket = listener->Accept();
-    if (socket) Serve(*socket, log, ++number);
+    if (socket) Serve(*socket, arguments->value, ++number);
   }
   return 0;
 }

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "installer/app/installer_app.h"
+#include "installer/app/tests/open_installer.h"
 #include "installer/engine/install_engine.h"
 #include "installer/pages/folder_picker.h"
 #include "installer/pages/pages.h"
-#include "installer/sound/sound.h"
 #include "installer/system/helpers.h"
 #include "installer/system/registry_table.h"
 #include "installer/toolkit/font_charset.h"
@@ -125,29 +125,6 @@ std::map<std::string, std::string> Listing(const fs::path& root) {
   return listing;
 }
 
-void OpenInstallerOnce() {
-  static bool opened = false;
-  if (opened) return;
-  opened = true;
-  platform::display::RunOptions options;
-  options.frames = 0;
-  ASSERT_TRUE(g_App.Init(options));
-  g_App.installMenuPage.Build();
-  g_App.progressPage.Build();
-  g_App.qualityPage.Build();
-  g_App.optionsPage.Build();
-}
-
-class SoundEnvironment : public ::testing::Environment {
- public:
-  void TearDown() override {
-    g_App.music.Release();
-    sound::ShutdownSound();
-  }
-};
-[[maybe_unused]] const auto* const kSound =
-    ::testing::AddGlobalTestEnvironment(new SoundEnvironment);
-
 enum class FolderFrom {
   Typed,    // typed into the options page
   Browse,   // picked with Browse
@@ -228,15 +205,8 @@ class RoundTripTest : public ::testing::TestWithParam<std::tuple<Case, bool>> {
     ASSERT_TRUE(strtable::g_StringTable.Load("D:\\strings.txt"));
     // As the language page does: the table's code page becomes the process's.
     toolkit::SelectCharset(strtable::g_StringTable.GetA("LNG_CHARSET"));
-    OpenInstallerOnce();
-    toolkit::g_Pages = {&g_App.installMenuPage, &g_App.progressPage, &g_App.qualityPage};
-    for (toolkit::UiPage* page : toolkit::g_Pages) page->active = false;
-    g_App.sourceFolder = "D:\\";
-    g_App.desktopShortcut = true;
-    g_App.additionalInstall = false;
-    g_App.finishing = false;
-    g_App.cancelRequested = false;
-    g_App.installedOk = false;
+    OpenInstaller();
+    StartFreshInstall({&g_App.installMenuPage, &g_App.progressPage, &g_App.qualityPage});
   }
 
   void TearDown() override {

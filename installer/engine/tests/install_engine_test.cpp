@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "installer/app/installer_app.h"
+#include "installer/app/tests/open_installer.h"
 #include "installer/pages/pages.h"
 #include "installer/system/message_boxes.h"
 #include "installer/system/registry_table.h"
@@ -147,30 +148,6 @@ void WriteArchive(const fs::path& path, const Entries& entries) {
   ASSERT_TRUE(writer->Finish().ok());
 }
 
-// The window, the screen and the pages, once per process. With zero frames the message loop only
-// runs what the worker handed over to the UI thread.
-void OpenInstaller() {
-  static bool opened = false;
-  if (opened) return;
-  opened = true;
-  platform::display::RunOptions options;
-  options.frames = 0;
-  ASSERT_TRUE(g_App.Init(options));
-  g_App.installMenuPage.Build();
-  g_App.progressPage.Build();
-  g_App.qualityPage.Build();
-}
-
-class SoundEnvironment : public ::testing::Environment {
- public:
-  void TearDown() override {
-    g_App.music.Release();
-    sound::ShutdownSound();
-  }
-};
-[[maybe_unused]] const auto* const kSound =
-    ::testing::AddGlobalTestEnvironment(new SoundEnvironment);
-
 class InstallEngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -192,17 +169,10 @@ class InstallEngineTest : public ::testing::Test {
     ASSERT_TRUE(strtable::g_StringTable.Load("D:\\strings.txt"));
     OpenInstaller();
 
-    toolkit::g_Pages = {&g_App.languagePage, &g_App.installMenuPage, &g_App.progressPage,
-                        &g_App.qualityPage};
-    for (toolkit::UiPage* page : toolkit::g_Pages) page->active = false;
+    StartFreshInstall(
+        {&g_App.languagePage, &g_App.installMenuPage, &g_App.progressPage, &g_App.qualityPage});
     MakeCurrentPage(g_App.languagePage);
     g_App.installFolder = kFolder;
-    g_App.sourceFolder = "D:\\";
-    g_App.desktopShortcut = true;
-    g_App.additionalInstall = false;
-    g_App.finishing = false;
-    g_App.cancelRequested = false;
-    g_App.installedOk = false;
 
     install::UnpackSession& session = InstallSession();
     shown_ = session.set_fraction;

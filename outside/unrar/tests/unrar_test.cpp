@@ -48,6 +48,14 @@ Unrar Bind() {
               loader.Find(module, "RARSetProcessDataProc"))};
 }
 
+// Opens the archive at the Windows path `name` for extraction; null when the library refuses it.
+void* OpenForExtract(const Unrar& unrar, const char* name) {
+  RAROpenArchiveData data{};
+  data.ArcName = name;
+  data.OpenMode = RAR_OM_EXTRACT;
+  return unrar.open(&data);
+}
+
 std::string Sha256(const std::string& bytes) {
   unsigned char digest[crypto_hash_sha256_BYTES];
   crypto_hash_sha256(digest, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
@@ -150,10 +158,7 @@ TEST_F(UnrarTest, AMissingVolumeFailsAndLeavesNoFile) {
     fs::copy_file(rar_ / name, root_ / "drive_c/set" / name);
   }
   Unrar unrar = Bind();
-  RAROpenArchiveData data{};
-  data.ArcName = "C:\\set\\rar4-multivolume.part1.rar";
-  data.OpenMode = RAR_OM_EXTRACT;
-  void* handle = unrar.open(&data);
+  void* handle = OpenForExtract(unrar, "C:\\set\\rar4-multivolume.part1.rar");
   ASSERT_NE(handle, nullptr);
   RARHeaderData header{};
   char destination[] = "C:\\dest";
@@ -260,10 +265,7 @@ TEST_F(UnrarTest, AFailedEntryTakesAwayTheFoldersItCreated) {
 
 TEST_F(UnrarTest, HeadersReportTheCrcOfEachFile) {
   Unrar unrar = Bind();
-  RAROpenArchiveData data{};
-  data.ArcName = "D:\\rar4-basic.rar";
-  data.OpenMode = RAR_OM_EXTRACT;
-  void* handle = unrar.open(&data);
+  void* handle = OpenForExtract(unrar, "D:\\rar4-basic.rar");
   ASSERT_NE(handle, nullptr);
   RARHeaderData header{};
   ASSERT_EQ(unrar.read_header(handle, &header), ERAR_SUCCESS);
@@ -377,10 +379,7 @@ TEST_F(UnrarTest, ProgressSeesEveryByteAndCanAbort) {
     progress_calls = 0;
     progress_bytes = 0;
     progress_stop_after = stop_after;
-    RAROpenArchiveData data{};
-    data.ArcName = "D:\\rar4-basic.rar";
-    data.OpenMode = RAR_OM_EXTRACT;
-    void* handle = unrar.open(&data);
+    void* handle = OpenForExtract(unrar, "D:\\rar4-basic.rar");
     ASSERT_NE(handle, nullptr);
     unrar.set_progress(handle, CountProgress);
     RARHeaderData header{};
@@ -419,10 +418,7 @@ TEST_F(UnrarTest, AReaderThatDiesEndsAsDamagedDataNeverAsTheEnd) {
   // However the archive library fails (a crash on a crafted archive, a hang), the host sees
   // its reader end; what was read so far stands, and the walk does not take it for the end.
   Unrar unrar = Bind();
-  RAROpenArchiveData data{};
-  data.ArcName = "D:\\rar4-basic.rar";
-  data.OpenMode = RAR_OM_EXTRACT;
-  void* handle = unrar.open(&data);
+  void* handle = OpenForExtract(unrar, "D:\\rar4-basic.rar");
   ASSERT_NE(handle, nullptr);
   unrar.set_progress(handle, KillReadersOnFirstBlock);
   RARHeaderData header{};

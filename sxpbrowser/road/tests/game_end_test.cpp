@@ -16,6 +16,7 @@
 #include "platform/dynlib.h"
 #include "platform/process.h"
 #include "platform/testing.h"
+#include "sxpbrowser/road/tests/game_folder.h"
 
 namespace {
 
@@ -24,15 +25,7 @@ using platform::testing::ReadBytes;
 using platform::testing::ScopedEnv;
 using platform::testing::TempDir;
 using platform::testing::WriteBytes;
-
-// The engine and its libraries, copied so that the game folder is the programs' own folder.
-void CopyGame(const fs::path& from, const fs::path& to) {
-  for (const char* name : {"engine.exe", "sxpbrowser.dll", "TW_Server.DLL", "Parlei.dll"})
-    fs::copy_file(from / name, to / name);
-  for (const auto& entry : fs::directory_iterator(from))
-    if (entry.path().extension() == ".so")
-      fs::copy_file(entry.path(), to / entry.path().filename());
-}
+using sxpbrowser::testing::CopyGame;
 
 struct Ended {
   int code;

@@ -12,6 +12,7 @@
 #include "platform/display.h"
 #include "platform/process.h"
 #include "platform/testing.h"
+#include "sxpbrowser/road/tests/game_folder.h"
 
 namespace {
 
@@ -20,26 +21,12 @@ using platform::testing::ReadBytes;
 using platform::testing::ScopedEnv;
 using platform::testing::TempDir;
 using platform::testing::WriteBytes;
-
-// The engine, its libraries and its sprites, copied so that the game folder is the programs'
-// own folder (where TW_Server.DLL looks for Internet\vrimc.ini).
-void CopyGame(const fs::path& from, const fs::path& to) {
-  for (const char* name : {"engine.exe", "sxpbrowser.dll", "TW_Server.DLL", "Parlei.dll"})
-    fs::copy_file(from / name, to / name);
-  for (const auto& entry : fs::directory_iterator(from))
-    if (entry.path().extension() == ".so")
-      fs::copy_file(entry.path(), to / entry.path().filename());
-  for (const char* folder : {"Interface", "Internet/pix"}) {
-    if (!fs::exists(from / folder)) continue;
-    fs::create_directories(to / folder);
-    fs::copy(from / folder, to / folder, fs::copy_options::recursive);
-  }
-}
+using sxpbrowser::testing::CopyGameWithSprites;
 
 TEST(Road, StartPageFromTheOnlineServiceThenAClickToTheSecondPage) {
   TempDir game;
   fs::path bin = platform::process::OwnFolder();
-  CopyGame(bin, game.path());
+  CopyGameWithSprites(bin, game.path());
   WriteBytes(game / "dolog.dat", "");
 
   // The service prints "port P" once it listens; the shell only redirects that line to a file.

@@ -20,6 +20,7 @@
 #include "sxpbrowser/library.h"
 #include "sxpbrowser/transfers/downloads.h"
 #include "sxpbrowser/transfers/ftp_upload.h"
+#include "sxpbrowser/transfers/tests/upload_recorder.h"
 
 namespace sxpbrowser::testing {
 namespace {
@@ -31,16 +32,6 @@ using platform::testing::TempDir;
 using platform::testing::WriteBytes;
 
 constexpr char kOutsideBytes[] = "OUTSIDE-BYTES";
-
-std::vector<std::string>& Uploads() {
-  static std::vector<std::string> calls;
-  return calls;
-}
-
-void RecordUpload(const char* host, const char* user, const char* password, const char* dir,
-                  const char* file) {
-  Uploads().push_back(std::string(host) + " " + user + " " + password + " " + dir + " " + file);
-}
 
 // Every file below `folder` with its bytes, as "name=bytes" lines.
 std::string Listing(const fs::path& folder) {

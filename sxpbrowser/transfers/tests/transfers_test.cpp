@@ -18,6 +18,7 @@
 #include "sxpbrowser/transfers/downloads.h"
 #include "sxpbrowser/transfers/ftp_upload.h"
 #include "sxpbrowser/transfers/record_upload.h"
+#include "sxpbrowser/transfers/tests/upload_recorder.h"
 
 namespace sxpbrowser::testing {
 namespace {
@@ -197,16 +198,6 @@ TEST(UploadAccount, FieldsOfThePageAccountText) {
     EXPECT_EQ(got.password, c.expected.password) << c.text;
     EXPECT_EQ(got.folder, c.expected.folder) << c.text;
   }
-}
-
-std::vector<std::string>& Uploads() {
-  static std::vector<std::string> calls;
-  return calls;
-}
-
-void RecordUpload(const char* host, const char* user, const char* password, const char* dir,
-                  const char* file) {
-  Uploads().push_back(std::string(host) + " " + user + " " + password + " " + dir + " " + file);
 }
 
 TEST_F(TransfersTest, UploadGoesOnlyToAllowedHostsFromTheGameFolder) {
