@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "messaging/command_list.h"
-#include "outside/online_service/service.h"
+#include "outside/online_service/answer.h"
 #include "platform/files.h"
 
 namespace {
@@ -33,7 +33,8 @@ int main(int argc, char** argv) {
   for (const char* request : {"TW|open&start.zep&01&key", "TW|open&second.zep&01&key",
                               "TW|get&start.zep&a.zep&second.zep&b.zep&01&key"}) {
     const std::string binary = Binary(request);
-    answers.push_back(online_service::AnswerRequest(samples, {binary.data(), binary.size()}));
+    answers.push_back(
+        online_service::AnswerRequest(samples, {binary.data(), binary.size()}).value_or(""));
   }
   const char* texts[] = {
       "TW|LW_show&<x>hello<x>&01",
