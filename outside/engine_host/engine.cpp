@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   auto registration =
       platform::windows::WindowRegistration::Register("Olm_KERNEL", "Tarnwell engine");
   if (!registration) std::fprintf(stderr, "engine: %s\n", registration.error().c_str());
-  engine_host::ResetScreen();
+  // The screen already exists, cleared, at the default size: the library makes it when it loads.
   engine_host::AttachWindow(window->get());
 
   platform::dynlib::Loader& loader = platform::dynlib::HostLoader();
