@@ -27,17 +27,16 @@
 #include <deque>
 #include <functional>
 #include <list>
-#include <map>
 #include <memory>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "platform/display.h"
+#include "platform/forms/name_index.h"
 
 namespace platform::forms {
 
@@ -308,26 +307,12 @@ class Form {
   bool designing_ = true;
   bool visible_ = false;
   float client_width_ = 4800, client_height_ = 3600;
-  // Everything one name stands for: lookups, making and removing a control cost the same however
-  // many the form holds.
-  struct Named {
-    Control* single = nullptr;        // the control without an index
-    std::map<int, Control*> members;  // the array's members by index
-  };
   // Collection order; a removed control leaves an empty place until half the places are empty,
   // so removing one of many costs no more than removing one of few.
   std::vector<std::unique_ptr<Control>> controls_;
   std::size_t removed_ = 0;  // empty places in controls_
-  // Names hash and compare without regard to ASCII case, so a look-up makes no lowered copy.
-  struct NameHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view name) const;
-  };
-  struct NameEqual {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const;
-  };
-  std::unordered_map<std::string, Named, NameHash, NameEqual> by_name_;
+  // Lookups, making and removing a control cost the same however many the form holds.
+  NameIndex by_name_;
   Stack children_;
   Control* focus_ = nullptr;
   Control* dropped_ = nullptr;  // the combo box whose list is open

@@ -4,24 +4,6 @@
 #include "platform/forms.h"
 
 namespace platform::forms {
-namespace {
-
-char Lower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-}
-
-}  // namespace
-
-std::size_t Form::NameHash::operator()(std::string_view name) const {
-  std::size_t hash = 14695981039346656037ull;  // FNV-1a
-  for (char c : name) hash = (hash ^ static_cast<unsigned char>(Lower(c))) * 1099511628211ull;
-  return hash;
-}
-
-bool Form::NameEqual::operator()(std::string_view a, std::string_view b) const {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [](char x, char y) { return Lower(x) == Lower(y); });
-}
 
 Form::Form(std::string name) : caption(name), name_(std::move(name)) {}
 
@@ -30,7 +12,7 @@ Form::~Form() = default;
 Control* Form::Create(Kind kind, std::string_view name, Control* container, int index) {
   if (name.empty()) return nullptr;
   if (container && (&container->form() != this || container->kind() != Kind::Frame)) return nullptr;
-  Named& named = by_name_.try_emplace(std::string(name)).first->second;
+  NameIndex::Named& named = by_name_.Obtain(name);
   // A plain name and an array of that name exclude each other.
   const bool taken =
       named.single || (index < 0 ? !named.members.empty() : named.members.count(index) != 0);
@@ -46,31 +28,28 @@ Control* Form::Create(Kind kind, std::string_view name, Control* container, int 
 }
 
 Control* Form::Find(std::string_view name, int index) const {
-  auto named = by_name_.find(name);
-  if (named == by_name_.end()) return nullptr;
-  if (index < 0) return named->second.single;
-  auto member = named->second.members.find(index);
-  return member == named->second.members.end() ? nullptr : member->second;
+  const NameIndex::Named* named = by_name_.Find(name);
+  if (!named) return nullptr;
+  if (index < 0) return named->single;
+  auto member = named->members.find(index);
+  return member == named->members.end() ? nullptr : member->second;
 }
 
 std::vector<Control*> Form::Members(std::string_view name) const {
   std::vector<Control*> members;
-  auto named = by_name_.find(name);
-  if (named == by_name_.end()) return members;
-  for (const auto& [index, member] : named->second.members) members.push_back(member);
+  if (const NameIndex::Named* named = by_name_.Find(name))
+    for (const auto& [index, member] : named->members) members.push_back(member);
   return members;
 }
 
 Control* Form::FirstMember(std::string_view name) const {
-  auto named = by_name_.find(name);
-  if (named == by_name_.end() || named->second.members.empty()) return nullptr;
-  return named->second.members.begin()->second;
+  const NameIndex::Named* named = by_name_.Find(name);
+  return named && !named->members.empty() ? named->members.begin()->second : nullptr;
 }
 
 Control* Form::LastMember(std::string_view name) const {
-  auto named = by_name_.find(name);
-  if (named == by_name_.end() || named->second.members.empty()) return nullptr;
-  return named->second.members.rbegin()->second;
+  const NameIndex::Named* named = by_name_.Find(name);
+  return named && !named->members.empty() ? named->members.rbegin()->second : nullptr;
 }
 
 void Form::Detach(Control* control) {
@@ -78,13 +57,12 @@ void Form::Detach(Control* control) {
   control->Unstack();
   if (focus_ == control) focus_ = nullptr;
   if (dropped_ == control) dropped_ = nullptr;
-  auto named = by_name_.find(control->name());
-  if (named != by_name_.end()) {
+  if (NameIndex::Named* named = by_name_.Find(control->name())) {
     if (control->index() < 0)
-      named->second.single = nullptr;
+      named->single = nullptr;
     else
-      named->second.members.erase(control->index());
-    if (!named->second.single && named->second.members.empty()) by_name_.erase(named);
+      named->members.erase(control->index());
+    if (!named->single && named->members.empty()) by_name_.Erase(control->name());
   }
   controls_[control->in_form_].reset();
   if (++removed_ > controls_.size() / 2) {

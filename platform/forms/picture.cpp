@@ -90,40 +90,46 @@ void JpegFail(j_common_ptr info) {
 
 void JpegQuiet(j_common_ptr, int) {}
 
-PicturePtr DecodeJpeg(std::span<const std::uint8_t> bytes) {
+// libjpeg's errors jump back into this frame, so it holds nothing that has a destructor.
+bool ReadJpeg(std::span<const std::uint8_t> bytes, Picture& picture,
+              std::vector<std::uint8_t>& row) {
   jpeg_decompress_struct info;
   JpegError error;
   info.err = jpeg_std_error(&error.manager);
   error.manager.error_exit = JpegFail;
   error.manager.emit_message = JpegQuiet;
-  // Everything that must survive the jump lives outside this block.
-  auto picture = std::make_shared<Picture>();
-  std::vector<std::uint8_t> row;
   if (setjmp(error.jump)) {
     jpeg_destroy_decompress(&info);
-    return nullptr;
+    return false;
   }
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, bytes.data(), static_cast<unsigned long>(bytes.size()));
   if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK ||
       !SizeOk(info.image_width, info.image_height)) {
     jpeg_destroy_decompress(&info);
-    return nullptr;
+    return false;
   }
   info.out_color_space = JCS_RGB;
   jpeg_start_decompress(&info);
-  picture->pixels = display::Framebuffer(info.output_width, info.output_height);
+  picture.pixels = display::Framebuffer(info.output_width, info.output_height);
   row.resize(static_cast<size_t>(info.output_width) * 3);
   while (info.output_scanline < info.output_height) {
     int y = info.output_scanline;
     JSAMPROW rows[1] = {row.data()};
     if (jpeg_read_scanlines(&info, rows, 1) != 1) break;
-    auto out = picture->pixels.row(y);
+    auto out = picture.pixels.row(y);
     for (size_t x = 0; x < out.size(); ++x)
       out[x] = display::Rgb(row[3 * x], row[3 * x + 1], row[3 * x + 2]);
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
+  return true;
+}
+
+PicturePtr DecodeJpeg(std::span<const std::uint8_t> bytes) {
+  auto picture = std::make_shared<Picture>();
+  std::vector<std::uint8_t> row;
+  if (!ReadJpeg(bytes, *picture, row)) return nullptr;
   return picture;
 }
 
