@@ -146,12 +146,23 @@ platform::display::Framebuffer ScreenFrame() {
   return frame;
 }
 
+namespace {
+
+// Every frame widens the whole screen, so the loop gets the widest vectors the processor has.
+__attribute__((target_clones("avx2", "default"))) void Widen(const std::uint16_t* __restrict in,
+                                                             std::uint32_t* __restrict out,
+                                                             size_t count) {
+  for (size_t i = 0; i < count; ++i) out[i] = internal::Xrgb(in[i]);
+}
+
+}  // namespace
+
 void ScreenFrame(platform::display::Framebuffer* frame) {
   if (frame->width() != RealLx || frame->height() != RealLy) {
     *frame = platform::display::Framebuffer(RealLx, RealLy);
   }
   auto pixels = frame->pixels();
-  for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = internal::Xrgb(ScreenPtr[i]);
+  Widen(ScreenPtr, pixels.data(), pixels.size());
 }
 
 namespace {

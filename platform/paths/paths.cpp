@@ -1,5 +1,6 @@
 #include "platform/paths.h"
 
+#include <dirent.h>
 #include <strings.h>
 
 #include <cstdlib>
@@ -33,12 +34,19 @@ std::vector<std::string> Components(std::string_view path) {
 std::optional<std::string> FindComponent(const fs::path& folder, const std::string& name) {
   std::error_code ec;
   if (fs::symlink_status(folder / name, ec).type() != fs::file_type::not_found && !ec) return name;
-  for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, ec), end;
-       !ec && it != end; it.increment(ec)) {
-    std::string candidate = it->path().filename().string();
-    if (strcasecmp(candidate.c_str(), name.c_str()) == 0) return candidate;
+  // The folder's own listing, compared in place: a miss in a folder of hundreds of files makes no
+  // path per entry.
+  DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
+  if (!listing) return std::nullopt;
+  std::optional<std::string> found;
+  while (const dirent* entry = readdir(listing)) {
+    if (strcasecmp(entry->d_name, name.c_str()) == 0) {
+      found = entry->d_name;
+      break;
+    }
   }
-  return std::nullopt;
+  closedir(listing);
+  return found;
 }
 
 // Appends components to `base`, each matched without regard to case while the folders exist.
@@ -103,7 +111,8 @@ std::optional<std::string> ToWindowsPath(const fs::path& host_path) {
   bool any = false;
   for (++it; it != rest.end(); ++it) {
     if (it->empty()) continue;
-    result += "\\" + it->string();
+    result += '\\';
+    result += it->string();
     any = true;
   }
   if (!any) result += "\\";
