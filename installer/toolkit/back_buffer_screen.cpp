@@ -1,6 +1,8 @@
 #include "installer/toolkit/back_buffer_screen.h"
 
 #include <algorithm>
+#include <span>
+#include <vector>
 
 #include "installer/toolkit/ui_widget.h"
 
@@ -15,9 +17,15 @@ std::uint16_t PictureSide(int side) {
   return static_cast<std::uint16_t>(std::clamp(side, 0, 0xFFFF));
 }
 
-platform::display::Pixel PixelAt(const TgaImage& image, int x, int row) {
-  const std::uint8_t* p = image.PixelAddress(x, row);
-  return platform::display::Rgb(p[2], p[1], p[0]);
+// Copies picture row `row` into `out`: out[i] takes the pixel at byte offset `offsets[i]` of
+// the row (BGR, or BGRA with the alpha left out).
+void CopyRow(const TgaImage& image, int row, std::span<const std::size_t> offsets,
+             std::span<platform::display::Pixel> out) {
+  const std::uint8_t* source = image.PixelAddress(0, row);
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const std::uint8_t* p = source + offsets[i];
+    out[i] = platform::display::Rgb(p[2], p[1], p[0]);
+  }
 }
 
 }  // namespace
@@ -95,16 +103,19 @@ void BackBufferScreen::CopyBackBuffer() {
     return;
   }
   const UiRect shown = Intersect(viewport_, UiRect{0, 0, frame_.width(), frame_.height()});
+  if (shown.width <= 0) return;
+  // Columns map the same way on every row: worked out once, not per pixel.
+  const std::size_t bytes = BytesPerPixel(back_buffer_.format());
+  std::vector<std::size_t> offsets(static_cast<std::size_t>(shown.width));
+  for (int x = shown.x; x < shown.x + shown.width; ++x) {
+    const auto column = std::int64_t{x - viewport_.x} * source_width / viewport_.width;
+    offsets[static_cast<std::size_t>(x - shown.x)] = static_cast<std::size_t>(column) * bytes;
+  }
   for (int y = shown.y; y < shown.y + shown.height; ++y) {
     const int top_down =
         static_cast<int>(std::int64_t{y - viewport_.y} * source_height / viewport_.height);
-    const int row = source_height - 1 - top_down;
-    auto out = frame_.row(y);
-    for (int x = shown.x; x < shown.x + shown.width; ++x) {
-      const int column =
-          static_cast<int>(std::int64_t{x - viewport_.x} * source_width / viewport_.width);
-      out[x] = PixelAt(back_buffer_, column, row);
-    }
+    CopyRow(back_buffer_, source_height - 1 - top_down, offsets,
+            frame_.row(y).subspan(static_cast<std::size_t>(shown.x), offsets.size()));
   }
 }
 
@@ -115,12 +126,15 @@ void BackBufferScreen::CopyLogo(Logo logo) {
   const UiRect place =
       LogoPlace(logo, image.width(), image.height(), frame_.width(), frame_.height());
   const UiRect shown = Intersect(place, UiRect{0, 0, frame_.width(), frame_.height()});
+  if (shown.width <= 0) return;
+  const std::size_t bytes = BytesPerPixel(image.format());
+  std::vector<std::size_t> offsets(static_cast<std::size_t>(shown.width));
+  for (std::size_t i = 0; i < offsets.size(); ++i) {
+    offsets[i] = static_cast<std::size_t>(shown.x - place.x + static_cast<int>(i)) * bytes;
+  }
   for (int y = shown.y; y < shown.y + shown.height; ++y) {
-    const int row = image.height() - 1 - (y - place.y);
-    auto out = frame_.row(y);
-    for (int x = shown.x; x < shown.x + shown.width; ++x) {
-      out[x] = PixelAt(image, x - place.x, row);
-    }
+    CopyRow(image, image.height() - 1 - (y - place.y), offsets,
+            frame_.row(y).subspan(static_cast<std::size_t>(shown.x), offsets.size()));
   }
 }
 
