@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +28,9 @@ struct Input {
 };
 
 struct State {
-  std::vector<std::uint16_t> screen;
+  // calloc'd: a fresh screen is the system's zeroed pages, untouched until first drawn on.
+  std::unique_ptr<std::uint16_t[], decltype(&std::free)> screen{nullptr, &std::free};
+  size_t screen_size = 0;
   int clip_x0 = 0, clip_y0 = 0, clip_x1 = -1, clip_y1 = -1;
   platform::display::Window* window = nullptr;
   std::deque<platform::display::Event> injected;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <new>
 
 #include "outside/engine_host/internal.h"
 
@@ -128,16 +129,19 @@ void ResetScreen(int width, int height) {
   internal::State& s = internal::GetState();
   width = std::clamp(width, 1, 8192);
   height = std::clamp(height, 1, 8192);
-  s.screen.assign(static_cast<size_t>(width) * height, 0);
+  s.screen_size = static_cast<size_t>(width) * height;
+  s.screen.reset(static_cast<std::uint16_t*>(std::calloc(s.screen_size, sizeof(std::uint16_t))));
+  if (!s.screen) throw std::bad_alloc();
   RealLx = width;
   RealLy = height;
   ScrWidth = width * 2;
-  ScreenPtr = s.screen.data();
+  ScreenPtr = s.screen.get();
   g_SetWindParam(0, 0, width - 1, height - 1);
 }
 
 void ClearScreen(std::uint16_t colour) {
-  std::fill(internal::GetState().screen.begin(), internal::GetState().screen.end(), colour);
+  const internal::State& s = internal::GetState();
+  std::fill(s.screen.get(), s.screen.get() + s.screen_size, colour);
 }
 
 platform::display::Framebuffer ScreenFrame() {
