@@ -213,8 +213,12 @@ bool InstallerApp::IsInstalled() {
 bool InstallerApp::MessageLoop() {
   while (!quit_ && frame_loop_->Running()) {
     frame_loop_->BeginFrame(*mainWindow);
-    PumpEvents();
+    // What the worker handed over before this frame runs before this frame's input, so a page
+    // that input shows (the progress page as its worker starts) is drawn at least once even
+    // when the worker ends at once.
     RunUiTasks();
+    if (quit_) break;
+    PumpEvents();
     if (quit_) break;
     if (windowActive) {
       if (platform::windows::FindWindow(kEngineWindowClass, kEngineWindowTitle)) break;

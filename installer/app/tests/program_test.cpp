@@ -284,9 +284,12 @@ TEST_F(SetupRun, ScreenshotsOfThePages) {
   // The options page's folder field and the licence page's text box.
   EXPECT_EQ(shots["options.png"].Get(312, 475), kPanelFrame);
   EXPECT_EQ(shots["licence.png"].Get(257, 279), kPanelFrame);
-  // The first slide shows on the progress page: not the page's own dark background.
+  // A slide covers the progress page's own dark red background: the first while the run goes
+  // on, or the last (the run's end sets the bar full) when this disc's run, with nothing to
+  // unpack, has already ended before the page's first frame.
   const auto slide = shots["progress.png"].Get(237 + 4 + 3, 164 + 110 + 3);
-  EXPECT_GT(platform::display::Red(slide), 90);
+  EXPECT_TRUE(platform::display::Red(slide) > 90 || platform::display::Blue(slide) > 100)
+      << std::hex << slide;
 
   // Hover: the English entry of the language page lights up while the mouse is over it.
   fs::remove_all(shots_);
