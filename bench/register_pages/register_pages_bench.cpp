@@ -1,17 +1,17 @@
 // The wizard's page building and checking as the number of page objects grows: a welcome page
 // of N objects (half labels, half text fields with their hidden companions) is built from the
-// region screen's Next and then checked, for 5,000 and for 20,000 objects in alternating pairs
+// region screen's Next and then checked, for 20,000 and for 5,000 objects in alternating pairs
 // in the same run. Building and checking stay linear when the larger page costs about four
-// times the smaller; `ratio` is the larger's median over the smaller's.
+// times the smaller.
+//   build and check 20,000 objects vs 5,000      processor time, larger over smaller   goal <= 4
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
-#include <algorithm>
 #include <ctime>
 #include <memory>
 #include <string>
-#include <vector>
 
+#include "bench/race/race.h"
 #include "platform/paths.h"
 #include "platform/testing.h"
 #include "register/main_form.h"
@@ -72,31 +72,18 @@ class Page {
   std::filesystem::path folder_;
 };
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-void BM_BuildAndCheck5000vs20000(benchmark::State& state) {
+void BM_BuildAndCheck20000vs5000(benchmark::State& state) {
   // Freed memory stays with the process between runs, so no run pays the kernel for pages the
   // run before it gave back.
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   mallopt(M_MMAP_THRESHOLD, 1 << 30);
   Page small(5000), large(20000);
-  std::vector<double> small_times, large_times;
   for (auto _ : state) {
-    small_times.push_back(small.Run());
-    large_times.push_back(large.Run());
-    state.SetIterationTime(small_times.back() + large_times.back());
+    bench::RaceResult result =
+        bench::Race(21, {[&] { return large.Run(); }}, {[&] { return small.Run(); }});
+    bench::Report(state, "build and check 20,000 objects vs 5,000", result, 4, 1e3, "ms");
   }
-  state.counters["small_ms"] = Median(small_times) * 1e3;
-  state.counters["large_ms"] = Median(large_times) * 1e3;
-  state.counters["ratio"] = Median(large_times) / Median(small_times);
 }
-
-BENCHMARK(BM_BuildAndCheck5000vs20000)
-    ->UseManualTime()
-    ->Iterations(11)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildAndCheck20000vs5000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,11 +1,13 @@
-// Page load with a fragment token every 200 bytes: time per byte of a 1 MiB page against a
-// 256 KiB page, measured in alternating pairs in the same run. The fragment pass must be
-// linear: the printed per_byte_ratio (median of the pairs) should stay at or below 1.3.
+// Page load with a fragment token every 200 bytes: time per byte of a 1 MiB page raced against
+// a 256 KiB page in alternating pairs of the same run. The fragment pass is linear when the
+// ratio stays at or below 1.3, whether the tokens name a few fragments again and again or every
+// token names a fragment of its own (a cache file read per token).
+//   fragments every 200 bytes, 1 MiB vs 256 KiB, 100 fragments          goal <= 1.3
+//   fragments every 200 bytes, 1 MiB vs 256 KiB, a fragment per token   goal <= 1.3
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <string>
-#include <vector>
 
 #include "bench/page/page.h"
 #include "bench/race/race.h"
@@ -18,13 +20,14 @@ using namespace sxpbrowser;
 
 constexpr int kKiB = 1024;
 constexpr int kTokenSpacing = 200;
-constexpr int kFragments = 100;  // distinct fragments in the cache, each written many times
+constexpr int kPairs = 15;
 
-std::string MakeFragmentPage(int bytes) {
+// A page of `bytes` with a token every 200 bytes; the tokens cycle through `fragments` names.
+std::string MakeFragmentPage(int bytes, int fragments) {
   std::string text;
   text.reserve(static_cast<std::size_t>(bytes) + kTokenSpacing);
   for (int i = 0; text.size() < static_cast<std::size_t>(bytes); ++i) {
-    std::string token = "~f" + std::to_string(i % kFragments) + "~";
+    std::string token = "~f" + std::to_string(i % fragments) + "~";
     text += token;
     text += std::string(kTokenSpacing - token.size() - 1, 'x');
     text += '\n';
@@ -33,41 +36,46 @@ std::string MakeFragmentPage(int bytes) {
 }
 
 // Seconds for one page load: the polls until the fragments are filled in and the page loaded.
-double LoadSeconds(bench::OnePage& on, const std::string& text) {
+double LoadSeconds(benchmark::State& state, bench::OnePage& on, const std::string& text) {
   on.SetSource(text);
   on.page->state = 0;
-  return bench::Seconds([&] {
+  const double seconds = bench::Seconds([&] {
     for (int poll = 0; poll < 4 && !(on.page->state & kPageLoaded); ++poll) on.page->Process();
   });
+  if (std::strchr(on.page->source, '~') != nullptr) state.SkipWithError("not filled in");
+  return seconds;
 }
 
+// `fragments` 0: every token of the larger page names a fragment of its own.
 void BM_FragmentPageLoadPerByte(benchmark::State& state) {
+  const int fragments = static_cast<int>(state.range(0));
+  const int large_bytes = 1024 * kKiB, small_bytes = 256 * kKiB;
+  const int names = fragments > 0 ? fragments : large_bytes / kTokenSpacing + 1;
   platform::testing::TempDir dir;
   platform::testing::ScopedCurrentDir cwd(dir.path());
-  for (int i = 0; i < kFragments; ++i) {
+  for (int i = 0; i < names; ++i) {
     platform::testing::WriteBytes(dir / "Internet" / "Cash" / ("~f" + std::to_string(i) + "~.txt"),
                                   "fragment text " + std::to_string(i));
   }
-  const std::string small = MakeFragmentPage(256 * kKiB);
-  const std::string large = MakeFragmentPage(1024 * kKiB);
+  const std::string small = MakeFragmentPage(small_bytes, names);
+  const std::string large = MakeFragmentPage(large_bytes, names);
   bench::OnePage page;
-
-  std::vector<double> ratios, small_ms, large_ms;
   for (auto _ : state) {
-    const double s = LoadSeconds(page, small);
-    const double l = LoadSeconds(page, large);
-    if (std::strchr(page.page->source, '~') != nullptr) state.SkipWithError("not filled in");
-    small_ms.push_back(s * 1e3);
-    large_ms.push_back(l * 1e3);
-    ratios.push_back((l / static_cast<double>(large.size())) /
-                     (s / static_cast<double>(small.size())));
-  }
-  if (!ratios.empty()) {
-    state.counters["small_ms"] = bench::Median(small_ms);
-    state.counters["large_ms"] = bench::Median(large_ms);
-    state.counters["per_byte_ratio"] = bench::Median(ratios);
+    bench::RaceResult result = bench::Race(
+        kPairs,
+        {[&] { return LoadSeconds(state, page, large); }, static_cast<double>(large.size())},
+        {[&] { return LoadSeconds(state, page, small); }, static_cast<double>(small.size())});
+    bench::Report(state,
+                  std::string("fragments every 200 bytes, 1 MiB vs 256 KiB, ") +
+                      (fragments > 0 ? std::to_string(fragments) + " fragments"
+                                     : std::string("a fragment per token")),
+                  result, 1.3, 1e9, "ns/byte");
   }
 }
-BENCHMARK(BM_FragmentPageLoadPerByte)->Iterations(15)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FragmentPageLoadPerByte)
+    ->Arg(100)
+    ->Arg(0)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <string>
 #include <string_view>
@@ -26,7 +27,7 @@ class NameIndex {
   // nullptr when no control has that name.
   const Named* Find(std::string_view name) const;
   Named* Find(std::string_view name);
-  // The entry of `name`, made empty when there is none. Valid until the next Obtain.
+  // The entry of `name`, made empty when there is none. Valid until the name is erased.
   Named& Obtain(std::string_view name);
   // Forgets `name`'s entry (once no control has the name).
   void Erase(std::string_view name);
@@ -45,7 +46,7 @@ class NameIndex {
   std::vector<Slot> slots_;  // 2^bits_ long, never more than half used
   int bits_ = 0;
   std::size_t used_ = 0;
-  std::vector<Named> entries_;
+  std::deque<Named> entries_;  // never moved: growing leaves the entries where they are
   std::vector<std::uint32_t> free_entries_;
 };
 

@@ -1,7 +1,6 @@
 // The document service on pugixml. Paths that only name elements ("//a/b") are answered from an
 // index of element names made at load; other paths are compiled each time, as they are rare.
 #include <pugixml.hpp>
-#include <sstream>
 #include <unordered_map>
 
 #include "platform/files.h"
@@ -66,11 +65,28 @@ std::string Node::Text() const {
   return out;
 }
 
+namespace {
+
+// Straight into a string: a stream per node would cost more than printing a small node does.
+class StringWriter : public pugi::xml_writer {
+ public:
+  explicit StringWriter(std::string& out) : out_(out) {}
+  void write(const void* data, size_t size) override {
+    out_.append(static_cast<const char*>(data), size);
+  }
+
+ private:
+  std::string& out_;
+};
+
+}  // namespace
+
 std::string Node::Xml() const {
-  if (empty()) return {};
-  std::ostringstream out;
-  Wrap(node_).print(out, "", pugi::format_raw);
-  return out.str();
+  std::string xml;
+  if (empty()) return xml;
+  StringWriter writer(xml);
+  Wrap(node_).print(writer, "", pugi::format_raw);
+  return xml;
 }
 
 Node Node::SelectOne(std::string_view path) const {
