@@ -140,7 +140,7 @@ void ResetScreen(int width, int height) {
 }
 
 void ClearScreen(std::uint16_t colour) {
-  const internal::State& s = internal::GetState();
+  internal::State& s = internal::GetState();
   std::fill(s.screen.get(), s.screen.get() + s.screen_size, colour);
 }
 
