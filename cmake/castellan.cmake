@@ -71,10 +71,13 @@ endfunction()
 # castellan_limit_dll_exports()
 # Called once, after every component is added: each shared library of the build (the DLLs, the
 # hosts' service libraries, the test libraries that stand for them) exports only its entry
-# points, by the rules of cmake/dll_exports.map.
+# points, by the rules of cmake/dll_exports.map, and keeps the outside archives it links in
+# (castellan_outside_archives) to itself.
 function(castellan_limit_dll_exports)
   set(folders ${PROJECT_SOURCE_DIR})
   set(map ${PROJECT_SOURCE_DIR}/cmake/dll_exports.map)
+  get_property(archives GLOBAL PROPERTY CASTELLAN_OUTSIDE_ARCHIVES)
+  list(JOIN archives ":" archives)
   while(folders)
     list(POP_FRONT folders folder)
     get_property(children DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
@@ -83,9 +86,27 @@ function(castellan_limit_dll_exports)
     foreach(target IN LISTS targets)
       get_target_property(type ${target} TYPE)
       if(type STREQUAL "SHARED_LIBRARY")
-        target_link_options(${target} PRIVATE "LINKER:--version-script=${map}")
+        target_link_options(${target} PRIVATE "LINKER:--version-script=${map}"
+                            "LINKER:--exclude-libs,${archives}")
         set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
       endif()
     endforeach()
   endwhile()
+endfunction()
+
+# castellan_outside_archives(<name> ARCHIVES <file>... [LIBS <lib>...] [INCLUDES <dir>...])
+# An outside library linked in from the archives of its Debian -dev package rather than as a
+# shared object: every shared object fewer is one that each start of a program must find, map
+# and search for symbols. The archives' symbols stay private to every DLL that links them in
+# (castellan_limit_dll_exports), so no DLL hands them on to its host or to another DLL.
+function(castellan_outside_archives name)
+  cmake_parse_arguments(A "" "" "ARCHIVES;LIBS;INCLUDES" ${ARGN})
+  add_library(${name} INTERFACE IMPORTED GLOBAL)
+  foreach(archive IN LISTS A_ARCHIVES)
+    find_library(CASTELLAN_ARCHIVE_${archive} NAMES ${archive} REQUIRED)
+    target_link_libraries(${name} INTERFACE ${CASTELLAN_ARCHIVE_${archive}})
+    set_property(GLOBAL APPEND PROPERTY CASTELLAN_OUTSIDE_ARCHIVES ${archive})
+  endforeach()
+  target_link_libraries(${name} INTERFACE ${A_LIBS})
+  target_include_directories(${name} INTERFACE ${A_INCLUDES})
 endfunction()
