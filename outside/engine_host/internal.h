@@ -11,6 +11,7 @@
 
 #include "outside/engine_host/engine_host.h"
 #include "outside/engine_host/gp_format.h"
+#include "outside/engine_host/screen_pages.h"
 #include "platform/wrapping.h"
 
 namespace engine_host::internal {
@@ -28,9 +29,7 @@ struct Input {
 };
 
 struct State {
-  // calloc'd: a fresh screen is the system's zeroed pages, untouched until first drawn on.
-  std::unique_ptr<std::uint16_t[], decltype(&std::free)> screen{nullptr, &std::free};
-  size_t screen_size = 0;
+  ScreenPages screen;
   int clip_x0 = 0, clip_y0 = 0, clip_x1 = -1, clip_y1 = -1;
   platform::display::Window* window = nullptr;
   std::deque<platform::display::Event> injected;

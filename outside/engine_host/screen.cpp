@@ -2,7 +2,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <new>
 
 #include "outside/engine_host/internal.h"
 
@@ -129,9 +128,7 @@ void ResetScreen(int width, int height) {
   internal::State& s = internal::GetState();
   width = std::clamp(width, 1, 8192);
   height = std::clamp(height, 1, 8192);
-  s.screen_size = static_cast<size_t>(width) * height;
-  s.screen.reset(static_cast<std::uint16_t*>(std::calloc(s.screen_size, sizeof(std::uint16_t))));
-  if (!s.screen) throw std::bad_alloc();
+  s.screen = internal::ScreenPages(static_cast<size_t>(width) * height);
   RealLx = width;
   RealLy = height;
   ScrWidth = width * 2;
@@ -141,7 +138,7 @@ void ResetScreen(int width, int height) {
 
 void ClearScreen(std::uint16_t colour) {
   internal::State& s = internal::GetState();
-  std::fill(s.screen.get(), s.screen.get() + s.screen_size, colour);
+  std::fill(s.screen.get(), s.screen.get() + s.screen.size(), colour);
 }
 
 platform::display::Framebuffer ScreenFrame() {

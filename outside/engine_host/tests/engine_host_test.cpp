@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "outside/engine_host/gp_format.h"
@@ -118,6 +120,23 @@ TEST_F(EngineHostTest, DecompressRejectsCorruptOversizedAndCutBlocks) {
 }
 
 // ---- screen and clip window
+
+// Sizes on either side of the screen's page rounding: each new screen is blank to its last
+// pixel and can be drawn on to its last pixel, also after a drawn-on screen it replaces.
+TEST_F(EngineHostTest, NewScreensAreBlankAndWholeAtEverySize) {
+  const std::pair<int, int> sizes[] = {{1, 1}, {1024, 768}, {1024, 1024}, {1025, 1024}, {3, 1}};
+  for (auto [width, height] : sizes) {
+    SCOPED_TRACE(std::to_string(width) + "x" + std::to_string(height));
+    engine_host::ResetScreen(width, height);
+    ASSERT_EQ(RealLx, width);
+    ASSERT_EQ(RealLy, height);
+    const size_t pixels = static_cast<size_t>(width) * height;
+    EXPECT_EQ(std::count(ScreenPtr, ScreenPtr + pixels, 0), static_cast<long>(pixels));
+    engine_host::ClearScreen(kRed);
+    EXPECT_EQ(ScreenPtr[0], kRed);
+    EXPECT_EQ(ScreenPtr[pixels - 1], kRed);
+  }
+}
 
 TEST_F(EngineHostTest, ClipWindowIsClampedToTheScreenAndHonoured) {
   g_SetWindParam(-10, -3, 500, 47);
