@@ -65,6 +65,10 @@ class Framebuffer {
   Framebuffer() = default;
   // Sizes below 0 count as 0.
   Framebuffer(int width, int height, Pixel fill = 0);
+  // A frame whose pixels are left as the memory had them, for a caller that writes every pixel
+  // at once (a converted screen): a fill pass over three megabytes about to be overwritten is a
+  // noticeable part of a program's first frame.
+  static Framebuffer ForOverwrite(int width, int height);
 
   int width() const { return width_; }
   int height() const { return height_; }
@@ -92,9 +96,19 @@ class Framebuffer {
  private:
   size_t Index(int x, int y) const { return static_cast<size_t>(y) * width_ + x; }
 
+  // Makes new pixels without a value: every constructor that wants one gives it.
+  struct LeaveUnset : std::allocator<Pixel> {
+    template <typename U>
+    struct rebind {
+      using other = LeaveUnset;
+    };
+    void construct(Pixel* at) { ::new (static_cast<void*>(at)) Pixel; }
+    void construct(Pixel* at, const Pixel& value) { ::new (static_cast<void*>(at)) Pixel(value); }
+  };
+
   int width_ = 0;
   int height_ = 0;
-  std::vector<Pixel> pixels_;
+  std::vector<Pixel, LeaveUnset> pixels_;
 };
 
 // Writes an 8-bit RGB PNG (temporary file + rename: never a half-written picture).

@@ -160,7 +160,7 @@ __attribute__((target_clones("avx2", "default"))) void Widen(const std::uint16_t
 
 void ScreenFrame(platform::display::Framebuffer* frame) {
   if (frame->width() != RealLx || frame->height() != RealLy) {
-    *frame = platform::display::Framebuffer(RealLx, RealLy);
+    *frame = platform::display::Framebuffer::ForOverwrite(RealLx, RealLy);
   }
   auto pixels = frame->pixels();
   Widen(ScreenPtr, pixels.data(), pixels.size());

@@ -9,6 +9,14 @@ Framebuffer::Framebuffer(int width, int height, Pixel fill)
       height_(std::max(height, 0)),
       pixels_(static_cast<size_t>(width_) * height_, fill) {}
 
+Framebuffer Framebuffer::ForOverwrite(int width, int height) {
+  Framebuffer frame;
+  frame.width_ = std::max(width, 0);
+  frame.height_ = std::max(height, 0);
+  frame.pixels_.resize(static_cast<size_t>(frame.width_) * frame.height_);
+  return frame;
+}
+
 void Framebuffer::Fill(Pixel p) {
   std::fill(pixels_.begin(), pixels_.end(), p);
 }
