@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 #include "platform/testing.h"
 
 namespace platform::display {
@@ -41,6 +44,26 @@ TEST(Framebuffer, GetAndSetIgnoreOutside) {
   EXPECT_EQ(frame.Get(5, 5), 0u);
   EXPECT_EQ(frame.Get(1, 1), Rgb(200, 100, 50));
   EXPECT_EQ(frame.Get(0, 0), Rgb(9, 9, 9));
+}
+
+// A frame made for overwriting may reuse the memory of one drawn on before; a frame made with a
+// fill never shows what that memory held.
+TEST(Framebuffer, SizesBelowZeroAreEmptyAndFilledFramesStartFilled) {
+  for (auto [width, height] : {std::pair{-4, 3}, std::pair{3, -4}, std::pair{0, 0}}) {
+    EXPECT_TRUE(Framebuffer(width, height).pixels().empty());
+    EXPECT_TRUE(Framebuffer::ForOverwrite(width, height).pixels().empty());
+  }
+  for (int round = 0; round < 3; ++round) {
+    {
+      Framebuffer used = Framebuffer::ForOverwrite(64, 48);
+      ASSERT_EQ(used.pixels().size(), 64u * 48u);
+      used.Fill(Rgb(0xAB, 0xCD, 0xEF));
+    }
+    Framebuffer fresh(64, 48);
+    EXPECT_EQ(std::count(fresh.pixels().begin(), fresh.pixels().end(), 0u), 64 * 48);
+    Framebuffer filled(64, 48, Rgb(1, 2, 3));
+    EXPECT_EQ(std::count(filled.pixels().begin(), filled.pixels().end(), Rgb(1, 2, 3)), 64 * 48);
+  }
 }
 
 TEST(Png, RoundTripKeepsEveryPixel) {
