@@ -7,11 +7,11 @@
 // still being made for a stale one.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
-#include <random>
 #include <string>
 #include <utility>
 
@@ -71,8 +71,11 @@ std::string ReadAll(int fd) {
 }
 
 std::string RecordName() {
-  std::random_device random;
-  std::uint64_t tag = (std::uint64_t{random()} << 32) | random();
+  // The tag tells this record from a stale one left by an ended process with the same id. One
+  // system call: a random_device first asks the processor what it has, which in a virtual
+  // machine costs more than the whole record.
+  std::uint64_t tag = 0;
+  if (::getrandom(&tag, sizeof tag, 0) != static_cast<ssize_t>(sizeof tag)) tag = 0;
   char name[64];
   std::snprintf(name, sizeof name, "%d-%016llx", static_cast<int>(::getpid()),
                 static_cast<unsigned long long>(tag));
