@@ -1,4 +1,6 @@
 // The RGB565 screen, the clip window and the drawing primitives every widget uses.
+#include <sys/platform/x86.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -149,11 +151,25 @@ platform::display::Framebuffer ScreenFrame() {
 
 namespace {
 
-// Every frame widens the whole screen, so the loop gets the widest vectors the processor has.
-__attribute__((target_clones("avx2", "default"))) void Widen(const std::uint16_t* __restrict in,
-                                                             std::uint32_t* __restrict out,
-                                                             size_t count) {
+[[gnu::always_inline]] inline void WidenLoop(const std::uint16_t* __restrict in,
+                                             std::uint32_t* __restrict out, size_t count) {
   for (size_t i = 0; i < count; ++i) out[i] = internal::Xrgb(in[i]);
+}
+
+[[gnu::target("avx2")]] void WidenAvx2(const std::uint16_t* in, std::uint32_t* out, size_t count) {
+  WidenLoop(in, out, count);
+}
+
+void WidenBaseline(const std::uint16_t* in, std::uint32_t* out, size_t count) {
+  WidenLoop(in, out, count);
+}
+
+// Every frame widens the whole screen, so the loop gets the widest vectors the processor has.
+// The loader has already asked the processor what it has; asking again when the library loads
+// (as compiler-chosen clones do) costs microseconds a question in a virtual machine.
+void Widen(const std::uint16_t* in, std::uint32_t* out, size_t count) {
+  static const bool avx2 = CPU_FEATURE_ACTIVE(AVX2);
+  (avx2 ? WidenAvx2 : WidenBaseline)(in, out, count);
 }
 
 }  // namespace
