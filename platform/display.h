@@ -197,8 +197,12 @@ class Window {
   // Appends an event to the queue as if the user had made it.
   void Inject(Event event) { queue_.push_back(std::move(event)); }
 
-  // Shows `frame` (any size; scaled to the window).
-  virtual void Present(const Framebuffer& frame) = 0;
+  // Shows `frame` (any size; scaled to the window) and keeps a copy as the last frame.
+  void Present(const Framebuffer& frame);
+  // Shows `frame` and keeps it as the last frame without copying it. Gives back the frame kept
+  // before (empty at first): a caller that draws every frame anew draws the next one into it,
+  // and two frames' memory serves the whole run instead of a copy of every frame.
+  Framebuffer Present(Framebuffer&& frame);
   // "sdl2" or "headless".
   virtual std::string_view backend() const = 0;
 
@@ -213,13 +217,15 @@ class Window {
   const Framebuffer& last_presented() const { return last_presented_; }
 
  protected:
+  // Puts `frame` on the screen; the headless backend has none.
+  virtual void Show(const Framebuffer& frame) = 0;
   // Moves the backend's pending input into the queue.
   virtual void ReadInput(std::deque<Event>& queue) = 0;
   // Shows a new title; the headless backend has nothing to show it on.
   virtual void ShowTitle(const std::string& /*title*/) {}
-  Framebuffer last_presented_;
 
  private:
+  Framebuffer last_presented_;
   std::deque<Event> queue_;
   std::string title_;
 };

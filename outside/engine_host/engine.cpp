@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "outside/engine_host/engine_host.h"
@@ -134,7 +135,9 @@ int main(int argc, char** argv) {
   DialogsSystem host_dialogs;
   platform::display::FrameLoop loop(std::move(options.run));
   const bool paced = !loop.options().frames;
-  platform::display::Framebuffer shown;
+  // The screen is converted into this frame, which the window then keeps; it hands back the
+  // frame it kept before, for the next conversion.
+  platform::display::Framebuffer frame;
   while (loop.Running() && !engine_host::QuitRequested()) {
     loop.BeginFrame(**window);
     for (const ScriptedClick& click : options.clicks) {
@@ -145,16 +148,16 @@ int main(int argc, char** argv) {
     host_dialogs.ProcessDialogs();
     if (browser.process) browser.process(0, &host_dialogs);
     g_SetWindParam(0, 0, RealLx - 1, RealLy - 1);
-    engine_host::ScreenFrame(&shown);
-    (*window)->Present(shown);
-    if (auto saved = loop.EndFrame(shown); !saved) {
+    engine_host::ScreenFrame(&frame);
+    frame = (*window)->Present(std::move(frame));
+    if (auto saved = loop.EndFrame((*window)->last_presented()); !saved) {
       std::fprintf(stderr, "engine: %s\n", saved.error().c_str());
     }
     engine_host::EndFrame();
     if (paced) std::this_thread::sleep_for(std::chrono::milliseconds(16));
   }
   int status = 0;
-  if (auto saved = loop.Finish(shown); !saved) {
+  if (auto saved = loop.Finish((*window)->last_presented()); !saved) {
     std::fprintf(stderr, "engine: %s\n", saved.error().c_str());
     status = 1;
   }

@@ -1,4 +1,5 @@
-// The headless backend: no window and no input of its own; events come only from Inject.
+// The headless backend: no window and no input of its own; events come only from Inject, and
+// frames are only kept.
 #include "platform/display/backends.h"
 
 namespace platform::display::internal {
@@ -6,10 +7,10 @@ namespace {
 
 class HeadlessWindow final : public Window {
  public:
-  void Present(const Framebuffer& frame) override { last_presented_ = frame; }
   std::string_view backend() const override { return "headless"; }
 
  protected:
+  void Show(const Framebuffer&) override {}
   void ReadInput(std::deque<Event>&) override {}
 };
 

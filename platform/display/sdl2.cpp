@@ -96,7 +96,10 @@ class Sdl2Window final : public Window {
     return Ok();
   }
 
-  void Present(const Framebuffer& frame) override {
+  std::string_view backend() const override { return "sdl2"; }
+
+ protected:
+  void Show(const Framebuffer& frame) override {
     if (frame.width() == 0 || frame.height() == 0) return;
     if (frame.width() != texture_width_ || frame.height() != texture_height_) {
       if (texture_) SDL_DestroyTexture(texture_);
@@ -112,12 +115,8 @@ class Sdl2Window final : public Window {
     SDL_RenderClear(renderer_);
     SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
     SDL_RenderPresent(renderer_);
-    last_presented_ = frame;
   }
 
-  std::string_view backend() const override { return "sdl2"; }
-
- protected:
   void ShowTitle(const std::string& title) override {
     if (window_) SDL_SetWindowTitle(window_, title.c_str());
   }

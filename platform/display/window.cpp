@@ -1,6 +1,7 @@
 // The event queue every backend shares, and the choice of backend.
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "platform/display/backends.h"
 
@@ -12,6 +13,17 @@ std::optional<Event> Window::PollEvent() {
   Event event = std::move(queue_.front());
   queue_.pop_front();
   return event;
+}
+
+void Window::Present(const Framebuffer& frame) {
+  Show(frame);
+  last_presented_ = frame;
+}
+
+Framebuffer Window::Present(Framebuffer&& frame) {
+  Show(frame);
+  std::swap(last_presented_, frame);
+  return std::move(frame);
 }
 
 namespace {

@@ -110,6 +110,29 @@ TEST(Backend, ChosenFromEnvironment) {
   }
 }
 
+// A frame handed over is kept as it is and the one kept before comes back; a frame presented by
+// reference is copied, so the caller's later drawing does not reach the kept frame.
+TEST(Window, PresentedFramesAreKeptCopiedOrHandedOver) {
+  ScopedEnv display("CASTELLAN_DISPLAY", "headless");
+  auto window = OpenWindow({"test", 8, 6});
+  ASSERT_TRUE(window) << window.error();
+  Window& shown = **window;
+
+  Framebuffer back = shown.Present(Framebuffer(8, 6, Rgb(1, 1, 1)));
+  EXPECT_TRUE(back.pixels().empty());
+  EXPECT_EQ(shown.last_presented().Get(7, 5), Rgb(1, 1, 1));
+
+  back = shown.Present(Framebuffer(4, 3, Rgb(2, 2, 2)));
+  EXPECT_EQ(back.width(), 8);
+  EXPECT_EQ(back.Get(7, 5), Rgb(1, 1, 1));
+  EXPECT_EQ(shown.last_presented().width(), 4);
+  EXPECT_EQ(shown.last_presented().Get(3, 2), Rgb(2, 2, 2));
+
+  shown.Present(back);
+  back.Fill(Rgb(3, 3, 3));
+  EXPECT_EQ(shown.last_presented().Get(7, 5), Rgb(1, 1, 1));
+}
+
 TEST(Window, HeadlessKeepsPresentedFrameAndQueuesInjectedEvents) {
   ScopedEnv display("CASTELLAN_DISPLAY", "headless");
   auto window = OpenWindow({"test", 8, 6});
