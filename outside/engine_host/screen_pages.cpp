@@ -1,5 +1,6 @@
 #include "outside/engine_host/screen_pages.h"
 
+#include <sanitizer/asan_interface.h>
 #include <sys/mman.h>
 
 #include <new>
@@ -35,6 +36,8 @@ ScreenPages::ScreenPages(size_t pixels) {
   pixels_ = reinterpret_cast<std::uint16_t*>(aligned);
   size_ = pixels;
   mapped_ = bytes;
+  // The sanitizer keeps its eye on drawing past the screen's end, as it did on the heap.
+  ASAN_POISON_MEMORY_REGION(pixels_ + size_, mapped_ - size_ * sizeof(std::uint16_t));
 }
 
 ScreenPages::ScreenPages(ScreenPages&& other) noexcept
@@ -44,7 +47,7 @@ ScreenPages::ScreenPages(ScreenPages&& other) noexcept
 
 ScreenPages& ScreenPages::operator=(ScreenPages&& other) noexcept {
   if (this != &other) {
-    if (pixels_) munmap(pixels_, mapped_);
+    Unmap();
     pixels_ = std::exchange(other.pixels_, nullptr);
     size_ = std::exchange(other.size_, 0);
     mapped_ = std::exchange(other.mapped_, 0);
@@ -53,7 +56,14 @@ ScreenPages& ScreenPages::operator=(ScreenPages&& other) noexcept {
 }
 
 ScreenPages::~ScreenPages() {
-  if (pixels_) munmap(pixels_, mapped_);
+  Unmap();
+}
+
+void ScreenPages::Unmap() {
+  if (!pixels_) return;
+  // Memory mapped here later must not inherit the marks.
+  ASAN_UNPOISON_MEMORY_REGION(pixels_, mapped_);
+  munmap(pixels_, mapped_);
 }
 
 }  // namespace engine_host::internal

@@ -23,6 +23,8 @@ class ScreenPages {
   size_t size() const { return size_; }
 
  private:
+  void Unmap();
+
   std::uint16_t* pixels_ = nullptr;
   size_t size_ = 0;
   size_t mapped_ = 0;

@@ -138,6 +138,14 @@ TEST_F(EngineHostTest, NewScreensAreBlankAndWholeAtEverySize) {
   }
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+// The screen's pages run on past its last pixel; the sanitizer still sees a write there.
+TEST_F(EngineHostTest, DrawingPastTheScreenIsCaughtBySanitizer) {
+  engine_host::ResetScreen(1024, 768);
+  EXPECT_DEATH(ScreenPtr[1024 * 768] = kRed, "use-after-poison");
+}
+#endif
+
 TEST_F(EngineHostTest, ClipWindowIsClampedToTheScreenAndHonoured) {
   g_SetWindParam(-10, -3, 500, 47);
   int x0, y0, x1, y1;
