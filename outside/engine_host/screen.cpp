@@ -1,5 +1,8 @@
 // The RGB565 screen, the clip window and the drawing primitives every widget uses.
+// glibc 2.36's header spells bool as C does, which clang's C++ does not take.
+#define _Bool bool
 #include <sys/platform/x86.h>
+#undef _Bool
 
 #include <algorithm>
 #include <cmath>
