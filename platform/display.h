@@ -3,7 +3,7 @@
 // Every program with a screen draws into a `Framebuffer` of its own (32-bit XRGB pixels) and
 // hands it to `Window::Present`. Two backends, chosen at run time by CASTELLAN_DISPLAY:
 //   sdl2      a real window (the default when DISPLAY or WAYLAND_DISPLAY is set)
-//   headless  no window at all; presenting keeps a copy of the frame (tests, CI, the demo)
+//   headless  no window at all; presenting only keeps the frame (tests, CI, the demo)
 // Events arrive through one queue per window: the backend's own input and injected events
 // (tests and `--events` scripts) are read alike with `PollEvent`.
 //
@@ -66,7 +66,7 @@ class Framebuffer {
   // Sizes below 0 count as 0.
   Framebuffer(int width, int height, Pixel fill = 0);
   // A frame whose pixels are left as the memory had them, for a caller that writes every pixel
-  // at once (a converted screen): a fill pass over three megabytes about to be overwritten is a
+  // at once (a converted screen): a fill pass over a whole frame about to be overwritten is a
   // noticeable part of a program's first frame.
   static Framebuffer ForOverwrite(int width, int height);
 

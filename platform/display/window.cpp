@@ -1,4 +1,4 @@
-// The event queue every backend shares, and the choice of backend.
+// What every backend shares (the event queue, the last frame kept), and the choice of backend.
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
