@@ -29,7 +29,7 @@ ScreenPages::ScreenPages(size_t pixels) {
   auto* aligned =
       reinterpret_cast<char*>(RoundUp(reinterpret_cast<std::uintptr_t>(start), kHugePage));
   if (aligned > start) munmap(start, static_cast<size_t>(aligned - start));
-  const size_t tail = static_cast<size_t>(start + bytes + kHugePage - (aligned + bytes));
+  const size_t tail = static_cast<size_t>(start + kHugePage - aligned);
   if (tail > 0) munmap(aligned + bytes, tail);
   // Only a request: without transparent huge pages the screen stays on small pages.
   (void)madvise(aligned, bytes, MADV_HUGEPAGE);
