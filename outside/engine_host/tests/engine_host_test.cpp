@@ -183,13 +183,15 @@ TEST_F(EngineHostTest, SpritePackagesLoadByNameWhateverTheCase) {
   EXPECT_EQ(GPS.GetGPHeight(package, 1), 5);
   EXPECT_EQ(GPS.GetGPWidth(package, 2), 0);
   EXPECT_EQ(GPS.GetGPWidth(-1, 0), 0);
-  EXPECT_EQ(GPS.PreLoadGPImage("Interface\\GScroll"), -1);
+  // Packages stay loaded for the process, so the one that arrives late has a name of this run's
+  // own: a run before in the same process must not have found it already.
+  const std::string late = "Interface\\Late-" + folder_.path().filename().string();
+  EXPECT_EQ(GPS.PreLoadGPImage(late.c_str()), -1);
   EXPECT_EQ(engine_host::PreloadRequests(),
-            (std::vector<std::string>{"Internet\\pix\\i_bor0", "INTERNET\\PIX\\I_BOR0",
-                                      "Interface\\GScroll"}));
+            (std::vector<std::string>{"Internet\\pix\\i_bor0", "INTERNET\\PIX\\I_BOR0", late}));
   // A package that arrives later is found at the next call.
-  WritePackage("Interface/GScroll", {Solid(1, 1, kBlue)});
-  EXPECT_GE(GPS.PreLoadGPImage("Interface\\GScroll"), 0);
+  WritePackage("Interface/Late-" + folder_.path().filename().string(), {Solid(1, 1, kBlue)});
+  EXPECT_GE(GPS.PreLoadGPImage(late.c_str()), 0);
 }
 
 TEST_F(EngineHostTest, BrokenPackagesDoNotLoad) {

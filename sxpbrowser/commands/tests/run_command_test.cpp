@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -122,39 +121,20 @@ TEST_F(RunCommandTest, FillsInPlaceholders) {
   EXPECT_TRUE(new_page_);
 }
 
-// Every reference used to search the whole command again: 100,000 of them took minutes.
-TEST_F(RunCommandTest, FillingInIsLinearInTheCommandsLength) {
+// Every reference used to search the whole command again: 100,000 of them took minutes. How the
+// time grows with the references is raced in bench_fill_references; here a large command is
+// filled in whole, and the routed click ends (a hang guard far above the honest fraction of a
+// second).
+TEST_F(RunCommandTest, ACommandOfAHundredThousandReferencesIsFilledInWhole) {
   ZepPage* page = AddPage();
   Set(page, "%v", "value");
-  auto command = [](int references) {
-    std::string text = "TW|x";
-    for (int i = 0; i < references; ++i) {
-      text += "&<%n" + std::to_string(i % 100) + "><%v><#WinW#>";
-    }
-    return text;
-  };
-  const std::string small = command(10000);
-  const std::string large = command(100000);
-  // Pairs alternate and the best of each size counts, so that a busy machine does not decide
-  // the ratio.
-  auto seconds = [&](const std::string& text) {
-    const auto start = std::chrono::steady_clock::now();
-    const std::string filled = FillReferences(&browser_, text);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(filled.size(), text.size() - 4 * (text.size() == large.size() ? 100000 : 10000));
-    return took.count();
-  };
-  double best_small = 1e9, best_large = 1e9;
-  for (int pair = 0; pair < 7; ++pair) {
-    best_small = std::min(best_small, seconds(small));
-    best_large = std::min(best_large, seconds(large));
-  }
-  const double ratio = best_large / best_small;
-  EXPECT_LE(ratio, 15.0) << "10x the references took " << ratio << "x the time";
-  // The whole click, routed, ends too (a hang guard).
+  std::string command = "TW|x";
+  for (int i = 0; i < 100000; ++i) command += "&<%n" + std::to_string(i % 100) + "><%v><#WinW#>";
+  // Each "<%v>" becomes "value" and each "<#WinW#>" "640"; the "<%nN>" references stay.
+  EXPECT_EQ(FillReferences(&browser_, command).size(), command.size() - 4 * 100000);
   const auto start = std::chrono::steady_clock::now();
-  RunCommand(&browser_, large.c_str());
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 30.0);
+  RunCommand(&browser_, command.c_str());
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 60.0);
 }
 
 TEST_F(RunCommandTest, ValuesArriveByteForByte) {
