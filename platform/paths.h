@@ -37,9 +37,11 @@ fs::path ToHostPath(std::string_view windows_path);
 // nullopt when the path is not under the fake root.
 std::optional<std::string> ToWindowsPath(const fs::path& host_path);
 
-// The containment rule for names from outside: not empty, no drive, no leading separator and no
-// ".." component (with "\" and "/" alike). Such a name stays inside whatever folder it is
-// appended to, unless a link inside that folder leads out (ResolveInside checks that too).
+// The containment rule for names from outside, with "\" and "/" alike: a name that names
+// something (not only "." parts), and in none of its parts a drive ("C:", "c:x"), a ".." or a
+// root (a separator at the start or right after another one). Such a name stays inside whatever
+// folder it is appended to, unless a link inside that folder leads out (ResolveInside checks
+// that too).
 bool IsContainedName(std::string_view name);
 
 // Resolves `name` (Windows form, from outside) under `folder`, the absolute Linux path of the real

@@ -130,16 +130,21 @@ std::optional<std::string> HostToAnsiPath(const fs::path& host_path) {
 }
 
 bool IsContainedName(std::string_view name) {
-  if (name.empty() || HasDrive(name) || IsSeparator(name[0])) return false;
+  bool names_something = false;
   size_t start = 0;
   for (size_t i = 0; i <= name.size(); ++i) {
-    if (i == name.size() || IsSeparator(name[i])) {
-      if (name.substr(start, i - start) == "..") return false;
-      start = i + 1;
-    }
+    if (i < name.size() && !IsSeparator(name[i])) continue;
+    std::string_view piece = name.substr(start, i - start);
+    // Any part is checked, not only the first: once "." parts are dropped, a drive or a root
+    // further on would be where the name starts.
+    if (piece == ".." || HasDrive(piece)) return false;
+    // A separator at the start or right after another one begins a root; one at the end does not.
+    if (piece.empty() && i < name.size()) return false;
+    // A name of nothing but "." parts names the folder itself, not a file in it.
+    if (!piece.empty() && piece != ".") names_something = true;
+    start = i + 1;
   }
-  // A name with nothing but separators and "." pieces names the folder itself, not a file in it.
-  return !Components(name).empty();
+  return names_something;
 }
 
 std::optional<fs::path> ResolveInside(const fs::path& folder, std::string_view name) {

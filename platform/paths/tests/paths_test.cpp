@@ -45,7 +45,12 @@ TEST(Paths, ContainmentRule) {
       {"\\x", false},      {"/etc/passwd", false},
       {"C:x", false},      {"c:\\x", false},
       {"", false},         {".", false},
-      {"./", false},
+      {"./", false},       {"./page.zep", true},
+      {"sub/", true},      {"./C:/Windows/win.ini", false},
+      {"././c:/x", false}, {".\\C:\\x", false},
+      {"a/C:/b", false},   {"a\\c:x", false},
+      {"a//b", false},     {"a/\\b", false},
+      {"./\\x", false},    {"./../x", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsContainedName(c.name), c.contained) << c.name;
 }
@@ -60,6 +65,9 @@ TEST(Paths, ResolveInsideRefusesLinksThatLeadOut) {
   EXPECT_EQ(ResolveInside(dir / "cache", "in\\f.txt"), dir / "cache/in/f.txt");
   EXPECT_EQ(ResolveInside(dir / "cache", "out\\f.txt"), std::nullopt);
   EXPECT_EQ(ResolveInside(dir / "cache", "..\\outside\\f.txt"), std::nullopt);
+  // "." parts are dropped from the result; a drive behind them is still refused.
+  EXPECT_EQ(ResolveInside(dir / "cache", ".\\SUB\\.\\f.txt"), dir / "cache/sub/f.txt");
+  EXPECT_EQ(ResolveInside(dir / "cache", "./C:/Windows/win.ini"), std::nullopt);
 }
 
 TEST(Paths, ResolveInsideRefusesAnEmptyOrRelativeBase) {
