@@ -47,7 +47,8 @@ class CheckedFile {
 // every name from outside is opened: the path itself, never text made from it and parsed again;
 // regular files only, told before opening and again on the open file, so a named pipe, a device
 // or a socket is refused and nothing waits for a writer; and a final symbolic link is refused
-// rather than followed, so a link put there after the check leads nowhere.
+// rather than followed, so a link put there after the check leads nowhere (hand it the real
+// path the check approved, platform::paths::RealPathInside, and links inside still serve).
 Result<CheckedFile> OpenCheckedFile(const fs::path& checked);
 
 // OpenCheckedFile, then the whole file, refused by its size before anything is allocated when it

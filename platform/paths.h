@@ -50,6 +50,12 @@ bool IsContainedName(std::string_view name);
 // empty or relative: no base is an error, never "everything is inside".
 std::optional<fs::path> ResolveInside(const fs::path& folder, std::string_view name);
 
+// ResolveInside, answered with the real path it checked: every link among the existing parts
+// followed. This is the path to read a name from outside by (platform::files::OpenCheckedFile,
+// which follows no final link): a link that stays inside serves, one put in its place after the
+// check does not.
+std::optional<fs::path> RealPathInside(const fs::path& folder, std::string_view name);
+
 // The names rule (platform/codepage.h) for whole paths: a Windows-form path in the process's ANSI
 // code page, as install.log, registry values and the installers' texts hold it, mapped like
 // ToHostPath; and a Linux path under the fake root in that form (nullopt elsewhere).

@@ -147,7 +147,14 @@ bool IsContainedName(std::string_view name) {
   return names_something;
 }
 
-std::optional<fs::path> ResolveInside(const fs::path& folder, std::string_view name) {
+namespace {
+
+struct Resolved {
+  fs::path as_named;  // the folder with the name's parts appended, matched without case
+  fs::path real;      // the same with every link among its existing parts followed
+};
+
+std::optional<Resolved> Resolve(const fs::path& folder, std::string_view name) {
   if (folder.empty() || folder.is_relative() || !IsContainedName(name)) return std::nullopt;
   fs::path result = AppendMatched(folder, Components(name));
   std::error_code ec;
@@ -156,7 +163,21 @@ std::optional<fs::path> ResolveInside(const fs::path& folder, std::string_view n
   // weakly_canonical follows every link among the existing components of the result.
   fs::path real_result = fs::weakly_canonical(result, ec);
   if (ec || !IsWithin(real_folder, real_result)) return std::nullopt;
-  return result;
+  return Resolved{std::move(result), std::move(real_result)};
+}
+
+}  // namespace
+
+std::optional<fs::path> ResolveInside(const fs::path& folder, std::string_view name) {
+  auto resolved = Resolve(folder, name);
+  if (!resolved) return std::nullopt;
+  return std::move(resolved->as_named);
+}
+
+std::optional<fs::path> RealPathInside(const fs::path& folder, std::string_view name) {
+  auto resolved = Resolve(folder, name);
+  if (!resolved) return std::nullopt;
+  return std::move(resolved->real);
 }
 
 std::string JoinWindows(std::string_view left, std::string_view right) {

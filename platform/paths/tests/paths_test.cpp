@@ -70,6 +70,22 @@ TEST(Paths, ResolveInsideRefusesLinksThatLeadOut) {
   EXPECT_EQ(ResolveInside(dir / "cache", "./C:/Windows/win.ini"), std::nullopt);
 }
 
+// The path a reader opens is the one that was checked, with the links inside already followed.
+TEST(Paths, RealPathInsideFollowsTheLinksItChecked) {
+  TempDir dir;
+  const std::filesystem::path real = std::filesystem::canonical(dir.path());
+  WriteBytes(dir / "cache/sub/f.txt", "f");
+  std::filesystem::create_directories(dir / "outside");
+  std::filesystem::create_directory_symlink(dir / "cache/sub", dir / "cache/in");
+  std::filesystem::create_symlink("sub/f.txt", dir / "cache/f.lnk");
+  std::filesystem::create_directory_symlink(dir / "outside", dir / "cache/out");
+  EXPECT_EQ(RealPathInside(dir / "cache", "IN\\F.TXT"), real / "cache/sub/f.txt");
+  EXPECT_EQ(RealPathInside(dir / "cache", "./f.lnk"), real / "cache/sub/f.txt");
+  EXPECT_EQ(RealPathInside(dir / "cache", "in\\new.txt"), real / "cache/sub/new.txt");
+  for (const char* name : {"out\\f.txt", "..\\outside", "a/C:/b", "in//f.txt", ""})
+    EXPECT_EQ(RealPathInside(dir / "cache", name), std::nullopt) << name;
+}
+
 TEST(Paths, ResolveInsideRefusesAnEmptyOrRelativeBase) {
   TempDir dir;
   ScopedCurrentDir here(dir.path());
