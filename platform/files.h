@@ -55,6 +55,12 @@ Result<CheckedFile> OpenCheckedFile(const fs::path& checked);
 // holds more than `max_bytes` (and when it grows past that while being read).
 Result<std::string> ReadCheckedFile(const fs::path& checked, std::uint64_t max_bytes);
 
+// The same for a program's own files, named by itself rather than from outside: `path` with its
+// links followed, then opened as above, so a pipe or a device in a file's place is refused and
+// never waited on.
+Result<CheckedFile> OpenRegularFile(const fs::path& path);
+Result<std::string> ReadRegularFile(const fs::path& path, std::uint64_t max_bytes);
+
 // True when `path` is a regular file itself (a final symbolic link is not followed): what
 // OpenCheckedFile would open, for callers that must decide before anything is opened.
 bool IsRegularFile(const fs::path& path);

@@ -124,6 +124,26 @@ Result<std::string> ReadCheckedFile(const fs::path& checked, std::uint64_t max_b
   return bytes;
 }
 
+namespace {
+
+// `path` with every link among its existing parts followed; `path` itself when that fails, so
+// the open reports why.
+fs::path Followed(const fs::path& path) {
+  std::error_code ec;
+  fs::path real = fs::weakly_canonical(path, ec);
+  return ec ? path : real;
+}
+
+}  // namespace
+
+Result<CheckedFile> OpenRegularFile(const fs::path& path) {
+  return OpenCheckedFile(Followed(path));
+}
+
+Result<std::string> ReadRegularFile(const fs::path& path, std::uint64_t max_bytes) {
+  return ReadCheckedFile(Followed(path), max_bytes);
+}
+
 Result<std::string> ReadFile(const fs::path& path) {
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return SystemError("cannot open", path);

@@ -210,6 +210,19 @@ TEST_F(EngineHostTest, BrokenPackagesDoNotLoad) {
   }
 }
 
+// A pipe in a package's place is not waited on, and a package file far too large is not read.
+TEST_F(EngineHostTest, PipesAndHugeFilesDoNotLoadAsPackages) {
+  platform::testing::MakeFifo(folder_ / "pipe.gp");
+  platform::testing::MakeFifo(folder_ / "cached.g17");
+  platform::testing::MakeSparseFile(folder_ / "huge.gp", std::uint64_t{1} << 40);
+  EXPECT_TRUE(platform::testing::EndsWithoutAWriter(folder_ / "pipe.gp", [] {
+    EXPECT_EQ(GPS.PreLoadGPImage("pipe"), -1);
+    EXPECT_EQ(GPS.PreLoadGPImage("huge"), -1);
+  }));
+  EXPECT_TRUE(platform::testing::EndsWithoutAWriter(
+      folder_ / "cached.g17", [] { EXPECT_EQ(GPS.PreLoadGPImage("cached"), -1); }));
+}
+
 TEST_F(EngineHostTest, SpritesDrawTheirOpaquePixelsAndHitOnlyThere) {
   Frame frame = Solid(3, 2, kGreen);
   frame.pixels[0] = engine::kTransparent;

@@ -145,6 +145,27 @@ TEST(CheckedFiles, RefuseWhatIsNotARegularFile) {
   EXPECT_TRUE(IsRegularFile(dir / "real"));
 }
 
+// A program's own files may be reached through links; what is in a file's place must still be a
+// regular file.
+TEST(CheckedFiles, OwnFilesFollowLinksButStillRefuseAPipe) {
+  TempDir dir;
+  platform::testing::WriteBytes(dir / "real", "own");
+  fs::create_symlink("real", dir / "link");
+  platform::testing::MakeFifo(dir / "pipe");
+  fs::create_symlink("pipe", dir / "pipe_link");
+  EXPECT_EQ(*ReadRegularFile(dir / "link", 3), "own");
+  EXPECT_EQ(OpenRegularFile(dir / "link")->size(), 3u);
+  EXPECT_TRUE(platform::testing::EndsWithoutAWriter(dir / "pipe", [&] {
+    for (const char* name : {"pipe", "pipe_link"}) {
+      auto read = ReadRegularFile(dir / name, 3);
+      ASSERT_FALSE(read.ok()) << name;
+      EXPECT_NE(read.error().find("not a regular file"), std::string::npos) << read.error();
+      EXPECT_FALSE(OpenRegularFile(dir / name).ok()) << name;
+    }
+  }));
+  EXPECT_FALSE(ReadRegularFile(dir / "missing", 3).ok());
+}
+
 // A file far larger than memory is refused by its size alone: were it allocated first, the test
 // would run out of memory.
 TEST(CheckedFiles, RefuseAHugeFileBeforeAllocatingIt) {
