@@ -183,13 +183,16 @@ TEST_F(EngineHostTest, SpritePackagesLoadByNameWhateverTheCase) {
   EXPECT_EQ(GPS.GetGPHeight(package, 1), 5);
   EXPECT_EQ(GPS.GetGPWidth(package, 2), 0);
   EXPECT_EQ(GPS.GetGPWidth(-1, 0), 0);
-  EXPECT_EQ(GPS.PreLoadGPImage("Interface\\GScroll"), -1);
+  // The host keeps a package for the life of the process: each run asks for one of its own.
+  static int run = 0;
+  const std::string later = "GScroll" + std::to_string(run++);
+  EXPECT_EQ(GPS.PreLoadGPImage(("Interface\\" + later).c_str()), -1);
   EXPECT_EQ(engine_host::PreloadRequests(),
             (std::vector<std::string>{"Internet\\pix\\i_bor0", "INTERNET\\PIX\\I_BOR0",
-                                      "Interface\\GScroll"}));
+                                      "Interface\\" + later}));
   // A package that arrives later is found at the next call.
-  WritePackage("Interface/GScroll", {Solid(1, 1, kBlue)});
-  EXPECT_GE(GPS.PreLoadGPImage("Interface\\GScroll"), 0);
+  WritePackage("Interface/" + later, {Solid(1, 1, kBlue)});
+  EXPECT_GE(GPS.PreLoadGPImage(("Interface\\" + later).c_str()), 0);
 }
 
 TEST_F(EngineHostTest, BrokenPackagesDoNotLoad) {
