@@ -101,7 +101,7 @@ void ZepPage::ResolveFragments() {
   MissingFragment missing =
       CanRequestFragments(this) ? MissingFragment::Request : MissingFragment::MakeEmpty;
   FragmentPass pass = SubstituteFragments(source, missing);
-  TakeSource(this, pass.text);
+  if (pass.changed) TakeSource(this, pass.text);
   // Filled-in texts were filled in themselves, so one pass has done all it can: the page is
   // loaded on the next poll, or once the answer for what was requested has come.
   state |= kPageFragmentsRequested;
@@ -148,7 +148,8 @@ void ZepPage::Process() {
     if (state & kPageFragmentsRequested) {
       // What the fragment answer delivered is filled in now rather than on a later reload.
       if (std::strchr(source, '~') != nullptr) {
-        TakeSource(this, SubstituteFragments(source, MissingFragment::Keep).text);
+        FragmentPass pass = SubstituteFragments(source, MissingFragment::Keep);
+        if (pass.changed) TakeSource(this, pass.text);
       }
       state |= kPageLoaded;
     } else if (std::strchr(source, '~') == nullptr) {
