@@ -13,7 +13,9 @@ bool NeedsEscape(unsigned char byte) {
   return byte < 0x20 || byte == '&' || byte == '\\' || byte == '{' || byte == '|' || byte == '}';
 }
 
-bool EndsToken(char c) { return c == '&' || c == '|' || c == '\0'; }
+bool EndsToken(char c) {
+  return c == '&' || c == '|' || c == '\0';
+}
 
 // The capacity to grow to for `needed` elements of `element_size` bytes: doubling, so that n
 // appends cost O(n) copies in all, but never a byte count beyond what the heap's int takes.
@@ -32,23 +34,30 @@ void Reserve(T*& array, int& capacity, int needed) {
   array = static_cast<T*>(_ExRealloc(array, static_cast<int>(sizeof(T)) * capacity));
 }
 
-void AppendTo(Command& command, const void* data, int length) {
-  if (length < 0 || length == INT_MAX || command.argc >= kMaxCount) return;
+// Adds an argument of `length` bytes to `command` and returns its storage, NUL-terminated; null
+// when it cannot be added.
+char* AppendSpace(Command& command, int length) {
+  if (length < 0 || length == INT_MAX || command.argc >= kMaxCount) return nullptr;
   if (command.argc == command.capacity) {
     // args and arglens share one capacity.
     int grown = GrownCapacity(command.capacity, command.argc + 1, sizeof(char*));
-    command.args = static_cast<char**>(
-        _ExRealloc(command.args, static_cast<int>(sizeof(char*)) * grown));
-    command.arglens = static_cast<int*>(
-        _ExRealloc(command.arglens, static_cast<int>(sizeof(int)) * grown));
+    command.args =
+        static_cast<char**>(_ExRealloc(command.args, static_cast<int>(sizeof(char*)) * grown));
+    command.arglens =
+        static_cast<int*>(_ExRealloc(command.arglens, static_cast<int>(sizeof(int)) * grown));
     command.capacity = grown;
   }
-  char* copy = static_cast<char*>(_ExMalloc(length + 1));
-  if (length > 0) std::memcpy(copy, data, static_cast<size_t>(length));
-  copy[length] = '\0';
-  command.args[command.argc] = copy;
+  char* space = static_cast<char*>(_ExMalloc(length + 1));
+  space[length] = '\0';
+  command.args[command.argc] = space;
   command.arglens[command.argc] = length;
   ++command.argc;
+  return space;
+}
+
+void AppendTo(Command& command, const void* data, int length) {
+  char* copy = AppendSpace(command, length);
+  if (copy && length > 0) std::memcpy(copy, data, static_cast<size_t>(length));
 }
 
 void FreeCommand(Command& command) {
@@ -91,7 +100,9 @@ void CommandList::AddCommandN(const char* name, size_t length) {
   std::memcpy(command.name, name, length);
 }
 
-void CommandList::AddCommand(const char* name) { AddCommandN(name, strnlen(name, kMaxNameLength)); }
+void CommandList::AddCommand(const char* name) {
+  AddCommandN(name, strnlen(name, kMaxNameLength));
+}
 
 void CommandList::AddArgument(const void* data, int length) {
   if (count > 0) AppendTo(commands[count - 1], data, length);
@@ -99,6 +110,16 @@ void CommandList::AddArgument(const void* data, int length) {
 
 void CommandList::AddArgumentTo(int index, const void* data, int length) {
   if (index >= 0 && index < count) AppendTo(commands[index], data, length);
+}
+
+char* CommandList::AddArgumentSpace(int length) {
+  return count > 0 ? AppendSpace(commands[count - 1], length) : nullptr;
+}
+
+void CommandList::RemoveLastArgument() {
+  if (count == 0 || commands[count - 1].argc == 0) return;
+  Command& command = commands[count - 1];
+  _ExFree(command.args[--command.argc]);
 }
 
 void CommandList::AddIntArgument(int value) {

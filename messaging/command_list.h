@@ -30,11 +30,11 @@ inline constexpr int kMaxServerLength = 15;
 inline constexpr int kMaxCount = 0xFFFF;  // the binary form stores counts in 16 bits
 
 struct Command {
-  char name[32];   // at most 15 characters and a NUL; may be empty
-  int argc;        // number of arguments
-  char** args;     // each argument's bytes, followed by one extra NUL
-  int* arglens;    // each argument's length, the extra NUL not counted
-  int capacity;    // allocated slots in args and arglens
+  char name[32];  // at most 15 characters and a NUL; may be empty
+  int argc;       // number of arguments
+  char** args;    // each argument's bytes, followed by one extra NUL
+  int* arglens;   // each argument's length, the extra NUL not counted
+  int capacity;   // allocated slots in args and arglens
 };
 
 class CommandList {
@@ -52,6 +52,12 @@ class CommandList {
   void AddCommand(const char* name);
   // Appends a copy of `length` bytes to the last command; nothing when there is none.
   void AddArgument(const void* data, int length);
+  // Appends an argument of `length` bytes to the last command and returns them to be filled in
+  // (the NUL after them is in place), so that large data is written where it stays rather than
+  // copied in; null when there is no command or the argument cannot be added.
+  char* AddArgumentSpace(int length);
+  // Frees the last argument of the last command; nothing when there is none.
+  void RemoveLastArgument();
   // Appends a copy of `length` bytes to command `index`; nothing when there is no such command.
   void AddArgumentTo(int index, const void* data, int length);
   // Appends the decimal text of `value` with its NUL included and counted (42 -> 3 bytes).

@@ -1,4 +1,5 @@
-// Whole-file reading, crash-safe writing and sorted folder listings.
+// Whole-file reading, crash-safe writing and sorted folder listings, and the one way a name that
+// came from outside is opened once it has been checked.
 //
 // Writers never leave a half-written file: data goes to a temporary file beside the target,
 // which is flushed and then renamed over it. Thread-safe.
@@ -18,6 +19,51 @@ namespace fs = std::filesystem;
 
 // The whole file as bytes.
 Result<std::string> ReadFile(const fs::path& path);
+
+// A regular file opened for reading by exactly the path a caller checked (see OpenCheckedFile).
+// Owns its descriptor.
+class CheckedFile {
+ public:
+  CheckedFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  ~CheckedFile();
+  CheckedFile(CheckedFile&& other) noexcept;
+  CheckedFile& operator=(CheckedFile&& other) noexcept;
+  CheckedFile(const CheckedFile&) = delete;
+  CheckedFile& operator=(const CheckedFile&) = delete;
+
+  // The size when the file was opened.
+  std::uint64_t size() const { return size_; }
+  // Reads until `count` bytes are in `buffer` or the file ends; the number read.
+  Result<std::size_t> Read(void* buffer, std::size_t count);
+  // Hands the descriptor over (to fdopen, say); the object is empty afterwards.
+  int Release();
+
+ private:
+  int fd_;
+  std::uint64_t size_;
+};
+
+// Opens `checked` (a host path that a containment check has just approved) for reading, the way
+// every name from outside is opened: the path itself, never text made from it and parsed again;
+// regular files only, told before opening and again on the open file, so a named pipe, a device
+// or a socket is refused and nothing waits for a writer; and a final symbolic link is refused
+// rather than followed, so a link put there after the check leads nowhere (hand it the real
+// path the check approved, platform::paths::RealPathInside, and links inside still serve).
+Result<CheckedFile> OpenCheckedFile(const fs::path& checked);
+
+// OpenCheckedFile, then the whole file, refused by its size before anything is allocated when it
+// holds more than `max_bytes` (and when it grows past that while being read).
+Result<std::string> ReadCheckedFile(const fs::path& checked, std::uint64_t max_bytes);
+
+// The same for a program's own files, named by itself rather than from outside: `path` with its
+// links followed, then opened as above, so a pipe or a device in a file's place is refused and
+// never waited on.
+Result<CheckedFile> OpenRegularFile(const fs::path& path);
+Result<std::string> ReadRegularFile(const fs::path& path, std::uint64_t max_bytes);
+
+// True when `path` is a regular file itself (a final symbolic link is not followed): what
+// OpenCheckedFile would open, for callers that must decide before anything is opened.
+bool IsRegularFile(const fs::path& path);
 
 // Replaces `path` with `bytes` atomically (temporary file + rename). `mode` is the permission
 // of a newly created file (owner-only files pass 0600). Folders are not created.

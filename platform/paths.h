@@ -37,9 +37,11 @@ fs::path ToHostPath(std::string_view windows_path);
 // nullopt when the path is not under the fake root.
 std::optional<std::string> ToWindowsPath(const fs::path& host_path);
 
-// The containment rule for names from outside: not empty, no drive, no leading separator and no
-// ".." component (with "\" and "/" alike). Such a name stays inside whatever folder it is
-// appended to, unless a link inside that folder leads out (ResolveInside checks that too).
+// The containment rule for names from outside, with "\" and "/" alike: a name that names
+// something (not only "." parts), and in none of its parts a drive ("C:", "c:x"), a ".." or a
+// root (a separator at the start or right after another one). Such a name stays inside whatever
+// folder it is appended to, unless a link inside that folder leads out (ResolveInside checks
+// that too).
 bool IsContainedName(std::string_view name);
 
 // Resolves `name` (Windows form, from outside) under `folder`, the absolute Linux path of the real
@@ -47,6 +49,12 @@ bool IsContainedName(std::string_view name);
 // component of the result is a symbolic link that leads outside `folder`, and when `folder` is
 // empty or relative: no base is an error, never "everything is inside".
 std::optional<fs::path> ResolveInside(const fs::path& folder, std::string_view name);
+
+// ResolveInside, answered with the real path it checked: every link among the existing parts
+// followed. This is the path to read a name from outside by (platform::files::OpenCheckedFile,
+// which follows no final link): a link that stays inside serves, one put in its place after the
+// check does not.
+std::optional<fs::path> RealPathInside(const fs::path& folder, std::string_view name);
 
 // The names rule (platform/codepage.h) for whole paths: a Windows-form path in the process's ANSI
 // code page, as install.log, registry values and the installers' texts hold it, mapped like

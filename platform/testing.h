@@ -2,7 +2,9 @@
 // environment variable. Only test code includes this.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,5 +56,15 @@ class ScopedCurrentDir {
 void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
 // The whole file, or "<missing>" when it cannot be read.
 std::string ReadBytes(const std::filesystem::path& path);
+
+// Makes a named pipe at `path`; nothing ever writes to it.
+void MakeFifo(const std::filesystem::path& path);
+// Makes a file of `size` bytes that takes no disk space (all zeros, a hole).
+void MakeSparseFile(const std::filesystem::path& path, std::uint64_t size);
+
+// Runs `work`, which must not wait for a writer of the named pipe `fifo`. When it is still
+// running after a minute (far beyond any honest run), a writer opens and closes the pipe so that
+// the work ends and the test fails instead of hanging; false then.
+bool EndsWithoutAWriter(const std::filesystem::path& fifo, const std::function<void()>& work);
 
 }  // namespace platform::testing

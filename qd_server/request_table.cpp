@@ -1,12 +1,15 @@
 #include "qd_server/request_table.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "host/ravelin2.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace qd_server {
@@ -22,57 +25,96 @@ void AddText(CommandList& list, const char* text) {
   list.AddArgument(text, static_cast<int>(std::strlen(text)));
 }
 
-// A whole file read into a host-heap block.
-struct FileBytes {
-  FileBytes() = default;
-  ~FileBytes() { _ExFree(data); }
-  FileBytes(const FileBytes&) = delete;
-  FileBytes& operator=(const FileBytes&) = delete;
+// The largest answer the binary form can carry: its size is an int.
+constexpr std::uint64_t kLargestAnswer = INT_MAX;
+// What an argument costs in the binary form besides its bytes: its 32-bit length.
+constexpr int kArgumentHead = 4;
 
-  char* data = nullptr;
-  int size = 0;
-};
+// A name from a request as one line of the log: control bytes shown as '?', long names cut.
+std::string Printable(const char* name) {
+  std::string text(name, strnlen(name, 200));
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+  return text;
+}
 
-// Reads the file `name` (from the request) inside `folder` (Windows form, relative to the host's
-// current folder; empty for that folder itself) whole. False when the name would lead out of
-// the folder, also through a link, or when the file does not open or cannot be read whole.
-bool ReadContained(const char* folder, const char* name, FileBytes& bytes) {
+void LogRefused(const char* name, const std::string& why) {
+  std::fprintf(stderr, "qd_server: refused %s: %s\n", Printable(name).c_str(), why.c_str());
+}
+
+// Appends the file `name` (from the request) inside `folder` (Windows form, relative to the
+// host's current folder; empty for that folder itself) whole as the last argument of the reply's
+// last command, read straight into it. False, with a log line and nothing appended, when the
+// name would lead out of the folder (also through a link), when the file is not a regular file
+// or does not open, or when it would not leave room in the answer for `after` more bytes.
+bool AppendContained(const char* folder, const char* name, std::uint64_t after,
+                     CommandList& reply) {
   std::error_code ec;
   std::filesystem::path current = std::filesystem::current_path(ec);
   if (ec) return false;
   std::filesystem::path base = *folder ? current / platform::paths::ToHostPath(folder) : current;
-  auto path = platform::paths::ResolveInside(base, name);
-  if (!path) return false;
-  // The host opens paths relative to its current folder; the checked one is handed over so.
-  RFile file = RReset(path->lexically_relative(current).generic_string().c_str());
-  if (file == kBadRFile) return false;
-  int size = RFileSize(file);
-  if (size >= 0) {
-    bytes.data = static_cast<char*>(_ExMalloc(size));
-    bytes.size = RBlockRead(file, bytes.data, size);
+  // The checked path itself is opened, never text made from it: as text it would be parsed
+  // again, and a part the check passed could then mean something else.
+  auto path = platform::paths::RealPathInside(base, name);
+  if (!path) {
+    LogRefused(name, std::string("outside ") + (*folder ? folder : "the current folder"));
+    return false;
   }
-  RClose(file);
-  return size >= 0 && bytes.size == size;
+  // A missing file is no refusal: it is left out without a word, as ever.
+  if (std::filesystem::symlink_status(*path, ec).type() == std::filesystem::file_type::not_found)
+    return false;
+  auto file = platform::files::OpenCheckedFile(*path);
+  if (!file) {
+    LogRefused(name, file.error());
+    return false;
+  }
+  // Measured before anything is allocated: a file the answer cannot carry is never read.
+  int used = reply.WriteBinary(nullptr, 0);  // -1 when the answer is already too large
+  std::uint64_t needed = used < 0 ? kLargestAnswer : used + kArgumentHead + after;
+  std::uint64_t room = kLargestAnswer - std::min(kLargestAnswer, needed);
+  if (file->size() > room) {
+    LogRefused(name, "larger than the " + std::to_string(room) + " bytes an answer has room for");
+    return false;
+  }
+  int size = static_cast<int>(file->size());
+  char* space = reply.AddArgumentSpace(size);
+  auto read = space ? file->Read(space, static_cast<std::size_t>(size))
+                    : platform::Result<std::size_t>(platform::Error{"no room"});
+  if (!read || *read != static_cast<std::size_t>(size)) {
+    if (space) reply.RemoveLastArgument();
+    LogRefused(name, read ? "it changed while it was read" : read.error());
+    return false;
+  }
+  return true;
+}
+
+// What a text argument costs in the answer.
+std::uint64_t TextCost(const char* text) {
+  return kArgumentHead + std::strlen(text);
 }
 
 void RunCommand(const Command& command, CommandList& reply) {
   const char* name = command.name;
   if (std::strcmp(name, "open") == 0 && command.argc > 1) {
-    FileBytes page;
-    if (!ReadContained("", command.args[0], page)) return;  // nothing is answered
+    const char* gid = command.args[1];
     reply.AddCommand("LW_show");
-    reply.AddArgument(page.data, page.size);
-    AddText(reply, command.args[1]);  // the GID
+    if (!AppendContained("", command.args[0], TextCost(gid), reply)) {
+      reply.RemoveCommand(reply.count - 1);  // nothing is answered
+      return;
+    }
+    AddText(reply, gid);
   } else if ((std::strcmp(name, "get") == 0 || std::strcmp(name, "dnfile") == 0) &&
              command.argc > 1) {
+    const char* gid = command.args[command.argc - 2];
     reply.AddCommand("LW_cfile");
     for (int k = 0; k < (command.argc - 2) / 2; ++k) {
-      FileBytes file;
-      if (!ReadContained(kResourceFolder, command.args[2 * k], file)) continue;  // left out
-      reply.AddArgument(file.data, file.size);
-      AddText(reply, command.args[2 * k + 1]);  // the name the browser stores it under
+      const char* stored_as = command.args[2 * k + 1];  // the name the browser stores it under
+      if (!AppendContained(kResourceFolder, command.args[2 * k],
+                           TextCost(stored_as) + TextCost(gid), reply))
+        continue;  // left out
+      AddText(reply, stored_as);
     }
-    AddText(reply, command.args[command.argc - 2]);  // the GID
+    AddText(reply, gid);
   }
 }
 
@@ -130,6 +172,8 @@ unsigned long RequestTable::GetRequestResult(unsigned long id, char** data, int*
       }
       record->encoded = static_cast<char*>(_ExMalloc(size));
       record->encodedSize = record->reply.WriteBinary(record->encoded, size);
+      // The answer no longer changes: the files in it are held once, in the encoded block.
+      record->reply.Clear();
     }
     *data = record->encoded;
     *length = record->encodedSize;

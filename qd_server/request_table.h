@@ -4,15 +4,19 @@
 //   open&<path>&GID            -> LW_show&<bytes of the file at path>&GID
 //   get&<res>&<name>...&GID    -> LW_cfile&<bytes of Internet\Res\res>&<name>...&GID
 //   dnfile                        as get
-// Paths are relative to the host's current folder. A path or resource name with a drive, a
-// leading separator or a ".." part, or one that reaches through a link to outside its folder
-// (the current folder for open, Internet\Res for get and dnfile), is not opened, and a file
-// that does not open is left out of the answer. Any other command is skipped without an answer.
+// Paths are relative to the host's current folder. A path or resource name with a drive, a root
+// or a ".." in any part, or one that reaches through a link to outside its folder (the current
+// folder for open, Internet\Res for get and dnfile), is not opened; nor is anything but a
+// regular file (a named pipe is refused, never waited on), nor a file larger than the answer has
+// room for (told by its size, before anything is allocated). The checked path itself is opened.
+// A file that is refused or does not open is left out of the answer, with a line on standard
+// error. Any other command is skipped without an answer.
 //
 // Pacing: every processing pass runs at most one command of each request; SendRequest runs one
 // pass over all requests, so a one-command request is done before it returns.
 //
-// Memory: the answer handed out by GetRequestResult is a host-heap block that stays the table's
+// Memory: a file is read straight into the answer being built, and once the answer is encoded
+// the host-heap block handed out by GetRequestResult is its only copy; it stays the table's
 // until the request is closed. Request ids start at (GetTickCount() & 0x7FFF) + 1, count up and
 // are never 0.
 //

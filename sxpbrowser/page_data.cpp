@@ -8,6 +8,8 @@
 
 #include "host/engine.h"
 #include "messaging/command_list.h"
+#include "messaging/debug_log.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/pages/zep_page.h"
@@ -23,12 +25,22 @@ constexpr char kCookieFolder[] = "Internet\\Cash\\Cookies";
 constexpr int kReferenceLength = 255;  // characters of an expanded picture reference
 constexpr int kPictureRequestSize = 512;
 
-// True when the host can open `path` (Windows form, relative to the current folder).
-bool CanOpen(const char* path) {
-  RFile file = RReset(path);
-  if (file == kBadRFile) return false;
-  RClose(file);
-  return true;
+// True when the picture file `path` (Windows form, from a page) is a regular file inside the
+// game folder. A name that leads out of the folder, and a pipe or a device in a picture's place,
+// are refused with a log line; nothing waits on such a file.
+bool CanOpen(const std::string& path) {
+  auto checked = platform::paths::RealPathInside(GameFolder(), path);
+  if (!checked) {
+    messaging::WriteLog("refused picture name outside the game folder: %s\n", path.c_str());
+    return false;
+  }
+  std::error_code error;
+  if (std::filesystem::symlink_status(*checked, error).type() ==
+      std::filesystem::file_type::not_found)
+    return false;  // not there (yet): no refusal
+  auto file = platform::files::OpenCheckedFile(*checked);
+  if (!file) messaging::WriteLog("refused picture %s: %s\n", path.c_str(), file.error().c_str());
+  return file.ok();
 }
 
 // The sprite loader's name for a picture path: its first ".g17" dropped.
@@ -44,7 +56,7 @@ int PreLoad(const std::string& path) {
 
 // True when the picture file can be opened, or the host's own package file for it.
 bool PictureExists(const std::string& path) {
-  return CanOpen(path.c_str()) || CanOpen((PackageName(path) + ".gp").c_str());
+  return CanOpen(path) || CanOpen(PackageName(path) + ".gp");
 }
 
 // Pictures found and loaded, by the folder they were found from and their expanded reference,
@@ -237,7 +249,10 @@ int Browser::LoadPicture(const char* reference) {
   }
 
   std::string file = expanded.substr(3);
-  if (!platform::paths::IsContainedName(file)) return -1;
+  if (!platform::paths::IsContainedName(file)) {
+    messaging::WriteLog("refused picture name outside the cache: %s\n", file.c_str());
+    return -1;
+  }
   std::string cached = kCacheFolder + file;
   if (known_package != -1 || PictureExists(cached)) {
     for (int i = 0; i < pictureCount; ++i) {

@@ -207,6 +207,29 @@ TEST(CommandList, AddsOutOfRangeDoNothing) {
   EXPECT_EQ(Describe(list), "[] a(y) c()");
 }
 
+TEST(CommandList, ArgumentSpaceIsFilledInPlaceAndTheLastArgumentRemoved) {
+  long before = host_heap::LiveBlocks();
+  {
+    CommandList list;
+    EXPECT_EQ(list.AddArgumentSpace(3), nullptr);  // no command yet
+    list.AddCommand("a");
+    char* space = list.AddArgumentSpace(3);
+    ASSERT_NE(space, nullptr);
+    std::memcpy(space, "xyz", 3);
+    EXPECT_EQ(space[3], '\0');
+    EXPECT_EQ(list.AddArgumentSpace(-1), nullptr);
+    list.AddArgument("w", 1);
+    list.RemoveLastArgument();
+    EXPECT_EQ(Describe(list), "[] a(xyz)");
+    list.RemoveLastArgument();
+    list.RemoveLastArgument();  // none left: nothing happens
+    EXPECT_EQ(Describe(list), "[] a()");
+    list.AddArgumentSpace(0);
+    EXPECT_EQ(Binary(list), std::string("\1\0\1a\1\0\0\0\0\0", 10));
+  }
+  EXPECT_EQ(host_heap::LiveBlocks(), before);
+}
+
 TEST(CommandList, CountsStopAtSixteenBits) {
   CommandList list;
   list.AddCommand("a");

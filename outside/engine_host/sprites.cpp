@@ -1,5 +1,6 @@
 // Sprite packages: loaded whole from "<name>.gp" files, drawn into the screen.
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <unordered_map>
@@ -110,6 +111,14 @@ void DrawFrameStretched(const Frame& frame, int x, int y, int width, int height)
 
 using engine_host::internal::FindFrame;
 
+namespace {
+
+// A package file larger than this is not loaded: the host reads packages whole, and a page can
+// name any file in the cache.
+constexpr std::uint64_t kMaxPackageBytes = std::uint64_t{64} << 20;
+
+}  // namespace
+
 int GP_System::PreLoadGPImage(const char* name) {
   if (!name || !*name) return -1;
   engine_host::internal::RecordPreload(name);
@@ -117,10 +126,13 @@ int GP_System::PreLoadGPImage(const char* name) {
   std::string key = engine_host::internal::Key(name);
   auto& index = engine_host::internal::PackageIndex();
   if (auto known = index.find(key); known != index.end()) return known->second;
-  auto bytes = platform::files::ReadFile(platform::paths::ToHostPath(std::string(name) + ".gp"));
+  // A pipe in a package's place is refused, never waited on.
+  auto read = [](const std::string& file) {
+    return platform::files::ReadRegularFile(platform::paths::ToHostPath(file), kMaxPackageBytes);
+  };
+  auto bytes = read(std::string(name) + ".gp");
   // Pictures that servers deliver into the cache keep their ".g17" name.
-  if (!bytes)
-    bytes = platform::files::ReadFile(platform::paths::ToHostPath(std::string(name) + ".g17"));
+  if (!bytes) bytes = read(std::string(name) + ".g17");
   if (!bytes) return -1;
   auto frames = engine_host::gp::Decode(*bytes);
   if (!frames) {

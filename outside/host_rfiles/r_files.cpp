@@ -1,10 +1,14 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <climits>
 #include <cstdio>
 #include <filesystem>
-#include <system_error>
 
 #include "outside/host_rfiles/host_rfiles.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 #define HOST_RFILES_API __attribute__((visibility("default")))
@@ -18,16 +22,41 @@ std::FILE* AsFile(RFile file) {
   return file == kBadRFile ? nullptr : static_cast<std::FILE*>(file);
 }
 
-RFile Open(const char* path, const char* mode) {
-  if (!path || !*path) return kBadRFile;
-  std::filesystem::path host_path = platform::paths::ToHostPath(path);
-  std::error_code ec;
-  // A folder opens for reading on Linux but reads nothing; on the original host it did not open.
-  if (std::filesystem::is_directory(host_path, ec)) return kBadRFile;
-  std::FILE* file = std::fopen(host_path.c_str(), mode);
+RFile Counted(std::FILE* file) {
   if (!file) return kBadRFile;
   ++open_files;
   return file;
+}
+
+// Reading: regular files only (a folder opens for reading on Linux but reads nothing, and on the
+// original host it did not open), and a pipe in a file's place is refused rather than waited on.
+RFile OpenForReading(const char* path) {
+  if (!path || !*path) return kBadRFile;
+  auto file = platform::files::OpenRegularFile(platform::paths::ToHostPath(path));
+  if (!file) return kBadRFile;
+  int fd = file->Release();
+  std::FILE* stream = ::fdopen(fd, "rb");
+  if (!stream) ::close(fd);
+  return Counted(stream);
+}
+
+// Writing: a new or truncated regular file. Opening does not wait for a pipe's reader, and
+// anything but a regular file is refused.
+RFile OpenForWriting(const char* path) {
+  if (!path || !*path) return kBadRFile;
+  std::filesystem::path host_path = platform::paths::ToHostPath(path);
+  int fd = ::open(host_path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) return kBadRFile;
+  struct stat info {};
+  int flags = ::fcntl(fd, F_GETFL);
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || flags < 0 ||
+      ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 || ::ftruncate(fd, 0) != 0) {
+    ::close(fd);
+    return kBadRFile;
+  }
+  std::FILE* stream = ::fdopen(fd, "wb");
+  if (!stream) ::close(fd);
+  return Counted(stream);
 }
 
 }  // namespace
@@ -39,11 +68,11 @@ long OpenFiles() {
 }  // namespace host_rfiles
 
 HOST_RFILES_API RFile RReset(const char* path) {
-  return host_rfiles::Open(path, "rb");
+  return host_rfiles::OpenForReading(path);
 }
 
 HOST_RFILES_API RFile RRewrite(const char* path) {
-  return host_rfiles::Open(path, "wb");
+  return host_rfiles::OpenForWriting(path);
 }
 
 HOST_RFILES_API int RFileSize(RFile file) {

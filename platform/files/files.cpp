@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <utility>
 
 namespace platform::files {
 namespace {
@@ -32,7 +34,115 @@ class Descriptor {
   int fd_;
 };
 
+Error NotRegular(const fs::path& path) {
+  return Error{"cannot open " + path.string() + ": not a regular file"};
+}
+
+Error TooLarge(const fs::path& path, std::uint64_t max_bytes) {
+  return Error{"cannot read " + path.string() + ": larger than " + std::to_string(max_bytes) +
+               " bytes"};
+}
+
 }  // namespace
+
+CheckedFile::~CheckedFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+CheckedFile::CheckedFile(CheckedFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+
+CheckedFile& CheckedFile::operator=(CheckedFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    size_ = other.size_;
+  }
+  return *this;
+}
+
+Result<std::size_t> CheckedFile::Read(void* buffer, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::read(fd_, static_cast<char*>(buffer) + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Error{std::string("cannot read: ") + std::strerror(errno)};
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+int CheckedFile::Release() {
+  return std::exchange(fd_, -1);
+}
+
+bool IsRegularFile(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+Result<CheckedFile> OpenCheckedFile(const fs::path& checked) {
+  // Told first so that a device is never opened at all; told again on the open file because
+  // the name may have been replaced in between.
+  struct stat info {};
+  if (::lstat(checked.c_str(), &info) != 0) return SystemError("cannot open", checked);
+  if (!S_ISREG(info.st_mode)) return NotRegular(checked);
+  // O_NONBLOCK: a pipe put in the file's place opens at once instead of waiting for a writer.
+  Descriptor fd(::open(checked.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) return SystemError("cannot open", checked);
+  if (::fstat(fd.get(), &info) != 0) return SystemError("cannot stat", checked);
+  if (!S_ISREG(info.st_mode)) return NotRegular(checked);
+  // Reads of a regular file never wait; the flag goes so that whoever streams it sees plain reads.
+  int flags = ::fcntl(fd.get(), F_GETFL);
+  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+    return SystemError("cannot prepare", checked);
+  return CheckedFile(fd.release(), static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)));
+}
+
+Result<std::string> ReadCheckedFile(const fs::path& checked, std::uint64_t max_bytes) {
+  auto file = OpenCheckedFile(checked);
+  if (!file) return Error{file.error()};
+  if (file->size() > max_bytes) return TooLarge(checked, max_bytes);
+  std::string bytes(static_cast<std::size_t>(file->size()), '\0');
+  auto read = file->Read(bytes.data(), bytes.size());
+  if (!read) return Error{read.error() + " " + checked.string()};
+  bytes.resize(*read);
+  // A file that grew since it was measured: one byte more than the cap tells.
+  if (*read == file->size()) {
+    char extra[4096];
+    for (;;) {
+      std::uint64_t left = max_bytes - bytes.size();
+      std::size_t room = left < sizeof extra ? static_cast<std::size_t>(left) + 1 : sizeof extra;
+      auto more = file->Read(extra, room);
+      if (!more) return Error{more.error() + " " + checked.string()};
+      if (*more == 0) break;
+      if (bytes.size() + *more > max_bytes) return TooLarge(checked, max_bytes);
+      bytes.append(extra, *more);
+    }
+  }
+  return bytes;
+}
+
+namespace {
+
+// `path` with every link among its existing parts followed; `path` itself when that fails, so
+// the open reports why.
+fs::path Followed(const fs::path& path) {
+  std::error_code ec;
+  fs::path real = fs::weakly_canonical(path, ec);
+  return ec ? path : real;
+}
+
+}  // namespace
+
+Result<CheckedFile> OpenRegularFile(const fs::path& path) {
+  return OpenCheckedFile(Followed(path));
+}
+
+Result<std::string> ReadRegularFile(const fs::path& path, std::uint64_t max_bytes) {
+  return ReadCheckedFile(Followed(path), max_bytes);
+}
 
 Result<std::string> ReadFile(const fs::path& path) {
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));

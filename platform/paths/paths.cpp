@@ -130,19 +130,31 @@ std::optional<std::string> HostToAnsiPath(const fs::path& host_path) {
 }
 
 bool IsContainedName(std::string_view name) {
-  if (name.empty() || HasDrive(name) || IsSeparator(name[0])) return false;
+  bool names_something = false;
   size_t start = 0;
   for (size_t i = 0; i <= name.size(); ++i) {
-    if (i == name.size() || IsSeparator(name[i])) {
-      if (name.substr(start, i - start) == "..") return false;
-      start = i + 1;
-    }
+    if (i < name.size() && !IsSeparator(name[i])) continue;
+    std::string_view piece = name.substr(start, i - start);
+    // Any part is checked, not only the first: once "." parts are dropped, a drive or a root
+    // further on would be where the name starts.
+    if (piece == ".." || HasDrive(piece)) return false;
+    // A separator at the start or right after another one begins a root; one at the end does not.
+    if (piece.empty() && i < name.size()) return false;
+    // A name of nothing but "." parts names the folder itself, not a file in it.
+    if (!piece.empty() && piece != ".") names_something = true;
+    start = i + 1;
   }
-  // A name with nothing but separators and "." pieces names the folder itself, not a file in it.
-  return !Components(name).empty();
+  return names_something;
 }
 
-std::optional<fs::path> ResolveInside(const fs::path& folder, std::string_view name) {
+namespace {
+
+struct Resolved {
+  fs::path as_named;  // the folder with the name's parts appended, matched without case
+  fs::path real;      // the same with every link among its existing parts followed
+};
+
+std::optional<Resolved> Resolve(const fs::path& folder, std::string_view name) {
   if (folder.empty() || folder.is_relative() || !IsContainedName(name)) return std::nullopt;
   fs::path result = AppendMatched(folder, Components(name));
   std::error_code ec;
@@ -151,7 +163,21 @@ std::optional<fs::path> ResolveInside(const fs::path& folder, std::string_view n
   // weakly_canonical follows every link among the existing components of the result.
   fs::path real_result = fs::weakly_canonical(result, ec);
   if (ec || !IsWithin(real_folder, real_result)) return std::nullopt;
-  return result;
+  return Resolved{std::move(result), std::move(real_result)};
+}
+
+}  // namespace
+
+std::optional<fs::path> ResolveInside(const fs::path& folder, std::string_view name) {
+  auto resolved = Resolve(folder, name);
+  if (!resolved) return std::nullopt;
+  return std::move(resolved->as_named);
+}
+
+std::optional<fs::path> RealPathInside(const fs::path& folder, std::string_view name) {
+  auto resolved = Resolve(folder, name);
+  if (!resolved) return std::nullopt;
+  return std::move(resolved->real);
 }
 
 std::string JoinWindows(std::string_view left, std::string_view right) {

@@ -1,11 +1,17 @@
 #include "platform/testing.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 namespace platform::testing {
 
@@ -21,7 +27,8 @@ TempDir::~TempDir() {
   std::error_code ec;
   // Tests may leave read-only entries behind; make them writable so removal succeeds.
   for (fs::recursive_directory_iterator it(path_, ec), end; !ec && it != end; it.increment(ec)) {
-    if (!it->is_symlink()) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    if (!it->is_symlink())
+      fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
   }
   fs::remove_all(path_, ec);
 }
@@ -62,6 +69,30 @@ std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return "<missing>";
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void MakeFifo(const fs::path& path) {
+  if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make " + path.string());
+}
+
+void MakeSparseFile(const fs::path& path, std::uint64_t size) {
+  WriteBytes(path, "");
+  fs::resize_file(path, size);
+}
+
+bool EndsWithoutAWriter(const fs::path& fifo, const std::function<void()>& work) {
+  std::packaged_task<void()> task(work);
+  std::future<void> done = task.get_future();
+  std::thread worker(std::move(task));
+  bool ended = done.wait_for(std::chrono::minutes(1)) == std::future_status::ready;
+  // A reader stuck in open() wakes when a writer comes, and one stuck in read() when it goes.
+  while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+    int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (writer >= 0) ::close(writer);
+  }
+  worker.join();
+  done.get();
+  return ended;
 }
 
 }  // namespace platform::testing

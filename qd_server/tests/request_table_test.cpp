@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "outside/ravelin2_host/ravelin2_host.h"
 #include "platform/clock.h"
@@ -17,6 +19,7 @@ namespace {
 using messaging::CommandList;
 using messaging::REQUEST_READY;
 using platform::testing::WriteBytes;
+using ::testing::HasSubstr;
 
 // A command as the browser sends it: its own arguments, then the GID and the access key, each
 // of those two with its NUL counted.
@@ -247,6 +250,88 @@ TEST_F(RequestTableTest, LinksThatLeadOutOfTheirFolderAreNotFollowed) {
     }
   }
   EXPECT_EQ(Answer(Send(Request({{"get", {"ok_link.txt", "k"}}}))), only_ok);
+}
+
+// Every kind of request that names a file, with the name in its place; the answer when nothing
+// is found is the same for each: "open" answers nothing, "get" and "dnfile" only the GID.
+struct Kind {
+  const char* command;
+  const char* folder;  // where the kind's names are found, under the game folder
+  std::string nothing_found;
+};
+
+const std::vector<Kind>& Kinds() {
+  static const std::vector<Kind> kinds = {
+      {"open", "game", kEmptyList},
+      {"get", "game/Internet/Res", U16(1) + "\x08LW_cfile" + U16(1) + Arg("25")},
+      {"dnfile", "game/Internet/Res", U16(1) + "\x08LW_cfile" + U16(1) + Arg("25")},
+  };
+  return kinds;
+}
+
+std::string RequestFor(const Kind& kind, const std::string& name) {
+  if (std::strcmp(kind.command, "open") == 0) return Request({{"open", {name.c_str()}}});
+  return Request({{kind.command, {name.c_str(), "stored"}}});
+}
+
+// Names that a drive, a root or a ".." in some part would take out of their folder once the
+// "." parts are dropped. Each reaches a file that exists, on the fake drive C: or beside the
+// game folder, and would be served if the name were parsed again after the check.
+TEST_F(RequestTableTest, NamesWithADriveOrARootInAnyPartAreRefusedWithALogLine) {
+  platform::testing::ScopedEnv fake_root("CASTELLAN_ROOT", (root_ / "fake").string());
+  WriteBytes(root_ / "fake/drive_c/Windows/win.ini", "W");
+  WriteBytes(root_ / "x.gp", "X");
+  for (const Kind& kind : Kinds()) {
+    WriteBytes(root_ / kind.folder / "a/b", "inside");
+    for (const char* name :
+         {"./C:/Windows/win.ini", "././c:/Windows/win.ini", ".\\C:\\Windows\\win.ini", "a/C:/b",
+          "a\\c:b", "a//b", "a/\\b", "./\\x.gp", "../x.gp", "./../x.gp"}) {
+      ::testing::internal::CaptureStderr();
+      std::string answer = Answer(Send(RequestFor(kind, name)));
+      std::string log = ::testing::internal::GetCapturedStderr();
+      EXPECT_EQ(answer, kind.nothing_found) << kind.command << " " << name;
+      EXPECT_THAT(log, HasSubstr(std::string("qd_server: refused ") + name)) << kind.command;
+    }
+  }
+}
+
+// A named pipe inside the folder is refused by its kind: nothing waits for a writer.
+TEST_F(RequestTableTest, NamedPipesAreRefusedWithoutWaiting) {
+  for (const Kind& kind : Kinds()) {
+    std::filesystem::create_directories(root_ / kind.folder);
+    const std::filesystem::path pipe = root_ / kind.folder / "pipe.zep";
+    if (!std::filesystem::exists(pipe)) platform::testing::MakeFifo(pipe);
+    std::string answer;
+    std::string log;
+    EXPECT_TRUE(platform::testing::EndsWithoutAWriter(pipe, [&] {
+      ::testing::internal::CaptureStderr();
+      answer = Answer(Send(RequestFor(kind, "PIPE.zep")));
+      log = ::testing::internal::GetCapturedStderr();
+    })) << kind.command;
+    EXPECT_EQ(answer, kind.nothing_found) << kind.command;
+    EXPECT_THAT(log, HasSubstr("qd_server: refused PIPE.zep")) << kind.command;
+    EXPECT_THAT(log, HasSubstr("not a regular file")) << kind.command;
+  }
+}
+
+// Files the answer cannot carry are refused by their size. They take no disk space and would
+// take gigabytes of memory if they were read first.
+TEST_F(RequestTableTest, FilesTooLargeForAnAnswerAreRefusedBeforeTheyAreRead) {
+  WriteBytes(root_ / "game/Internet/Res/small.txt", "S");
+  for (std::uint64_t size :
+       {std::uint64_t{INT_MAX} - 10, std::uint64_t{3} << 30, std::uint64_t{1} << 40}) {
+    for (const Kind& kind : Kinds()) {
+      platform::testing::MakeSparseFile(root_ / kind.folder / "big.dat", size);
+      ::testing::internal::CaptureStderr();
+      std::string answer = Answer(Send(RequestFor(kind, "big.dat")));
+      std::string log = ::testing::internal::GetCapturedStderr();
+      EXPECT_EQ(answer, kind.nothing_found) << kind.command << " " << size;
+      EXPECT_THAT(log, HasSubstr("qd_server: refused big.dat: larger than")) << kind.command;
+    }
+  }
+  // What does fit is still answered beside what was refused.
+  EXPECT_EQ(Answer(Send(Request({{"get", {"big.dat", "b", "small.txt", "s"}}}))),
+            U16(1) + "\x08LW_cfile" + U16(3) + Arg("S") + Arg("s") + Arg("25"));
 }
 
 }  // namespace

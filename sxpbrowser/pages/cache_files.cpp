@@ -1,7 +1,9 @@
 // Cache files and the error log.
 #include "sxpbrowser/pages/cache_files.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <limits>
 
 #include "messaging/debug_log.h"
 #include "platform/files.h"
@@ -19,7 +21,9 @@ constexpr std::string_view kErrorMarker = "[!!!ERROR!!!]";
 std::optional<std::string> ReadCacheFile(std::string_view name) {
   auto path = CachePath(name);
   if (!path) return std::nullopt;
-  auto bytes = platform::files::ReadFile(*path);
+  // Links inside the cache were checked by CachePath; a pipe in a file's place is refused, never
+  // waited on.
+  auto bytes = platform::files::ReadRegularFile(*path, std::numeric_limits<std::uint64_t>::max());
   if (!bytes) return std::nullopt;
   return std::move(*bytes);
 }

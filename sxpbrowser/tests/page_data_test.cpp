@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/engine.h"
+#include "messaging/debug_log.h"
 #include "outside/engine_host/gp_format.h"
 #include "platform/crypto.h"
 #include "sxpbrowser/library.h"
@@ -232,6 +233,44 @@ TEST_F(PageDataTest, LocalPicturesKeepTheirCaseAndEscapingNamesAreRefused) {
   EXPECT_EQ(browser_.LoadPicture("TW*/etc/passwd"), -1);
   EXPECT_TRUE(Server("TW").requests.empty());
   EXPECT_EQ(browser_.pictureCount, 0);
+}
+
+// Picture names from pages stay inside the game folder whatever part holds the way out, and a
+// pipe in a picture's place is refused: each with a line in the log, none handed to the host.
+TEST_F(PageDataTest, PictureNamesThatLeaveTheGameFolderOrNameAPipeAreRefused) {
+  const fs::path game = folder_ / "game";
+  fs::create_directories(game / "Internet/Cash");
+  platform::testing::ScopedCurrentDir in_game(game);
+  const std::string package = engine_host::gp::Encode({{1, 1, {0}}});
+  // What each name would reach if it were followed.
+  WriteBytes(folder_ / "x.gp", package);
+  WriteBytes(folder_ / "root/drive_c/Windows/x.gp", package);
+  WriteBytes(game / "sub/x.gp", package);
+  WriteBytes(game / "dolog.dat", "");
+  messaging::GlobalLog().CheckSwitch();
+  ASSERT_TRUE(messaging::GlobalLog().on());
+  engine_host::ClearRecords();
+  for (const char* name : {"../x", "./../x", "sub/../../x", "./C:/Windows/x", "././c:/Windows/x",
+                           ".\\C:\\Windows\\x", "sub/C:/x", "sub//x", "./\\x", "TW*../x"}) {
+    EXPECT_EQ(browser_.LoadPicture(name), -1) << name;
+    EXPECT_NE(ReadBytes(game / "s.log").find("refused picture name outside"), std::string::npos)
+        << name;
+    fs::remove(game / "s.log");
+  }
+  for (const char* pipe : {"pipe.g17", "pipe.gp", "Internet/Cash/cached.g17"}) {
+    platform::testing::MakeFifo(game / pipe);
+    EXPECT_TRUE(platform::testing::EndsWithoutAWriter(game / pipe, [&] {
+      EXPECT_EQ(browser_.LoadPicture(std::strchr(pipe, '/') ? "cached" : "pipe"), -1) << pipe;
+    }));
+    const std::string log = ReadBytes(game / "s.log");
+    EXPECT_NE(log.find("not a regular file"), std::string::npos) << pipe << "\n" << log;
+    fs::remove(game / pipe);
+    fs::remove(game / "s.log");
+  }
+  EXPECT_EQ(engine_host::PreloadRequests(), std::vector<std::string>{});
+  EXPECT_TRUE(Server("TW").requests.empty());
+  // A name that stays inside still loads.
+  EXPECT_GE(browser_.LoadPicture("sub/x"), 0);
 }
 
 }  // namespace

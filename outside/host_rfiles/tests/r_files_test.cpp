@@ -52,4 +52,15 @@ TEST_F(RFilesTest, FailuresGiveTheFailureValue) {
   RClose(nullptr);
 }
 
+// A named pipe where a file is expected opens neither way, and nothing waits for its other end.
+TEST_F(RFilesTest, PipesAreRefusedWithoutWaiting) {
+  platform::testing::MakeFifo(folder_ / "pipe.bmp");
+  long before = host_rfiles::OpenFiles();
+  EXPECT_TRUE(platform::testing::EndsWithoutAWriter(folder_ / "pipe.bmp", [] {
+    EXPECT_EQ(RReset("PIPE.BMP"), kBadRFile);
+    EXPECT_EQ(RRewrite("pipe.bmp"), kBadRFile);
+  }));
+  EXPECT_EQ(host_rfiles::OpenFiles(), before);
+}
+
 }  // namespace

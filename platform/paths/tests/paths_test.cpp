@@ -45,7 +45,12 @@ TEST(Paths, ContainmentRule) {
       {"\\x", false},      {"/etc/passwd", false},
       {"C:x", false},      {"c:\\x", false},
       {"", false},         {".", false},
-      {"./", false},
+      {"./", false},       {"./page.zep", true},
+      {"sub/", true},      {"./C:/Windows/win.ini", false},
+      {"././c:/x", false}, {".\\C:\\x", false},
+      {"a/C:/b", false},   {"a\\c:x", false},
+      {"a//b", false},     {"a/\\b", false},
+      {"./\\x", false},    {"./../x", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsContainedName(c.name), c.contained) << c.name;
 }
@@ -60,6 +65,25 @@ TEST(Paths, ResolveInsideRefusesLinksThatLeadOut) {
   EXPECT_EQ(ResolveInside(dir / "cache", "in\\f.txt"), dir / "cache/in/f.txt");
   EXPECT_EQ(ResolveInside(dir / "cache", "out\\f.txt"), std::nullopt);
   EXPECT_EQ(ResolveInside(dir / "cache", "..\\outside\\f.txt"), std::nullopt);
+  // "." parts are dropped from the result; a drive behind them is still refused.
+  EXPECT_EQ(ResolveInside(dir / "cache", ".\\SUB\\.\\f.txt"), dir / "cache/sub/f.txt");
+  EXPECT_EQ(ResolveInside(dir / "cache", "./C:/Windows/win.ini"), std::nullopt);
+}
+
+// The path a reader opens is the one that was checked, with the links inside already followed.
+TEST(Paths, RealPathInsideFollowsTheLinksItChecked) {
+  TempDir dir;
+  const std::filesystem::path real = std::filesystem::canonical(dir.path());
+  WriteBytes(dir / "cache/sub/f.txt", "f");
+  std::filesystem::create_directories(dir / "outside");
+  std::filesystem::create_directory_symlink(dir / "cache/sub", dir / "cache/in");
+  std::filesystem::create_symlink("sub/f.txt", dir / "cache/f.lnk");
+  std::filesystem::create_directory_symlink(dir / "outside", dir / "cache/out");
+  EXPECT_EQ(RealPathInside(dir / "cache", "IN\\F.TXT"), real / "cache/sub/f.txt");
+  EXPECT_EQ(RealPathInside(dir / "cache", "./f.lnk"), real / "cache/sub/f.txt");
+  EXPECT_EQ(RealPathInside(dir / "cache", "in\\new.txt"), real / "cache/sub/new.txt");
+  for (const char* name : {"out\\f.txt", "..\\outside", "a/C:/b", "in//f.txt", ""})
+    EXPECT_EQ(RealPathInside(dir / "cache", name), std::nullopt) << name;
 }
 
 TEST(Paths, ResolveInsideRefusesAnEmptyOrRelativeBase) {

@@ -279,8 +279,27 @@ TEST_F(MapViewTest, ObjectsTakeTheSpriteNearestTheZoom) {
   EXPECT_EQ(g_MapView.objectCount, 0);
 }
 
+// A map file that is a named pipe is left out; nothing waits on it.
+TEST_F(MapViewTest, APipeAmongTheMapFilesIsNotWaitedOn) {
+  Picture("m_0.bmp", 10, 10);
+  for (const char* name :
+       {"m_1.bmp", "m.colors", "m.fonts", "m_nations.bmp", "m.date", "m.nations", "raft_50.gp"}) {
+    const fs::path pipe = dir_ / "Internet" / "Cash" / name;
+    platform::testing::MakeFifo(pipe);
+    EXPECT_TRUE(platform::testing::EndsWithoutAWriter(pipe, [&] {
+      g_MapView.Clear();
+      Load();
+      g_MapView.AddPoint("raft", 5, 5, 0, 0, 0);
+    })) << name;
+    EXPECT_EQ(g_MapView.levelCount, 1) << name;
+    EXPECT_EQ(g_MapView.nations, nullptr) << name;
+    EXPECT_EQ(g_MapView.objectCount, 0) << name;
+    fs::remove(pipe);
+  }
+}
+
 TEST_F(MapViewTest, NamesThatLeaveTheCacheAreRefused) {
-  for (const char* name : {"..", "../m", "a\\b", "C:m", ""}) {
+  for (const char* name : {"..", "../m", "a\\b", "C:m", "", "./C:/m", "a/C:/m"}) {
     g_MapView.SetName(name);
     EXPECT_STREQ(g_MapView.name, "") << name;
   }
