@@ -23,6 +23,7 @@
 #include "sxpbrowser/library.h"
 #include "sxpbrowser/page_data.h"
 #include "sxpbrowser/pages/zep_page.h"
+#include "sxpbrowser/pages/page_disk.h"
 
 namespace sxpbrowser {
 
@@ -59,7 +60,7 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 bool WriteCache(const char* name, std::string_view bytes) {
   auto path = CachePath(name);
-  return path && platform::files::WriteFileAtomic(*path, bytes).ok();
+  return path && WriteForPage(*path, bytes);
 }
 
 // The text every source that arrives whole starts with; empty when the cache has none.
@@ -243,7 +244,7 @@ void LwXcfile(int argc, char** args, int* lens) {
   if (!path) return;
   std::error_code error;
   std::filesystem::create_directories(path->parent_path(), error);
-  if (!platform::files::WriteFileAtomic(*path, std::string_view(args[2], lens[2])).ok()) return;
+  if (!WriteForPage(*path, std::string_view(args[2], lens[2]))) return;
   if (!platform::files::SetFileTimes(*path, std::strtoll(args[1], nullptr, 10)).ok()) {
     messaging::WriteLog("delivered file keeps its own time: %s\n", args[0]);
   }
@@ -272,7 +273,7 @@ void LwCompose(int argc, char** args, int*) {
     joined += *bytes;
     joined_sources.push_back(*source);
   }
-  if (!platform::files::WriteFileAtomic(*target, joined).ok()) return;
+  if (!WriteForPage(*target, joined)) return;
   std::error_code error;
   for (const auto& source : joined_sources) std::filesystem::remove(source, error);
 }

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "sxpbrowser/commands/cache_names.h"
+#include "sxpbrowser/pages/page_disk.h"
 
 namespace sxpbrowser {
 namespace {
@@ -30,7 +31,7 @@ std::optional<std::string> ReadCacheFile(std::string_view name) {
 
 bool WriteCacheFile(std::string_view name, std::string_view bytes) {
   auto path = CachePath(name);
-  return path && platform::files::WriteFileAtomic(*path, bytes).ok();
+  return path && WriteForPage(*path, bytes);
 }
 
 bool WriteErrorLog(std::string_view source, int offset) {
@@ -43,7 +44,7 @@ bool WriteErrorLog(std::string_view source, int offset) {
   } else {
     text.assign(source);
   }
-  return platform::files::WriteFileAtomic(platform::paths::ToHostPath(kErrorLog), text).ok();
+  return WriteForPage(platform::paths::ToHostPath(kErrorLog), text);
 }
 
 }  // namespace sxpbrowser

@@ -11,6 +11,7 @@
 #include "sxpbrowser/page_data.h"
 #include "sxpbrowser/pages/name_index.h"
 #include "sxpbrowser/pages/page_box.h"
+#include "sxpbrowser/pages/page_disk.h"
 #include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
@@ -41,11 +42,11 @@ void SaveCookie(const Variable& variable) {
   if (IsProtectedCookie(variable.name)) {
     platform::Result<std::string> sealed = platform::crypto::Protect(bytes);
     if (!sealed) return;  // never in the clear
-    (void)platform::files::WriteFileAtomic(
-        *path, *sealed, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    (void)WriteForPage(*path, *sealed,
+                       std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     return;
   }
-  (void)platform::files::WriteFileAtomic(*path, bytes);
+  (void)WriteForPage(*path, bytes);
 }
 
 void LoadCookie(Variable& variable) {

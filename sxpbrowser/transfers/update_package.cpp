@@ -15,6 +15,7 @@
 #include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/commands/lw_commands.h"
 #include "sxpbrowser/commands/secrets.h"
+#include "sxpbrowser/pages/page_disk.h"
 #include "sxpbrowser/transfers/transfer_settings.h"
 
 namespace sxpbrowser {
@@ -89,7 +90,7 @@ void LwCompress(int argc, char** args, int*) {
   const auto work = PathInside(kPackageFolder, kWorkFile);
   const auto package = PathInside(kPackageFolder, args[0]);
   if (!work || !package) return;
-  if (!platform::files::WriteFileAtomic(*work, "").ok()) return;
+  if (!WriteForPage(*work, "")) return;
   std::string packed;
   for (int i = 1; i < argc - 1; ++i) {
     const std::string path = args[i];
@@ -109,7 +110,7 @@ void LwCompress(int argc, char** args, int*) {
     packed += header;
     packed += *bytes;
   }
-  if (!platform::files::WriteFileAtomic(*work, packed).ok()) return;
+  if (!WriteForPage(*work, packed)) return;
   unsigned char* block = nullptr;
   int block_size = 0;
   std::string package_bytes;
@@ -119,7 +120,7 @@ void LwCompress(int argc, char** args, int*) {
     package_bytes.assign(reinterpret_cast<char*>(block), static_cast<std::size_t>(block_size));
     _ExFree(block);
   }
-  if (!platform::files::WriteFileAtomic(*package, package_bytes).ok()) return;
+  if (!WriteForPage(*package, package_bytes)) return;
   std::error_code error;
   fs::remove(*work, error);
 }

@@ -146,6 +146,40 @@ TEST_F(TransfersTest, ChunksContinueTheFileAndTheLastOneMakesItReady) {
   EXPECT_EQ(Server().requests.size(), after);
 }
 
+// Chunks of a download nobody started, and chunks bigger than any the browser asks for, write
+// nothing: an answer that re-arms itself cannot grow a file without end.
+TEST_F(TransfersTest, OnlyChunksOfAStartedDownloadAreWritten) {
+  Answer(("TW|LW_dfp&stray&" + Escaped(Chunk(0, "unasked")) + "&25").c_str());
+  Answer(("TW|LW_dff&stray&" + Escaped(Chunk(0, "unasked")) + "&25").c_str());
+  EXPECT_FALSE(fs::exists(Dnl("stray.open")));
+  EXPECT_FALSE(fs::exists(Dnl("stray.ready")));
+
+  Start("big");
+  Answer(("TW|LW_dfp&big&" + Escaped(Chunk(0, std::string(16385, 'x'))) + "&25").c_str());
+  EXPECT_FALSE(fs::exists(Dnl("big.open")));
+  Answer(("TW|LW_dfp&big&" + Escaped(Chunk(0, std::string(16384, 'x'))) + "&25").c_str());
+  EXPECT_EQ(fs::file_size(Dnl("big.open")), 16384u);
+}
+
+// What the browser writes for pages under Internet\ stays within its quota: a write past it is
+// refused whole and leaves the file it would have replaced; room that is freed is used again.
+TEST_F(TransfersTest, PageWritesStayWithinTheDiskQuota) {
+  ScopedEnv quota{"CASTELLAN_PAGE_DISK_MB", "1"};
+  const std::string half(512 * 1024, 'h');
+  Answer(("TW|LW_cfile&" + Escaped(half) + "&one&25").c_str());
+  EXPECT_EQ(fs::file_size(Cache("one")), half.size());
+  Answer(("TW|LW_cfile&" + Escaped(half + half) + "&two&" + Escaped("old") + "&one&25").c_str());
+  EXPECT_FALSE(fs::exists(Cache("two")));
+  EXPECT_EQ(ReadBytes(Cache("one")), "old");  // replacing a file counts only what it adds
+
+  Start("big");
+  for (std::uint32_t offset = 0; offset < 2u << 20; offset += 16384) {
+    Answer(("TW|LW_dfp&big&" + Escaped(Chunk(offset, std::string(16384, 'd'))) + "&25").c_str());
+  }
+  EXPECT_LE(fs::file_size(Dnl("big.open")), 1u << 20);
+  EXPECT_GT(fs::file_size(Dnl("big.open")), 900u * 1024);
+}
+
 TEST_F(TransfersTest, RecordGoesUpInChunksAfterItIsNamed) {
   parlei::ClearCalls();
   std::string data(350, 'r');
