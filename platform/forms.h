@@ -69,9 +69,12 @@ struct Picture {
 };
 using PicturePtr = std::shared_ptr<const Picture>;
 
-// The platform's picture loader: GIF (first frame, transparency), JPEG (baseline and
-// progressive) and PNG. Any failure (empty, truncated or unknown bytes, a picture larger than
-// 8192 pixels a side) gives nullptr; it never ends the process.
+// The platform's picture loader: GIF (first frame, transparency; indexes shown as grey when
+// the file has no colour table), JPEG (baseline and progressive; grey, colour and CMYK), PNG,
+// BMP (uncompressed, 1 to 32 bits per pixel) and icons (the first image, with its mask). Any
+// failure (empty, truncated, compressed in a way it does not read, or unknown bytes, a picture
+// of more pixels than the shared picture limit) gives nullptr and a line on standard error that
+// says why; it never ends the process. Metafiles are not read.
 PicturePtr DecodePicture(std::span<const std::uint8_t> bytes);
 // An empty picture (0 × 0): what a button shows when it has nothing better.
 PicturePtr EmptyPicture();
