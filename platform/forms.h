@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <list>
 #include <memory>
 #include <optional>
@@ -271,6 +272,11 @@ class Form {
   // Every control in collection order: the design first, then run-time controls in the order
   // of their making.
   std::vector<Control*> controls() const;
+  // The order Tab moves the focus in: the controls named here first, in this order, then the
+  // rest in collection order. False (the order unchanged) when a name finds no control.
+  bool SetTabOrder(std::initializer_list<std::string_view> names);
+  // Every control in Tab order.
+  std::vector<Control*> tab_order() const;
   // The form's own stack, back to front.
   const Stack& children() const { return children_; }
 
@@ -318,7 +324,8 @@ class Form {
   NameIndex by_name_;
   Stack children_;
   Control* focus_ = nullptr;
-  Control* dropped_ = nullptr;  // the combo box whose list is open
+  Control* dropped_ = nullptr;       // the combo box whose list is open
+  std::vector<Control*> tab_first_;  // SetTabOrder's controls, ahead of the rest
 };
 
 // ---------------------------------------------------------------------------------------------
