@@ -29,11 +29,12 @@ void JpegQuiet(j_common_ptr, int) {}
 // CMYK samples as red, green, blue. Adobe's writers store the inks inverted (255 is no ink),
 // and mark the file so; plain CMYK stores the inks as they are.
 display::Pixel CmykToRgb(const std::uint8_t* cmyk, bool inverted) {
-  int c = cmyk[0], m = cmyk[1], y = cmyk[2], k = cmyk[3];
-  if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
-  return display::Rgb(static_cast<std::uint8_t>(c * k / 255),
-                      static_cast<std::uint8_t>(m * k / 255),
-                      static_cast<std::uint8_t>(y * k / 255));
+  // The share of each colour that no ink takes away, 255 for all of it.
+  auto clear = [inverted](std::uint8_t ink) { return inverted ? ink : 255 - ink; };
+  const int k = clear(cmyk[3]);
+  return display::Rgb(static_cast<std::uint8_t>(clear(cmyk[0]) * k / 255),
+                      static_cast<std::uint8_t>(clear(cmyk[1]) * k / 255),
+                      static_cast<std::uint8_t>(clear(cmyk[2]) * k / 255));
 }
 
 // libjpeg's errors jump back into this frame, so nothing with a destructor lives in it while

@@ -245,7 +245,10 @@ TEST(Pictures, CmykJpegsShowTheirColoursWithAndWithoutAdobesInvertedInks) {
     for (int y = 0; y < h; ++y) {
       for (int x = 0; x < w; ++x) {
         std::uint8_t inks[4] = {0, 255, 255, 0};
-        if (x >= w / 2) inks[0] = 255, inks[2] = 0;
+        if (x >= w / 2) {
+          inks[0] = 255;
+          inks[2] = 0;
+        }
         for (std::uint8_t ink : inks) cmyk.push_back(adobe ? 255 - ink : ink);
       }
     }
