@@ -129,15 +129,15 @@ TEST_F(BmpFilesTest, ReadersPlacePaletteAndRowsWhereTheFileSays) {
     std::uint8_t* read = nullptr;
     if (c.parts.bits == 24) {
       ASSERT_TRUE(ReadBmp24("l.bmp", &header, &read));
-      EXPECT_EQ(header.height, 2);
+      EXPECT_EQ(static_cast<int>(header.height), 2);
       EXPECT_EQ(Take(read, 12), (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
       continue;
     }
     std::uint8_t back[768];
     std::memset(back, 0xEE, sizeof back);
     ASSERT_TRUE(ReadBmp8Palette("l.bmp", &header, &read, back));
-    EXPECT_EQ(header.width, 2);
-    EXPECT_EQ(header.height, 2) << "a top-down file's height comes back positive";
+    EXPECT_EQ(static_cast<int>(header.width), 2);
+    EXPECT_EQ(static_cast<int>(header.height), 2) << "a top-down file's height comes back positive";
     EXPECT_EQ(Take(read, 4), (Bytes{1, 2, 3, 4}));
     EXPECT_EQ(Bytes(back, back + 6), (Bytes{10, 20, 30, 0, 0, 0}));
     EXPECT_EQ(Bytes(back + 6, back + 768), Bytes(762, 0)) << "entries the file lacks are 0";
