@@ -67,31 +67,6 @@ std::string TimeField() {
 
 }  // namespace
 
-bool HoldsSecret(std::string_view text, const std::vector<std::string>& secrets) {
-  for (const std::string& secret : secrets) {
-    if (secret.empty()) continue;
-    if (secret.size() < kMinSecretSearch ? text == secret
-                                         : text.find(secret) != std::string_view::npos) {
-      return true;
-    }
-  }
-  return false;
-}
-
-void MaskSecrets(std::string& text, const std::vector<std::string>& secrets) {
-  for (const std::string& secret : secrets) {
-    if (secret.empty()) continue;
-    if (secret.size() < kMinSecretSearch) {
-      if (text == secret) text = kMask;
-      continue;
-    }
-    for (std::size_t at = text.find(secret); at != std::string::npos;
-         at = text.find(secret, at + sizeof kMask - 1)) {
-      text.replace(at, secret.size(), kMask);
-    }
-  }
-}
-
 std::vector<std::string> DebugLog::Secrets() const {
   // The source may itself read files whose failures are logged: those lines mask nothing more.
   static bool asking = false;

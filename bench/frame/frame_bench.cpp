@@ -17,6 +17,7 @@
 #include "host/engine.h"
 #include "outside/engine_host/engine_host.h"
 #include "platform/testing.h"
+#include "sxpbrowser/tests/scoped_game_folder.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
 
@@ -39,7 +40,7 @@ struct PageOnScreen {
     page->state = kPageLoaded | kPageParsed;
   }
   platform::testing::TempDir dir;
-  platform::testing::ScopedCurrentDir cwd;
+  sxpbrowser::testing::ScopedGameFolder cwd;
   bench::OnePage on;  // after the folder: the page ends while the folder is still there
   ZepPage* const page = on.page;
   ZepPage* pages[1];

@@ -16,6 +16,7 @@
 #include "sxpbrowser/elements/element_registry.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
+#include "sxpbrowser/commands/cache_names.h"
 
 namespace {
 
@@ -39,6 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       std::filesystem::temp_directory_path() / ("castellan-fuzz-zep-" + std::to_string(::getpid()));
   std::filesystem::create_directories(g_root / "Internet" / "Cash");
   std::filesystem::current_path(g_root);
+  sxpbrowser::SetGameFolderForTesting(g_root);
   std::atexit([] {
     std::error_code error;
     std::filesystem::current_path(std::filesystem::temp_directory_path(), error);

@@ -11,15 +11,16 @@
 #include "platform/paths.h"
 
 namespace platform::crypto {
+
+std::filesystem::path KeyFile() {
+  return paths::FakeRoot() / "protect.key";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
 
 using Key = std::string;  // crypto_secretbox_KEYBYTES bytes
-
-fs::path KeyFile() {
-  return paths::FakeRoot() / "protect.key";
-}
 
 // Reads the user's key, making it first when there is none.
 Result<Key> UserKey() {

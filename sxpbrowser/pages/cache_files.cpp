@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "sxpbrowser/commands/cache_names.h"
+#include "sxpbrowser/commands/page_files.h"
 
 namespace sxpbrowser {
 namespace {
@@ -17,11 +18,7 @@ constexpr std::string_view kErrorMarker = "[!!!ERROR!!!]";
 }  // namespace
 
 std::optional<std::string> ReadCacheFile(std::string_view name) {
-  auto path = CachePath(name);
-  if (!path) return std::nullopt;
-  auto bytes = platform::files::ReadFile(*path);
-  if (!bytes) return std::nullopt;
-  return std::move(*bytes);
+  return ReadForPage(CachePath(name));
 }
 
 bool WriteCacheFile(std::string_view name, std::string_view bytes) {
@@ -39,7 +36,8 @@ bool WriteErrorLog(std::string_view source, int offset) {
   } else {
     text.assign(source);
   }
-  return platform::files::WriteFileAtomic(platform::paths::ToHostPath(kErrorLog), text).ok();
+  const auto path = PathInside("", kErrorLog);
+  return path && platform::files::WriteFileAtomic(*path, text).ok();
 }
 
 }  // namespace sxpbrowser

@@ -13,6 +13,7 @@
 #include "host/engine.h"
 #include "messaging/command_list.h"
 #include "platform/testing.h"
+#include "sxpbrowser/tests/scoped_game_folder.h"
 #include "sxpbrowser/commands/fill_references.h"
 #include "sxpbrowser/commands/run_command_click.h"
 #include "sxpbrowser/library.h"
@@ -77,7 +78,7 @@ class RunCommandTest : public ::testing::Test {
   }
 
   platform::testing::TempDir dir_;
-  platform::testing::ScopedCurrentDir cwd_;
+  sxpbrowser::testing::ScopedGameFolder cwd_;
   Browser browser_;
   ZepPage* pages_[3];
   Texts sent_;

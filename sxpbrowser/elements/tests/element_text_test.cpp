@@ -13,6 +13,7 @@
 #include "outside/engine_host/engine_host.h"
 #include "outside/engine_host/gp_format.h"
 #include "platform/testing.h"
+#include "sxpbrowser/tests/scoped_game_folder.h"
 #include "sxpbrowser/clip_window.h"
 #include "sxpbrowser/commands/run_command_click.h"
 #include "sxpbrowser/elements/element_cell_text.h"
@@ -84,7 +85,7 @@ class RichTextTest : public ::testing::Test {
   }
 
   platform::testing::TempDir dir_;
-  platform::testing::ScopedCurrentDir cwd_;
+  sxpbrowser::testing::ScopedGameFolder cwd_;
   Browser browser_;
   PageBox box_;
   RLCFont* font_;

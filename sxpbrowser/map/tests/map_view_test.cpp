@@ -13,6 +13,7 @@
 #include "outside/engine_host/engine_host.h"
 #include "outside/engine_host/gp_format.h"
 #include "platform/testing.h"
+#include "sxpbrowser/tests/scoped_game_folder.h"
 #include "sxpbrowser/bmp/bmp_files.h"
 #include "sxpbrowser/elements/element_nfont.h"
 #include "sxpbrowser/pages/neighbour_recorder.h"
@@ -84,7 +85,7 @@ class MapViewTest : public ::testing::Test {
   }
 
   platform::testing::TempDir dir_;
-  platform::testing::ScopedCurrentDir cwd_;
+  sxpbrowser::testing::ScopedGameFolder cwd_;
   Browser browser_;
 };
 

@@ -14,6 +14,7 @@
 #include "outside/engine_host/gp_format.h"
 #include "outside/parlei/parlei.h"
 #include "platform/testing.h"
+#include "sxpbrowser/tests/scoped_game_folder.h"
 #include "sxpbrowser/elements/element_registry.h"
 #include "sxpbrowser/library.h"
 #include "sxpbrowser/pages/engine_seam.h"
@@ -122,7 +123,7 @@ class PageTest : public ::testing::Test {
   }
 
   platform::testing::TempDir dir_;
-  platform::testing::ScopedCurrentDir cwd_;
+  sxpbrowser::testing::ScopedGameFolder cwd_;
   Browser browser_;
   ZepPage* page_;
   ZepPage* pages_[1];
