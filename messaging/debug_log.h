@@ -9,7 +9,8 @@
 // Secrets never reach the file: the arguments of an "LW_key" command (a new access key) and the
 // password part of an FTP-name variable ("%GV_VE_FTP_NAME login:password@host/folder") are
 // written as "***", every secret value that the secret source knows, and every run of
-// kSecretRun or more of its characters, is replaced by "***" wherever it appears in a line, and s.log is created readable and writable by its owner only.
+// kSecretRun or more of its characters, is replaced by "***" wherever it appears in a line, and
+// s.log is created readable and writable by its owner only.
 //
 // Each line opens "s.log" in the current folder, appends and closes it; when the file cannot be
 // opened the line is lost silently, as a debug log should. Single-threaded like its callers;

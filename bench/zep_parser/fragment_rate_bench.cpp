@@ -12,8 +12,8 @@
 #include "bench/page/page.h"
 #include "bench/race/race.h"
 #include "platform/testing.h"
-#include "sxpbrowser/tests/scoped_game_folder.h"
 #include "sxpbrowser/pages/zep_page.h"
+#include "sxpbrowser/tests/scoped_game_folder.h"
 
 namespace {
 

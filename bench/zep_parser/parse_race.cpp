@@ -16,8 +16,8 @@
 #include "bench/race/race.h"
 #include "outside/engine_host/gp_format.h"
 #include "platform/testing.h"
-#include "sxpbrowser/tests/scoped_game_folder.h"
 #include "sxpbrowser/pages/zep_page.h"
+#include "sxpbrowser/tests/scoped_game_folder.h"
 
 namespace {
 

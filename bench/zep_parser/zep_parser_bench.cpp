@@ -8,8 +8,8 @@
 #include "bench/page/page.h"
 #include "host/heap.h"
 #include "platform/testing.h"
-#include "sxpbrowser/tests/scoped_game_folder.h"
 #include "sxpbrowser/pages/zep_page.h"
+#include "sxpbrowser/tests/scoped_game_folder.h"
 
 namespace {
 

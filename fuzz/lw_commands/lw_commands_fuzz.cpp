@@ -14,10 +14,10 @@
 #include "messaging/request_server.h"
 #include "platform/dynlib.h"
 #include "sxpbrowser/browser.h"
+#include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/commands/lw_commands.h"
 #include "sxpbrowser/elements/element_registry.h"
 #include "sxpbrowser/library.h"
-#include "sxpbrowser/commands/cache_names.h"
 
 namespace {
 

@@ -20,11 +20,11 @@
 #include "outside/engine_host/gp_format.h"
 #include "platform/files.h"
 #include "sxpbrowser/browser.h"
+#include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/commands/run_command.h"
 #include "sxpbrowser/elements/element_registry.h"
 #include "sxpbrowser/pages/cache_files.h"
 #include "sxpbrowser/pages/zep_page.h"
-#include "sxpbrowser/commands/cache_names.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "host/heap.h"
 #include "outside/engine_host/gp_format.h"
 #include "platform/files.h"
+#include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/elements/element_registry.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
-#include "sxpbrowser/commands/cache_names.h"
 
 namespace {
 

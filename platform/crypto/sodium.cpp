@@ -95,11 +95,10 @@ bool VerifySignature(std::string_view message, std::string_view signature,
                      std::string_view public_key) {
   if (signature.size() != kSignatureBytes || public_key.size() != kPublicKeyBytes) return false;
   if (sodium_init() < 0) return false;
-  return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
-                                     reinterpret_cast<const unsigned char*>(message.data()),
-                                     message.size(),
-                                     reinterpret_cast<const unsigned char*>(public_key.data())) ==
-         0;
+  return crypto_sign_verify_detached(
+             reinterpret_cast<const unsigned char*>(signature.data()),
+             reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+             reinterpret_cast<const unsigned char*>(public_key.data())) == 0;
 }
 
 }  // namespace platform::crypto

@@ -33,9 +33,8 @@ bool InCache(std::string_view name) {
 // The same file on disk as one of the files that keep the browser's secrets (a link, a second
 // name or another spelling of the name included).
 bool IsSecretFile(const fs::path& path) {
-  const std::optional<fs::path> secret_files[] = {TransferSettingsPath(),
-                                                  CookiePath(kProtectedCookieName),
-                                                  platform::crypto::KeyFile()};
+  const std::optional<fs::path> secret_files[] = {
+      TransferSettingsPath(), CookiePath(kProtectedCookieName), platform::crypto::KeyFile()};
   for (const auto& secret : secret_files) {
     std::error_code error;
     if (secret && fs::equivalent(path, *secret, error)) return true;

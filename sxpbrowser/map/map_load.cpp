@@ -79,7 +79,8 @@ void LoadLevels(MapView& map) {
     ZoomLevel level{};
     bmp::BmpHeader header{};
     const std::string path = MapFilePath(map, "_" + std::to_string(n) + ".bmp");
-    if (path.empty() || !bmp::ReadBmp8Palette(path.c_str(), &header, &level.pixels, level.palette)) continue;
+    if (path.empty() || !bmp::ReadBmp8Palette(path.c_str(), &header, &level.pixels, level.palette))
+      continue;
     level.width = header.width;
     level.height = header.height;
     level.fileNumber = n;

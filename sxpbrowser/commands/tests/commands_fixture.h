@@ -13,9 +13,9 @@
 
 #include "platform/dynlib.h"
 #include "platform/testing.h"
-#include "sxpbrowser/tests/scoped_game_folder.h"
 #include "sxpbrowser/browser.h"
 #include "sxpbrowser/pages/zep_page.h"
+#include "sxpbrowser/tests/scoped_game_folder.h"
 
 namespace sxpbrowser::testing {
 

@@ -13,12 +13,12 @@
 #include "host/engine.h"
 #include "messaging/command_list.h"
 #include "platform/testing.h"
-#include "sxpbrowser/tests/scoped_game_folder.h"
 #include "sxpbrowser/commands/fill_references.h"
 #include "sxpbrowser/commands/run_command_click.h"
 #include "sxpbrowser/library.h"
 #include "sxpbrowser/page_data.h"
 #include "sxpbrowser/pages/zep_page.h"
+#include "sxpbrowser/tests/scoped_game_folder.h"
 
 namespace sxpbrowser {
 namespace {

@@ -13,13 +13,13 @@
 #include "outside/engine_host/engine_host.h"
 #include "outside/engine_host/gp_format.h"
 #include "platform/testing.h"
-#include "sxpbrowser/tests/scoped_game_folder.h"
 #include "sxpbrowser/clip_window.h"
 #include "sxpbrowser/commands/run_command_click.h"
 #include "sxpbrowser/elements/element_cell_text.h"
 #include "sxpbrowser/fonts/find_font.h"
 #include "sxpbrowser/pages/engine_seam.h"
 #include "sxpbrowser/pages/page_box.h"
+#include "sxpbrowser/tests/scoped_game_folder.h"
 
 namespace sxpbrowser {
 namespace {

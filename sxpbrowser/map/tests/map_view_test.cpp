@@ -13,11 +13,11 @@
 #include "outside/engine_host/engine_host.h"
 #include "outside/engine_host/gp_format.h"
 #include "platform/testing.h"
-#include "sxpbrowser/tests/scoped_game_folder.h"
 #include "sxpbrowser/bmp/bmp_files.h"
 #include "sxpbrowser/elements/element_nfont.h"
 #include "sxpbrowser/pages/neighbour_recorder.h"
 #include "sxpbrowser/pages/zep_page.h"
+#include "sxpbrowser/tests/scoped_game_folder.h"
 
 namespace sxpbrowser {
 namespace {

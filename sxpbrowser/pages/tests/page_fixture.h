@@ -14,13 +14,13 @@
 #include "outside/engine_host/gp_format.h"
 #include "outside/parlei/parlei.h"
 #include "platform/testing.h"
-#include "sxpbrowser/tests/scoped_game_folder.h"
 #include "sxpbrowser/elements/element_registry.h"
 #include "sxpbrowser/library.h"
 #include "sxpbrowser/pages/engine_seam.h"
 #include "sxpbrowser/pages/neighbour_recorder.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
+#include "sxpbrowser/tests/scoped_game_folder.h"
 
 namespace sxpbrowser::testing {
 

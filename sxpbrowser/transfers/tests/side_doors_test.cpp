@@ -313,7 +313,7 @@ TEST_F(SecretFilesTest, NoCommandReadsShowsJoinsPacksAttachesOrUploadsTheSetting
   WriteBytes(Cache("cut.txt"), std::string("pass: ") + std::string(kPassword).substr(3, 7));
   platform::testing::MakeFifo(Cache("pipe"));
   const std::vector<std::string> names = {
-      "..\\transfer.ini", "ini.lnk", "ini.hard", "ini.copy", "cut.txt", "pipe",
+      "..\\transfer.ini",        "ini.lnk", "ini.hard", "ini.copy", "cut.txt", "pipe",
       "Cookies\\%GV_VE_FTP_NAME"};
 
   const bool ended = platform::testing::EndsWithoutAWriter(Cache("pipe"), [&] {
