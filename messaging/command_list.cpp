@@ -13,7 +13,9 @@ bool NeedsEscape(unsigned char byte) {
   return byte < 0x20 || byte == '&' || byte == '\\' || byte == '{' || byte == '|' || byte == '}';
 }
 
-bool EndsToken(char c) { return c == '&' || c == '|' || c == '\0'; }
+bool EndsToken(char c) {
+  return c == '&' || c == '|' || c == '\0';
+}
 
 // The capacity to grow to for `needed` elements of `element_size` bytes: doubling, so that n
 // appends cost O(n) copies in all, but never a byte count beyond what the heap's int takes.
@@ -37,10 +39,10 @@ void AppendTo(Command& command, const void* data, int length) {
   if (command.argc == command.capacity) {
     // args and arglens share one capacity.
     int grown = GrownCapacity(command.capacity, command.argc + 1, sizeof(char*));
-    command.args = static_cast<char**>(
-        _ExRealloc(command.args, static_cast<int>(sizeof(char*)) * grown));
-    command.arglens = static_cast<int*>(
-        _ExRealloc(command.arglens, static_cast<int>(sizeof(int)) * grown));
+    command.args =
+        static_cast<char**>(_ExRealloc(command.args, static_cast<int>(sizeof(char*)) * grown));
+    command.arglens =
+        static_cast<int*>(_ExRealloc(command.arglens, static_cast<int>(sizeof(int)) * grown));
     command.capacity = grown;
   }
   char* copy = static_cast<char*>(_ExMalloc(length + 1));
@@ -91,7 +93,9 @@ void CommandList::AddCommandN(const char* name, size_t length) {
   std::memcpy(command.name, name, length);
 }
 
-void CommandList::AddCommand(const char* name) { AddCommandN(name, strnlen(name, kMaxNameLength)); }
+void CommandList::AddCommand(const char* name) {
+  AddCommandN(name, strnlen(name, kMaxNameLength));
+}
 
 void CommandList::AddArgument(const void* data, int length) {
   if (count > 0) AppendTo(commands[count - 1], data, length);

@@ -30,11 +30,11 @@ inline constexpr int kMaxServerLength = 15;
 inline constexpr int kMaxCount = 0xFFFF;  // the binary form stores counts in 16 bits
 
 struct Command {
-  char name[32];   // at most 15 characters and a NUL; may be empty
-  int argc;        // number of arguments
-  char** args;     // each argument's bytes, followed by one extra NUL
-  int* arglens;    // each argument's length, the extra NUL not counted
-  int capacity;    // allocated slots in args and arglens
+  char name[32];  // at most 15 characters and a NUL; may be empty
+  int argc;       // number of arguments
+  char** args;    // each argument's bytes, followed by one extra NUL
+  int* arglens;   // each argument's length, the extra NUL not counted
+  int capacity;   // allocated slots in args and arglens
 };
 
 class CommandList {

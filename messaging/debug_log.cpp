@@ -20,15 +20,6 @@ constexpr char kTooLong[] = "too long...";
 constexpr char kSecretCommand[] = "LW_key";         // its arguments are access keys
 constexpr char kVariableCommand[] = "LW_gvar";      // name, value pairs
 constexpr char kAccountName[] = "%GV_VE_FTP_NAME";  // "login:password@host/folder"
-constexpr char kMask[] = "***";
-
-// "login:password@host" -> "login:***@host"; a value without both marks is masked whole.
-std::string MaskedAccount(std::string_view value) {
-  const std::size_t colon = value.find(':');
-  const std::size_t at = value.find('@', colon == std::string_view::npos ? 0 : colon);
-  if (colon == std::string_view::npos || at == std::string_view::npos) return kMask;
-  return std::string(value.substr(0, colon + 1)) + kMask + std::string(value.substr(at));
-}
 
 // A copy of `list` with every secret masked: LW_key arguments, the password part of an
 // FTP-name value set by LW_gvar, and each known secret wherever it appears.
@@ -43,9 +34,9 @@ void CopyMasked(const CommandList& list, const std::vector<std::string>& secrets
     for (int a = 0; a < command.argc; ++a) {
       std::string argument(command.args[a], static_cast<std::size_t>(command.arglens[a]));
       if (key) {
-        argument = kMask;
+        argument = kSecretMask;
       } else if (variables && a % 2 == 1 && std::strcmp(command.args[a - 1], kAccountName) == 0) {
-        argument = MaskedAccount(argument);
+        argument = MaskAccountPassword(argument);
       }
       MaskSecrets(argument, secrets);
       masked.AddArgument(argument.data(), static_cast<int>(argument.size()));

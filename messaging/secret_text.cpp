@@ -3,8 +3,6 @@
 namespace messaging {
 namespace {
 
-constexpr char kMask[] = "***";
-
 // Marks in `covered` every character of `text` that lies in an occurrence of `secret` (a long
 // one: in a run of kSecretRun of its characters). True when something was marked.
 bool Cover(std::string_view text, std::string_view secret, std::vector<bool>* covered) {
@@ -82,10 +80,17 @@ void MaskSecrets(std::string& text, const std::vector<std::string>& secrets) {
     if (!covered[i]) {
       masked += text[i];
     } else if (i == 0 || !covered[i - 1]) {
-      masked += kMask;
+      masked += kSecretMask;
     }
   }
   text = std::move(masked);
+}
+
+std::string MaskAccountPassword(std::string_view account) {
+  const std::size_t colon = account.find(':');
+  const std::size_t at = account.find('@', colon == std::string_view::npos ? 0 : colon);
+  if (colon == std::string_view::npos || at == std::string_view::npos) return kSecretMask;
+  return std::string(account.substr(0, colon + 1)) + kSecretMask + std::string(account.substr(at));
 }
 
 }  // namespace messaging

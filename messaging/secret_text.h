@@ -32,4 +32,11 @@ bool AddressHoldsSecret(std::string_view address, const std::vector<std::string>
 // kSecretRun or more of their characters) with "***".
 void MaskSecrets(std::string& text, const std::vector<std::string>& secrets);
 
+// The mask of every secret: what a log line or a page shows in a secret's place.
+inline constexpr char kSecretMask[] = "***";
+
+// An upload account "login:password@host/folder" as it may be shown: "login:***@host/folder"; a
+// text without both marks is all "***".
+std::string MaskAccountPassword(std::string_view account);
+
 }  // namespace messaging

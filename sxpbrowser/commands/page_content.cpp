@@ -297,6 +297,12 @@ void LwGvar(int argc, char** args, int*) {
     int limit = VariableCapacity(browser->CurrentPage(), name) - 1;
     if (limit > kVariableValueLimit) limit = kVariableValueLimit;
     std::snprintf(value, static_cast<std::size_t>(limit) + 1, "%s", args[2 * i + 1]);
+    // The upload account goes straight to its sealed cookie; the page keeps it only as it may
+    // show it, without the password.
+    if (std::strcmp(name, kProtectedCookieName) == 0) {
+      browser->CurrentPage()->SaveCookies();
+      browser->CurrentPage()->LoadCookies();
+    }
   }
 }
 

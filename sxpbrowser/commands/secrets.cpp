@@ -14,7 +14,10 @@ namespace {
 
 void AddAccountPassword(std::string_view account_text, std::vector<std::string>& secrets) {
   UploadAccount account = ParseUploadAccount(account_text);
-  if (!account.password.empty()) secrets.push_back(std::move(account.password));
+  // A page holds the account with its password masked.
+  if (!account.password.empty() && account.password != messaging::kSecretMask) {
+    secrets.push_back(std::move(account.password));
+  }
 }
 
 }  // namespace

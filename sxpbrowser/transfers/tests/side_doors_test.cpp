@@ -416,5 +416,24 @@ TEST_F(SecretFilesTest, ASecretCutAnywhereLeavesByNoChannel) {
   EXPECT_NE(ReadBytes(dir_ / "opened.txt").find("https://example.org/9f3k2"), std::string::npos);
 }
 
+TEST_F(SecretFilesTest, AServicePageNeverShowsTheUploadAccountNorLeavesItInTheCache) {
+  Answer("TW|LW_gvar&%GV_VE_FTP_NAME&me:Ftp-55xy@ftp.castellan.example/d&25");
+  EXPECT_STREQ(browser_->FindPageVariable("%GV_VE_FTP_NAME"), "me:***@ftp.castellan.example/d");
+  // Shown as a page, copied into another variable, joined into a cache file: only the mask.
+  RunCommand(browser_, "TW|LW_gvar&%GV_copy&<%GV_VE_FTP_NAME>");
+  RunCommand(browser_, "TW|LW_show&<%GV_VE_FTP_NAME>");
+  EXPECT_EQ(Source(browser_->CurrentPage()), "me:***@ftp.castellan.example/d");
+  browser_->CurrentPage()->SaveCookies();
+  for (const auto& entry : fs::recursive_directory_iterator(dir_ / "Internet")) {
+    if (entry.is_regular_file()) {
+      EXPECT_EQ(ReadBytes(entry.path()).find("55xy"), std::string::npos) << entry.path();
+    }
+  }
+  // The upload still has the password.
+  Answer("TW|LW_upload&25");
+  EXPECT_EQ(Uploads(),
+            std::vector<std::string>{"ftp.castellan.example me Ftp-55xy d Internet\\Cash\\a.txt"});
+}
+
 }  // namespace
 }  // namespace sxpbrowser::testing
