@@ -9,13 +9,12 @@
 #include "platform/dynlib.h"
 #include "platform/process.h"
 #include "platform/testing.h"
-#include "sxpbrowser/tests/scoped_game_folder.h"
 
 namespace {
 
 TEST(SxpbrowserLibrary, ExportsTheSixteenEntryPointsAndUnloadsClean) {
   platform::testing::TempDir folder;
-  sxpbrowser::testing::ScopedGameFolder cwd(folder.path());
+  platform::testing::ScopedCurrentDir cwd(folder.path());
   long blocks = engine_host::LiveBlocks();
   platform::dynlib::SystemLoader loader(platform::process::OwnFolder());
   platform::Result<platform::dynlib::Module> library = loader.Load("sxpbrowser.dll");
