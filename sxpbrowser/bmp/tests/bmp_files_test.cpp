@@ -10,6 +10,7 @@
 
 #include "host/heap.h"
 #include "platform/testing.h"
+#include "sxpbrowser/tests/scoped_game_folder.h"
 
 namespace sxpbrowser::bmp {
 namespace {
@@ -36,7 +37,7 @@ class BmpFilesTest : public ::testing::Test {
   }
 
   platform::testing::TempDir dir_;
-  platform::testing::ScopedCurrentDir cwd_{dir_.path()};
+  sxpbrowser::testing::ScopedGameFolder cwd_{dir_.path()};
 };
 
 TEST_F(BmpFilesTest, EightBitFileHasHeaderPaletteAndPaddedRowsBottomFirst) {
