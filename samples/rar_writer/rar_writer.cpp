@@ -179,7 +179,7 @@ Bytes Rar5Simple(std::uint64_t type, std::uint64_t own_flags) {
 
 // The salt and the rest a reader would need for the key: never used here, only present.
 void PutKeyParameters(Bytes& out) {
-  out.push_back(15);                  // the key derivation's iteration count, as a power of 2
+  out.push_back(15);                // the key derivation's iteration count, as a power of 2
   out.insert(out.end(), 16, 0x5A);  // salt
 }
 
@@ -324,8 +324,9 @@ Status RarWriter::Write(std::string_view bytes) {
 
 Status RarWriter::CloseVolume(bool last) {
   Volume& volume = volumes_.back();
-  Status status = Write(options_.format == RarFormat::kRar5 ? Rar5Simple(kRar5EndHeader, last ? 0 : 1)
-                                                            : Rar4EndBlock(!last));
+  Status status =
+      Write(options_.format == RarFormat::kRar5 ? Rar5Simple(kRar5EndHeader, last ? 0 : 1)
+                                                : Rar4EndBlock(!last));
   const bool written =
       status && std::fflush(volume.file) == 0 && ::fsync(::fileno(volume.file)) == 0;
   const bool closed = std::fclose(std::exchange(volume.file, nullptr)) == 0;
@@ -433,8 +434,10 @@ Status RarWriter::Finish() {
   while (status && renamed < volumes_.size()) {
     std::error_code ec;
     fs::rename(volumes_[renamed].temp, volumes_[renamed].target, ec);
-    if (ec) status = Error{"cannot create " + volumes_[renamed].target.string()};
-    else ++renamed;
+    if (ec)
+      status = Error{"cannot create " + volumes_[renamed].target.string()};
+    else
+      ++renamed;
   }
   if (status) return status;
   // All volumes or none: a set without one of its volumes is no archive.

@@ -67,7 +67,6 @@ class RarWriter {
   platform::Status Finish();
 
  private:
-
   struct Volume {
     std::FILE* file = nullptr;
     std::filesystem::path temp;
