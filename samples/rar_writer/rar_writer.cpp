@@ -14,7 +14,7 @@
 namespace samples {
 
 struct RarEntry {
-  enum Kind { kFile, kFolder, kLink, kHardLink };
+  enum Kind { kFile, kFolder, kLink, kHardLink, kCopy };
   std::string_view name;
   Kind kind = kFile;
   std::string_view bytes;  // a file's bytes, or a link's target
@@ -148,6 +148,7 @@ constexpr std::uint64_t kRar5EncryptionRecord = 0x01;
 constexpr std::uint64_t kRar5RedirectionRecord = 0x05;
 constexpr std::uint64_t kRar5UnixSymlink = 1;
 constexpr std::uint64_t kRar5HardLink = 4;
+constexpr std::uint64_t kRar5FileCopy = 5;
 
 // 7 bits a byte, the high bit set while more bytes follow.
 void PutNumber(Bytes& out, std::uint64_t value) {
@@ -203,13 +204,20 @@ Bytes Rar5Record(std::uint64_t type, const Bytes& data) {
   return record;
 }
 
+// RAR 5 keeps links and copies of other entries in a redirection record, without data.
+bool IsRedirection(RarEntry::Kind kind) {
+  return kind == RarEntry::kLink || kind == RarEntry::kHardLink || kind == RarEntry::kCopy;
+}
+
 Bytes Rar5FileHeader(const RarEntry& entry, std::string_view name, std::uint32_t crc) {
-  const bool link = entry.kind == RarEntry::kLink || entry.kind == RarEntry::kHardLink;
+  const bool link = IsRedirection(entry.kind);
   const std::string_view data = link ? std::string_view() : entry.bytes;
   Bytes extra;
   if (link) {
     Bytes redirection;
-    PutNumber(redirection, entry.kind == RarEntry::kLink ? kRar5UnixSymlink : kRar5HardLink);
+    PutNumber(redirection, entry.kind == RarEntry::kLink       ? kRar5UnixSymlink
+                           : entry.kind == RarEntry::kHardLink ? kRar5HardLink
+                                                               : kRar5FileCopy);
     PutNumber(redirection, 0);  // the target is no folder
     PutNumber(redirection, entry.bytes.size());
     PutText(redirection, entry.bytes);
@@ -226,9 +234,9 @@ Bytes Rar5FileHeader(const RarEntry& entry, std::string_view name, std::uint32_t
     extra.insert(extra.end(), record.begin(), record.end());
   }
   const bool folder = entry.kind == RarEntry::kFolder;
-  const std::uint32_t mode = entry.kind == RarEntry::kLink       ? kUnixLinkMode
-                             : entry.kind == RarEntry::kHardLink ? kUnixRegularFile | 0644
-                                                                 : entry.unix_mode;
+  const std::uint32_t mode = entry.kind == RarEntry::kLink ? kUnixLinkMode
+                             : link                        ? kUnixRegularFile | 0644
+                                                           : entry.unix_mode;
   Bytes body;
   PutNumber(body, kRar5FileHeader);
   // Readers expect a data area on every entry, if only an empty one.
@@ -344,10 +352,10 @@ Status RarWriter::AddEntry(const RarEntry& entry) {
   const std::uint32_t crc = Crc(entry.bytes.data(), entry.bytes.size());
   if (options_.format == RarFormat::kRar5) {
     Status status = Write(Rar5FileHeader(entry, name, crc));
-    const bool link = entry.kind == RarEntry::kLink || entry.kind == RarEntry::kHardLink;
-    return status && !link ? Write(entry.bytes) : status;
+    return status && !IsRedirection(entry.kind) ? Write(entry.bytes) : status;
   }
-  if (entry.kind == RarEntry::kHardLink) return Error{"hard links are written in RAR 5 only"};
+  if (entry.kind == RarEntry::kHardLink || entry.kind == RarEntry::kCopy)
+    return Error{"hard links and copies are written in RAR 5 only"};
   // RAR 4 splits an entry over volumes in pieces, each with a header of its own: the pieces
   // before the last carry their own CRC, the last one the whole entry's.
   const size_t header = kRar4FileHeaderSize + name.size();
@@ -407,6 +415,10 @@ Status RarWriter::AddLink(std::string_view name, std::string_view target) {
 
 Status RarWriter::AddHardLink(std::string_view name, std::string_view target) {
   return AddEntry({name, RarEntry::kHardLink, target});
+}
+
+Status RarWriter::AddCopyOf(std::string_view name, std::string_view target) {
+  return AddEntry({name, RarEntry::kCopy, target});
 }
 
 Status RarWriter::AddTree(const fs::path& folder, std::string_view prefix) {

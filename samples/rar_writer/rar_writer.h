@@ -8,7 +8,8 @@
 // while it is added.
 //
 // Besides plain files and folders, tests get the entries an unpacker must handle with care:
-// symbolic links, hard links (RAR 5 only, as the format has them), entries marked encrypted
+// symbolic links, hard links and copies of another entry (RAR 5 only, as the format has them),
+// entries marked encrypted
 // (their bytes are stored as given, unencrypted) and, in RAR 5, encrypted headers. A RAR 4
 // archive can be split into volumes whose names the caller chooses.
 //
@@ -57,6 +58,8 @@ class RarWriter {
   platform::Status AddLink(std::string_view name, std::string_view target);
   // Adds a hard link entry `name` to the entry named `target` (RAR 5 only).
   platform::Status AddHardLink(std::string_view name, std::string_view target);
+  // Adds an entry `name` that says it is a copy of the entry named `target` (RAR 5 only).
+  platform::Status AddCopyOf(std::string_view name, std::string_view target);
   // Adds `bytes` under `name` as an entry marked encrypted.
   platform::Status AddEncrypted(std::string_view name, std::string_view bytes);
   // Adds a folder entry.

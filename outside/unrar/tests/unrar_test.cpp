@@ -76,7 +76,7 @@ using Results = std::vector<std::pair<std::string, int>>;
 
 // One entry for the writer.
 struct Item {
-  enum Kind { kFile, kFolder, kLink, kHardLink, kEncrypted };
+  enum Kind { kFile, kFolder, kLink, kHardLink, kCopy, kEncrypted };
   Kind kind;
   std::string name;
   std::string bytes;  // a file's bytes, or a link's target
@@ -124,6 +124,9 @@ class UnrarTest : public ::testing::Test {
           break;
         case Item::kHardLink:
           added = writer->AddHardLink(item.name, item.bytes);
+          break;
+        case Item::kCopy:
+          added = writer->AddCopyOf(item.name, item.bytes);
           break;
         case Item::kEncrypted:
           added = writer->AddEncrypted(item.name, item.bytes);
@@ -353,6 +356,12 @@ TEST_F(UnrarTest, HardLinksUnpackAsTheFileTheyNameOrAreRefused) {
     EXPECT_EQ(ReadBytes(root_ / "drive_c/outside.txt"), "outside");
     fs::remove_all(root_ / "drive_c/dest");
   }
+  // A copy of another entry is no link this library makes: refused, never an empty file.
+  EXPECT_EQ(
+      ExtractAll(Rar5("copy.rar", {{Item::kFile, "a.txt", "a"}, {Item::kCopy, "b.txt", "a.txt"}})),
+      (Results{{"a.txt", 0}, {"b.txt", ERAR_BAD_ARCHIVE}, {"<end>", ERAR_END_ARCHIVE}}));
+  EXPECT_FALSE(fs::exists(Dest("b.txt")));
+  fs::remove_all(root_ / "drive_c/dest");
   if (auto shared = Shared("rar5-hardlink.rar")) {
     EXPECT_EQ(ExtractAll(*shared),
               (Results{{"file.txt", 0}, {"hardlink.txt", 0}, {"<end>", ERAR_END_ARCHIVE}}));
