@@ -324,6 +324,7 @@ Status RarWriter::Write(const Bytes& bytes) {
 
 Status RarWriter::Write(std::string_view bytes) {
   Volume& volume = volumes_.back();
+  if (bytes.empty()) return Ok();  // an empty entry's data: nothing to hand fwrite
   if (std::fwrite(bytes.data(), 1, bytes.size(), volume.file) != bytes.size())
     return Error{"cannot write " + volume.temp.string()};
   volume.size += bytes.size();
