@@ -1,7 +1,6 @@
 #include "outside/unrar/unrar.h"
 
 #include <archive_entry.h>
-#include <fcntl.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,6 +19,7 @@
 
 #include "outside/unrar/reader_process.h"
 #include "platform/dynlib.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace {
@@ -204,17 +204,14 @@ int Unreadable(const unrar::EntryHeader& entry) {
 }
 
 // A hard link: a copy of the file an earlier entry of the archive unpacked inside the
-// destination. Opened as exactly the path checked, and only as a regular file.
+// destination, opened as exactly the path checked, and only as a regular file.
 int CopyHardLink(const ArchiveHandle& handle, const fs::path& destination, const fs::path& target) {
   std::optional<fs::path> source = paths::ResolveInside(destination, handle.entry.hard_link_target);
   if (!source || !handle.unpacked_files.count(*source)) return ERAR_BAD_NAME;
-  const int in = ::open(source->c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  struct stat info {};
-  if (in < 0 || ::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
-    if (in >= 0) ::close(in);
-    return ERAR_BAD_NAME;
-  }
+  auto in = platform::files::OpenCheckedFile(*source);
+  if (!in.ok()) return ERAR_BAD_NAME;
   std::error_code ec;
+  const auto mode = static_cast<mode_t>(fs::symlink_status(*source, ec).permissions()) & 0777;
   const std::vector<fs::path> created = CreateFolders(target.parent_path(), ec);
   int result = ec ? ERAR_ECREATE : ERAR_SUCCESS;
   if (result == ERAR_SUCCESS) {
@@ -222,15 +219,12 @@ int CopyHardLink(const ArchiveHandle& handle, const fs::path& destination, const
     if (!output.ok()) result = ERAR_ECREATE;
     std::vector<char> buffer(1 << 16);
     while (result == ERAR_SUCCESS) {
-      const ssize_t got = ::read(in, buffer.data(), buffer.size());
-      if (got < 0 && errno == EINTR) continue;
-      if (got == 0) break;
-      if (got < 0 || !output.Write(buffer.data(), static_cast<size_t>(got))) result = ERAR_EWRITE;
+      auto got = in->Read(buffer.data(), buffer.size());
+      if (!got.ok() || !output.Write(buffer.data(), *got)) result = ERAR_EWRITE;
+      if (got.ok() && *got < buffer.size()) break;
     }
-    if (result == ERAR_SUCCESS && !output.Commit(target, (info.st_mode & 0777) | 0400))
-      result = ERAR_EWRITE;
+    if (result == ERAR_SUCCESS && !output.Commit(target, mode | 0400)) result = ERAR_EWRITE;
   }
-  ::close(in);
   if (result != ERAR_SUCCESS) RemoveCreatedFolders(created);
   return result;
 }

@@ -6,10 +6,10 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <utility>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace samples {
 
@@ -382,14 +382,12 @@ Status RarWriter::AddEntry(const RarEntry& entry) {
 }
 
 Status RarWriter::AddFile(std::string_view name, const fs::path& source) {
-  std::ifstream input(source, std::ios::binary);
-  if (!input) return Error{"cannot open " + source.string()};
-  const std::string bytes{std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>()};
-  if (input.bad()) return Error{"cannot read " + source.string()};
+  auto bytes = platform::files::ReadFile(source);
+  if (!bytes.ok()) return Error{bytes.error()};
   std::error_code ec;
   const auto perms = fs::status(source, ec).permissions();
   const bool program = !ec && (perms & fs::perms::owner_exec) != fs::perms::none;
-  RarEntry entry{name, RarEntry::kFile, bytes};
+  RarEntry entry{name, RarEntry::kFile, *bytes};
   entry.unix_mode = program ? static_cast<std::uint32_t>(perms) & 0777 : 0;
   return AddEntry(entry);
 }
