@@ -1,6 +1,7 @@
 #include "sxpbrowser/commands/cache_names.h"
 
 #include <system_error>
+#include <utility>
 
 #include "messaging/debug_log.h"
 #include "platform/paths.h"
@@ -24,8 +25,8 @@ std::filesystem::path GameFolder() {
   return TestGameFolder().empty() ? platform::process::OwnFolder() : TestGameFolder();
 }
 
-void SetGameFolderForTesting(const std::filesystem::path& folder) {
-  TestGameFolder() = folder;
+std::filesystem::path SetGameFolderForTesting(const std::filesystem::path& folder) {
+  return std::exchange(TestGameFolder(), folder);
 }
 
 std::optional<std::filesystem::path> PathInside(std::string_view folder, std::string_view name) {

@@ -17,8 +17,8 @@ namespace sxpbrowser {
 std::filesystem::path GameFolder();
 
 // Tests that run the browser inside their own program name the folder that stands for the game
-// folder; an empty path gives the program's own folder again.
-void SetGameFolderForTesting(const std::filesystem::path& folder);
+// folder; an empty path gives the program's own folder again. Gives the folder named before.
+std::filesystem::path SetGameFolderForTesting(const std::filesystem::path& folder);
 
 // The Linux path of "<folder>\<name>" (folder in Windows form, relative to the game folder; an
 // empty folder is the game folder itself); nullopt when the name breaks the cache-name rule or

@@ -251,7 +251,7 @@ TEST_F(PageDataTest, LocalPicturesKeepTheirCaseAndEscapingNamesAreRefused) {
 TEST_F(PageDataTest, PictureNamesThatLeaveTheGameFolderOrNameAPipeAreRefused) {
   const fs::path game = folder_ / "game";
   fs::create_directories(game / "Internet/Cash");
-  platform::testing::ScopedCurrentDir in_game(game);
+  testing::ScopedGameFolder in_game(game);
   const std::string package = engine_host::gp::Encode({{1, 1, {0}}});
   // What each name would reach if it were followed.
   WriteBytes(folder_ / "x.gp", package);

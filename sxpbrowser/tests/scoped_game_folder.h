@@ -11,15 +11,15 @@ namespace sxpbrowser::testing {
 
 class ScopedGameFolder {
  public:
-  explicit ScopedGameFolder(const std::filesystem::path& folder) : cwd_(folder) {
-    SetGameFolderForTesting(std::filesystem::absolute(folder));
-  }
-  ~ScopedGameFolder() { SetGameFolderForTesting({}); }
+  explicit ScopedGameFolder(const std::filesystem::path& folder)
+      : cwd_(folder), before_(SetGameFolderForTesting(std::filesystem::absolute(folder))) {}
+  ~ScopedGameFolder() { SetGameFolderForTesting(before_); }
   ScopedGameFolder(const ScopedGameFolder&) = delete;
   ScopedGameFolder& operator=(const ScopedGameFolder&) = delete;
 
  private:
   platform::testing::ScopedCurrentDir cwd_;
+  std::filesystem::path before_;  // the folder an enclosing scope set, restored at the end
 };
 
 }  // namespace sxpbrowser::testing
