@@ -144,14 +144,14 @@ platform::Result<std::vector<std::string>> InstallJournal::Begin(std::string fol
   if (auto temp = platform::shell::SpecialFolderPath(platform::shell::SpecialFolder::Temp); !temp) {
     return platform::Error{temp.error()};
   }
-  if (auto made = MakePrivateFolder(journal_folder); !made.ok()) return platform::Error{made.error()};
+  if (auto made = MakePrivateFolder(journal_folder); !made.ok())
+    return platform::Error{made.error()};
   if (auto made = MakePrivateFolder(KeptFolder(journal_folder)); !made.ok()) {
     return platform::Error{made.error()};
   }
   const std::string journal = JournalPath(journal_folder);
   if (KindOf(journal) != Kind::Missing) {
-    return platform::Error{"an earlier installation could not be undone; its record is " +
-                           journal};
+    return platform::Error{"an earlier installation could not be undone; its record is " + journal};
   }
   folder_ = Normalized(std::move(folder));
   std::string records = "F " + Escaped(folder_) + "\n";
@@ -193,7 +193,8 @@ platform::Status InstallJournal::Append(const std::string& records, bool flush) 
   while (!rest.empty()) {
     const ssize_t n = ::write(fd_, rest.data(), rest.size());
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return platform::Error{std::string("cannot write the journal: ") + std::strerror(errno)};
+    if (n <= 0)
+      return platform::Error{std::string("cannot write the journal: ") + std::strerror(errno)};
     rest.remove_prefix(static_cast<std::size_t>(n));
   }
   if (flush && ::fdatasync(fd_) != 0) {

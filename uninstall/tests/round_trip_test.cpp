@@ -107,7 +107,8 @@ std::string RunLines(bool with_unicode_fixture, bool failing) {
 }
 
 // Every file (with its bytes), folder and link under the fake root, the registry store, the
-// lock files and the disc aside (the uninstaller keeps the parent key of the game's key, as it always did).
+// lock files and the disc aside (the uninstaller keeps the parent key of the game's key, as it
+// always did).
 std::map<std::string, std::string> Listing(const fs::path& root) {
   std::map<std::string, std::string> listing;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();

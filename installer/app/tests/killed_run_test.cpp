@@ -126,9 +126,8 @@ class KilledSetup : public ::testing::Test {
     return count;
   }
   bool TempCopyThere() const {
-    return AnyEntry(user_ / "Temp", [](const fs::path& path) {
-      return path.filename() == kWorkingCopyName;
-    });
+    return AnyEntry(user_ / "Temp",
+                    [](const fs::path& path) { return path.filename() == kWorkingCopyName; });
   }
 
   TempDir root_;
@@ -160,8 +159,7 @@ TEST_F(KilledSetup, ANewStartPutsTheMachineBack) {
       {"only the private copy", "", false, [&] { return TempCopyThere(); }},
       {"before the first keep-aside", kInstall, true,
        [&] { return fs::exists(root_ / "asked") && KeptCopies() == 0; }},
-      {"after the first keep-aside", kInstall, false,
-       [&] { return KeptCopies() > 0; }},
+      {"after the first keep-aside", kInstall, false, [&] { return KeptCopies() > 0; }},
       {"mid-unpack with a partial file", kInstall, false,
        [&] {
          return AnyEntry(game_, [](const fs::path& path) {

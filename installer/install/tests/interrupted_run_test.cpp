@@ -62,7 +62,8 @@ TEST_F(InterruptedRunTest, TheNextStartUndoesARunThatEndedAnywhere) {
         WriteBytes(C("Games/Castellan/Data/.a.pak.partial-Ab12Cd"), "half");
       }
       if (stop == AfterEverything) {
-        fs::rename(C("Games/Castellan/Data/.a.pak.partial-Ab12Cd"), C("Games/Castellan/Data/a.pak"));
+        fs::rename(C("Games/Castellan/Data/.a.pak.partial-Ab12Cd"),
+                   C("Games/Castellan/Data/a.pak"));
         ASSERT_TRUE(run.BeforeWrite("C:\\Games\\Castellan\\engine.exe").ok());
         WriteBytes(C("Games/Castellan/engine.exe"), "the game's engine");
       }
