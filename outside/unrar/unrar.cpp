@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "outside/unrar/partial_output.h"
 #include "outside/unrar/reader_process.h"
 #include "platform/dynlib.h"
 #include "platform/files.h"
@@ -127,10 +128,8 @@ void RemoveCreatedFolders(const std::vector<fs::path>& created) {
 class TempOutput {
  public:
   explicit TempOutput(const fs::path& target) {
-    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on the one-line concatenation.
-    std::string name = ".";
-    name += target.filename().string();
-    name += ".partial-XXXXXX";
+    std::string name = unrar::PartialOutputPrefix(target.filename().string());
+    name.append(unrar::kPartialOutputTail, 'X');
     path_ = (target.parent_path() / name).string();
     fd_ = ::mkstemp(path_.data());
   }
