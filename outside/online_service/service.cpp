@@ -144,7 +144,7 @@ void Service::DrainWakes() {
 
 void Service::AcceptWaiting() {
   while (listener_.WaitAcceptable(0)) {
-    if (connections_.size() >= connection_ceiling_ && !EvictIdlest()) {
+    if (connections_.size() >= connection_ceiling_ && !EvictIdlest(false)) {
       BackOffAccepting();
       return;
     }
@@ -152,9 +152,11 @@ void Service::AcceptWaiting() {
     if (!socket) {
       // Out of handles (or a passing shortage): from now on leave a few handles free for the
       // files being answered, and let the waiting connection in later in place of an idle one.
+      // The spare handles are freed now, before any request is answered, even when that
+      // closes connections whose bytes are not read yet.
       connection_ceiling_ =
           connections_.size() > kSpareHandles ? connections_.size() - kSpareHandles : 1;
-      while (connections_.size() > connection_ceiling_ && EvictIdlest()) {
+      while (connections_.size() > connection_ceiling_ && EvictIdlest(true)) {
       }
       BackOffAccepting();
       return;
@@ -168,12 +170,20 @@ void Service::AcceptWaiting() {
   }
 }
 
-bool Service::EvictIdlest() {
+bool Service::EvictIdlest(bool even_unread) {
   auto idlest = connections_.end();
+  bool idlest_unread = false;
   for (auto it = connections_.begin(); it != connections_.end(); ++it) {
-    // Bytes that arrived since the last pass may complete a message: not evicted yet.
-    if (!(*it)->evictable() || (*it)->socket.WaitReadable(0)) continue;
-    if (idlest == connections_.end() || (*it)->last_active < (*idlest)->last_active) idlest = it;
+    if (!(*it)->evictable()) continue;
+    // Bytes that arrived since the last pass may complete a message: such a connection goes
+    // only when handles must be freed, and after every other.
+    bool unread = (*it)->socket.WaitReadable(0);
+    if (unread && !even_unread) continue;
+    bool better = idlest == connections_.end() || (!unread && idlest_unread) ||
+                  (unread == idlest_unread && (*it)->last_active < (*idlest)->last_active);
+    if (!better) continue;
+    idlest = it;
+    idlest_unread = unread;
   }
   if (idlest == connections_.end()) return false;
   Drop(**idlest);

@@ -62,8 +62,9 @@ class Service {
   Service(platform::net::TcpListener listener, std::filesystem::path root,
           platform::net::TcpSocket wake_receive, platform::net::TcpSocket wake_send);
   void AcceptWaiting();
-  // Closes the connection that waited the longest with nothing to answer; false when none did.
-  bool EvictIdlest();
+  // Closes the connection that waited the longest with nothing to answer, among those with no
+  // bytes waiting to be read unless `even_unread`; false when there is none.
+  bool EvictIdlest(bool even_unread);
   void BackOffAccepting();
   void DrainWakes();
   // Each false when the connection is over (closed, broken, impossible header, or it let its
