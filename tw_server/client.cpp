@@ -174,6 +174,15 @@ void Client::Pass(bool may_connect) {
   if (!Receive(now)) return;
   Send(now);
   Expire(now);
+  // The service, woken by this pass's sending or by its reading making room for more of an
+  // answer, may be waiting for this very processor while its caller keeps polling.
+  if (AwaitingService()) platform::net::YieldToWaitingThreads();
+}
+
+bool Client::AwaitingService() const {
+  return !in_flight_.empty() || std::any_of(requests_.begin(), requests_.end(), [](const auto& e) {
+    return e.outgoing.empty() && e.reply.empty();
+  });
 }
 
 bool Client::Receive(std::uint32_t now) {

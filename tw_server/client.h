@@ -17,7 +17,9 @@
 //   - only the first answer to a request is expanded; later ones for the same id are dropped
 //     unread, so the block a result handed out stays as it was until the request is closed.
 // Result polls and closes do a pass's receiving, sending and expiry but never start a
-// connection attempt: only Process and SendRequest do.
+// connection attempt: only Process and SendRequest do. While the service works on a request, a
+// pass ends by letting threads that wait for the caller's processor run (the service is often
+// among them on a loopback connection).
 // Single-threaded. The client's memory is its own (plain C++), never the host's heap.
 #pragma once
 
@@ -74,8 +76,6 @@ class Client {
   // read and written), wasted work (corrupt answers, closed requests) included.
   std::uint64_t expansion_work() const { return expansion_work_; }
   bool connected() const { return link_ == Link::Up; }
-  // Lets a benchmark sleep until the service has sent something instead of spinning beside it.
-  bool WaitReadableForTesting(int timeout_ms) const { return socket_.WaitReadable(timeout_ms); }
 
  private:
   enum class Link {
@@ -98,6 +98,8 @@ class Client {
   void LoseConnection(std::uint32_t now);
   void ScheduleRound(std::uint32_t now);
   bool HasQueued() const;
+  // A message of ours is going out, or a request that went out has no answer yet.
+  bool AwaitingService() const;
   bool PollSocket() const;
   // Reads what has arrived, up to the pass's budget; false when the peer closed the connection.
   bool Receive(std::uint32_t now);
