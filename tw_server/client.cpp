@@ -164,6 +164,10 @@ unsigned long Client::SendRequest(const char* data, int length) {
 
 void Client::Process() {
   Pass(true);
+  // The service, woken by our sending or by our reading making room for more of an answer, may
+  // be waiting for this very processor while the host keeps it busy; once a frame, it goes
+  // first. (Result polls run passes too, one per waiting request, and leave it to this.)
+  if (initialised_ && AwaitingService()) platform::net::YieldToWaitingThreads();
 }
 
 void Client::Pass(bool may_connect) {
@@ -174,9 +178,6 @@ void Client::Pass(bool may_connect) {
   if (!Receive(now)) return;
   Send(now);
   Expire(now);
-  // The service, woken by this pass's sending or by its reading making room for more of an
-  // answer, may be waiting for this very processor while its caller keeps polling.
-  if (AwaitingService()) platform::net::YieldToWaitingThreads();
 }
 
 bool Client::AwaitingService() const {
