@@ -17,6 +17,9 @@ constexpr std::uint32_t kSentExpiryMs = 30000;      // sent, never answered
 constexpr std::uint32_t kFirstBackoffMs = 250;
 // A connection that stayed up this long was a working one: its loss is retried at once.
 constexpr std::uint32_t kSteadyConnectionMs = 10000;
+// A request sent this recently without an answer yet counts as one the service is working on;
+// one it leaves unanswered for longer costs its caller's frames no yielding.
+constexpr std::uint32_t kServiceAtWorkMs = 1000;
 constexpr int kSlots = static_cast<int>(std::tuple_size_v<decltype(Config::addresses)>);
 
 }  // namespace
@@ -167,7 +170,8 @@ void Client::Process() {
   // The service, woken by our sending or by our reading making room for more of an answer, may
   // be waiting for this very processor while the host keeps it busy; once a frame, it goes
   // first. (Result polls run passes too, one per waiting request, and leave it to this.)
-  if (initialised_ && AwaitingService()) platform::net::YieldToWaitingThreads();
+  if (initialised_ && AwaitingService(platform::clock::GetTickCount()))
+    platform::net::YieldToWaitingThreads();
 }
 
 void Client::Pass(bool may_connect) {
@@ -180,10 +184,12 @@ void Client::Pass(bool may_connect) {
   Expire(now);
 }
 
-bool Client::AwaitingService() const {
-  return !in_flight_.empty() || std::any_of(requests_.begin(), requests_.end(), [](const auto& e) {
-    return e.outgoing.empty() && e.reply.empty();
-  });
+bool Client::AwaitingService(std::uint32_t now) const {
+  return !in_flight_.empty() ||
+         std::any_of(requests_.begin(), requests_.end(), [now](const RequestEntry& entry) {
+           return entry.outgoing.empty() && entry.reply.empty() &&
+                  now - entry.sentTick < kServiceAtWorkMs;
+         });
 }
 
 bool Client::Receive(std::uint32_t now) {

@@ -17,9 +17,9 @@
 //   - only the first answer to a request is expanded; later ones for the same id are dropped
 //     unread, so the block a result handed out stays as it was until the request is closed.
 // Result polls and closes do a pass's receiving, sending and expiry but never start a
-// connection attempt: only Process and SendRequest do. While the service works on a request,
-// Process ends by letting threads that wait for the caller's processor run (the service is
-// often among them on a loopback connection).
+// connection attempt: only Process and SendRequest do. While the service works on a request
+// sent in the last second, Process ends by letting threads that wait for the caller's processor
+// run (the service is often among them on a loopback connection).
 // Single-threaded. The client's memory is its own (plain C++), never the host's heap.
 #pragma once
 
@@ -98,8 +98,8 @@ class Client {
   void LoseConnection(std::uint32_t now);
   void ScheduleRound(std::uint32_t now);
   bool HasQueued() const;
-  // A message of ours is going out, or a request that went out has no answer yet.
-  bool AwaitingService() const;
+  // A message of ours is going out, or one that went out lately has no answer yet.
+  bool AwaitingService(std::uint32_t now) const;
   bool PollSocket() const;
   // Reads what has arrived, up to the pass's budget; false when the peer closed the connection.
   bool Receive(std::uint32_t now);
