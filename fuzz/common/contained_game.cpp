@@ -20,10 +20,18 @@ bool PlatformKeeps(const std::string& name) {
 
 fs::path g_parent;  // removed at exit
 
+// Commands write their files whole and flushed to disk; on a memory file system that costs
+// nothing, so inputs run many times faster.
+fs::path TempBase() {
+  std::error_code error;
+  if (fs::is_directory("/dev/shm", error) && ::access("/dev/shm", W_OK) == 0) return "/dev/shm";
+  return fs::temp_directory_path();
+}
+
 }  // namespace
 
 ContainedGame::ContainedGame(std::string_view name)
-    : parent_(fs::temp_directory_path() /
+    : parent_(TempBase() /
               ("castellan-fuzz-" + std::string(name) + "-" + std::to_string(::getpid()))),
       root_(parent_ / "root"),
       game_(parent_ / "outer" / "inner" / "game"),

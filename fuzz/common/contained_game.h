@@ -1,9 +1,9 @@
 // A game folder for targets that run commands from outside (pages, answers, update packages),
 // laid out so that a file written outside it is seen after each input:
 //
-//   <temp>/castellan-fuzz-<name>-<pid>/      the watched parent
-//     root/                                  the fake root (CASTELLAN_ROOT)
-//     outer/inner/game/                      the game folder, the current folder
+//   <temp>/castellan-fuzz-<name>-<pid>/   the watched parent (<temp>: /dev/shm where there is one)
+//     root/                               the fake root (CASTELLAN_ROOT)
+//     outer/inner/game/                   the game folder, the current folder
 //
 // A name that climbs one, two or three folders out of the game folder lands in the parent's
 // tree; a Windows path with a drive lands in the fake root; and a game folder taken from the

@@ -32,6 +32,7 @@ std::string CommandListBinary(std::string_view text);
 
 // Each family of targets gets its seeds from one of these.
 void WriteNetworkSeeds(SeedFiles& seeds, const std::vector<std::filesystem::path>& pages);
+void WriteAnswerSeeds(SeedFiles& seeds, const std::filesystem::path& service_pages);
 void WritePictureSeeds(SeedFiles& seeds);
 void WriteSoundSeeds(SeedFiles& seeds);
 void WritePackageSeeds(SeedFiles& seeds);
