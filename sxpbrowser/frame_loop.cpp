@@ -1,13 +1,15 @@
 // ProcessSXP: the browser's whole frame. Pump, request servers, answers, the periodic rebuild
 // of pages waiting for remote pictures, the page's own work, scroll ranges and drawing per
-// box, keyboard focus shared with the host's dialog set, and the deferred click.
-#include <algorithm>
+// box, keyboard focus shared with the host's dialog set, and the deferred click. A box hands
+// the host only what its view shows (box_view.h), so a frame costs what the screen shows, not
+// what the page holds.
 
 #include "host/engine.h"
 #include "platform/clock.h"
 #include "platform/wrapping.h"
 #include "sxpbrowser/library.h"
 #include "sxpbrowser/page_data.h"
+#include "sxpbrowser/pages/box_view.h"
 #include "sxpbrowser/pages/neighbours.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
@@ -37,26 +39,12 @@ void RebuildWaitingPages(Browser* browser) {
   }
 }
 
-void MoveWidgets(PageBox* box, int dy) {
-  dynarray<SimpleDialog*>& widgets = box->dialogs->widgets;
-  for (int k = box->firstScrolled; k < widgets.NValues; ++k) {
-    if (SimpleDialog* widget = widgets[k]) {
-      widget->y = platform::WrapAdd(widget->y, dy);
-      widget->y1 = platform::WrapAdd(widget->y1, dy);
-    }
-  }
-}
-
-// Fits the box's scroll bar to its content and moves the content to the bar's position.
-void UpdateScrolling(PageBox* box) {
+// Fits the box's scroll bar to its content and takes the bar's position as the box's scroll
+// offset; the view moves the content widgets it shows to that offset.
+void UpdateScrolling(PageBox* box, const BoxView& view) {
   VScrollBar* bar = box->scrollBar;
   if (bar == nullptr) return;
-  int lowest = 0;
-  dynarray<SimpleDialog*>& widgets = box->dialogs->widgets;
-  for (int k = box->firstScrolled; k < widgets.NValues; ++k) {
-    if (SimpleDialog* widget = widgets[k])
-      lowest = std::max(lowest, platform::WrapAdd(box->scrollOffset, widget->y1));
-  }
+  const int lowest = view.Lowest();
   if (lowest > box->innerRect.y1) {
     bar->max_value = platform::WrapAdd(platform::WrapSub(lowest, box->innerRect.y1), kScrollMargin);
     if (bar->position > bar->max_value) bar->position = bar->max_value;
@@ -67,13 +55,21 @@ void UpdateScrolling(PageBox* box) {
     bar->max_value = 0;
     bar->position = 0;  // content that fits again is shown from its top
   }
-  if (bar->position != box->scrollOffset) {
-    MoveWidgets(box, platform::WrapSub(box->scrollOffset, bar->position));
-    box->scrollOffset = bar->position;
-  }
+  box->scrollOffset = bar->position;
   bar->step = kScrollStep;
   bar->length = platform::WrapSub(platform::WrapSub(box->outerRect.y1, box->outerRect.y0),
                                   kScrollLengthInset);
+}
+
+BoxView& ViewOf(PageBox* box) {
+  if (box->view == nullptr) box->view = new BoxView();
+  box->view->Refresh(box);
+  return *box->view;
+}
+
+// Every widget of the box that holds the keyboard focus is in the set its view showed last.
+ParentFrame* FocusHolders(PageBox* box) {
+  return box->view != nullptr ? static_cast<ParentFrame*>(box->view->Shown()) : box->dialogs;
 }
 
 bool AnyFocused(ParentFrame* set) {
@@ -91,7 +87,7 @@ void ClearFocus(ParentFrame* set) {
 }
 
 void ClearBoxFocus(PageBox* box) {
-  ClearFocus(box->dialogs);
+  ClearFocus(FocusHolders(box));
   box->flags &= ~(kBoxLostFocus | kBoxHasFocus);
 }
 
@@ -107,7 +103,7 @@ void ArbitrateFocus(Browser* browser, ZepPage* page, DialogsSystem* hostDialogs)
   int taker = -1;
   for (int i = 0; i < page->boxCount; ++i) {
     PageBox* box = page->boxes[i];
-    if (!(box->flags & kBoxHasFocus) && AnyFocused(box->dialogs)) taker = i;
+    if (!(box->flags & kBoxHasFocus) && AnyFocused(FocusHolders(box))) taker = i;
   }
   if (taker < 0) return;
   for (int i = 0; i < page->boxCount; ++i) {
@@ -140,8 +136,9 @@ void ProcessSXP(int browser, DialogsSystem* hostDialogs) {
   // By index, and only while the page stays: a box's widgets may change the page.
   for (int i = 0; b->CurrentPage() == page && i < page->boxCount; ++i) {
     PageBox* box = page->boxes[i];
-    UpdateScrolling(box);
-    box->dialogs->ProcessDialogs();
+    BoxView& view = ViewOf(box);
+    UpdateScrolling(box, view);
+    view.Show(box)->ProcessDialogs();
     g_SetWindParam(0, 0, RealLx - 1, RealLy - 1);
   }
 

@@ -7,18 +7,27 @@
 //   page widgets per frame, 5,000 vs 500   a page of texts in one box, drawn, per widget;
 //                                          every widget is on the screen: the ratio shows the
 //                                          cost per widget staying flat
+//   page frame, 4 MiB of small texts vs    ProcessSXP of a page of ~93,000 texts in a
+//   the texts of one screen                scrolling box against a page of only the texts
+//                                          that one screen shows              goal <= 2
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "bench/page/page.h"
 #include "bench/race/race.h"
 #include "host/engine.h"
+#include "host/heap.h"
 #include "outside/engine_host/engine_host.h"
+#include "outside/engine_host/gp_format.h"
 #include "platform/testing.h"
+#include "sxpbrowser/library.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
+#include "sxpbrowser/tests/scoped_game_folder.h"
 
 namespace {
 
@@ -39,7 +48,7 @@ struct PageOnScreen {
     page->state = kPageLoaded | kPageParsed;
   }
   platform::testing::TempDir dir;
-  platform::testing::ScopedCurrentDir cwd;
+  sxpbrowser::testing::ScopedGameFolder cwd;
   bench::OnePage on;  // after the folder: the page ends while the folder is still there
   ZepPage* const page = on.page;
   ZepPage* pages[1];
@@ -128,5 +137,61 @@ void BM_PageWidgets(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PageWidgets)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A page of browser `number` (one of the library's eight), parsed from `text` and shown by the
+// library's own frame loop, ProcessSXP.
+struct ShownPage {
+  ShownPage(int number, const std::string& text) : number(number) {
+    Browser& browser = g_Browsers[number];
+    browser.number = number;
+    browser.SetRect(0, 0, RealLx - 1, RealLy - 1);
+    ZepPage* page = browser.CreatePage("TW|open", std::to_string(number).c_str());
+    page->sourceCapacity = static_cast<int>(text.size()) + 1;
+    page->source = static_cast<char*>(_ExMalloc(page->sourceCapacity));
+    std::memcpy(page->source, text.c_str(), text.size() + 1);
+    if (page->Parse() != -1) std::fprintf(stderr, "the page did not parse\n");
+    if (page->boxCount != 1 || page->boxes[0]->scrollBar == nullptr) {
+      std::fprintf(stderr, "the page's box does not scroll\n");
+    }
+    page->state = kPageLoaded | kPageParsed;
+  }
+  ~ShownPage() { CloseSXP(number); }
+  const int number;
+};
+
+// `count` small texts in a box as high as the screen, 50 to a row 20 px apart, row under row:
+// the first 1,900 fill the screen, the rest lie below it.
+std::string SmallTexts(int count) {
+  std::string text = "#def_scroll(Interface\\_Slider,5,2)#sbox[%b](x:0,y:0,w:100%,h:100%)\n";
+  for (int i = 0; i < count; ++i) {
+    text += "#txt(%b[x:" + std::to_string(i % 50 * 20) + ",y:" + std::to_string(i / 50 * 20) +
+            ",w:20,h:20],{},\"t\",x)\n";
+  }
+  return text;
+}
+
+void BM_PageFrameVisiblePart(benchmark::State& state) {
+  engine_host::ResetScreen();
+  platform::testing::TempDir dir;
+  platform::testing::ScopedCurrentDir cwd(dir.path());
+  bench::OnePage registry;  // the element registry
+  // The box's border and scroll bar pictures: the box scrolls.
+  const std::vector<engine_host::gp::Frame> frames(12, {1, 1, {0}});
+  platform::testing::WriteBytes(dir / "Internet" / "pix" / "i_bor0.gp",
+                                engine_host::gp::Encode(frames));
+  platform::testing::WriteBytes(dir / "Interface" / "_Slider.gp", engine_host::gp::Encode(frames));
+  int large_count = 0;
+  while (SmallTexts(large_count).size() < 4u << 20) large_count += 1000;
+  ShownPage large(1, SmallTexts(large_count));
+  ShownPage small(2, SmallTexts(50 * RealLy / 20));
+  for (auto _ : state) {
+    bench::RaceResult result =
+        bench::Race(kPairs, {[&] { return Frames(5, [&] { ProcessSXP(1, nullptr); }); }, 5},
+                    {[&] { return Frames(5, [&] { ProcessSXP(2, nullptr); }); }, 5});
+    bench::Report(state, "page frame, 4 MiB of small texts vs the texts of one screen", result, 2,
+                  1e3, "ms/frame");
+  }
+}
+BENCHMARK(BM_PageFrameVisiblePart)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

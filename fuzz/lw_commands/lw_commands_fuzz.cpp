@@ -14,6 +14,7 @@
 #include "messaging/request_server.h"
 #include "platform/dynlib.h"
 #include "sxpbrowser/browser.h"
+#include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/commands/lw_commands.h"
 #include "sxpbrowser/elements/element_registry.h"
 #include "sxpbrowser/library.h"
@@ -83,6 +84,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_game = new fuzz::ContainedGame("lw");
   for (const char* folder : {"Internet/Cash/Cookies", "Internet/Cash/Upload", "Internet/dnl"})
     fs::create_directories(g_game->game() / folder);
+  sxpbrowser::SetGameFolderForTesting(g_game->game());
   sxpbrowser::BuildElementRegistry();
   return 0;
 }

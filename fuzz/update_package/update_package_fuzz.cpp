@@ -14,6 +14,7 @@
 #include "fuzz/common/contained_game.h"
 #include "host/engine.h"
 #include "host/heap.h"
+#include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/transfers/update_package.h"
 
 namespace {
@@ -38,6 +39,7 @@ std::string Packed(std::string_view entries) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_game = new fuzz::ContainedGame("update");
+  sxpbrowser::SetGameFolderForTesting(g_game->game());
   return 0;
 }
 

@@ -20,6 +20,7 @@
 #include "outside/engine_host/gp_format.h"
 #include "platform/files.h"
 #include "sxpbrowser/browser.h"
+#include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/commands/run_command.h"
 #include "sxpbrowser/elements/element_registry.h"
 #include "sxpbrowser/pages/cache_files.h"
@@ -51,10 +52,11 @@ std::vector<std::string_view> Parts(const std::uint8_t* data, std::size_t size) 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Fragments and commands read and write cache files: they go under a private current folder.
+  // Fragments and commands read and write cache files: they go under a private game folder.
   g_game = new fuzz::ContainedGame("click");
   g_root = g_game->game();
   fs::create_directories(g_root / "Internet" / "Cash");
+  SetGameFolderForTesting(g_root);
   std::vector<engine_host::gp::Frame> frames(16, {1, 1, {0}});
   fs::create_directories(g_root / "Internet" / "pix");
   fs::create_directories(g_root / "Interface");

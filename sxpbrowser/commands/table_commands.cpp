@@ -1,7 +1,9 @@
 // The commands that fill a browser's data tables from a server's answers: LW_tbl appends rows,
 // LW_dtbl deletes the rows whose checksums it lists.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "host/heap.h"
@@ -53,20 +55,24 @@ void LwDtbl(int argc, char** args, int* lens) {
   if (argc < 3) return;
   DataTable* table = FindTable(argc, args);
   if (table == nullptr) return;
-  std::vector<std::uint32_t> checksums(static_cast<std::size_t>(lens[1]) / 4);
-  for (std::size_t k = 0; k < checksums.size(); ++k) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(args[1] + 4 * k);
-    checksums[k] = bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t{bytes[3]} << 24;
+  // The rows' checksums go into a set first and the answer's list is read once against it: the
+  // work is the rows plus the list, however long a list an answer sends.
+  const int columns = table->columns;
+  std::vector<std::uint32_t> sums(static_cast<std::size_t>(std::max(table->rows, 0)));
+  std::unordered_set<std::uint32_t> present;
+  for (int row = 0; row < table->rows; ++row) present.insert(sums[row] = table->RowChecksum(row));
+  std::unordered_set<std::uint32_t> listed;
+  for (int k = 0; k + 4 <= lens[1] && listed.size() < present.size(); k += 4) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(args[1] + k);
+    const std::uint32_t wanted =
+        bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t{bytes[3]} << 24;
+    if (present.count(wanted) != 0) listed.insert(wanted);
   }
   // One pass: rows that stay move up over the deleted ones, in order.
-  const int columns = table->columns;
   int kept = 0;
   for (int row = 0; row < table->rows; ++row) {
-    std::uint32_t sum = table->RowChecksum(row);
-    bool deleted = false;
-    for (std::uint32_t wanted : checksums) deleted = deleted || wanted == sum;
     char** cells = table->cells + static_cast<std::ptrdiff_t>(row) * columns;
-    if (deleted) {
+    if (listed.count(sums[row]) != 0) {
       for (int j = 0; j < columns; ++j) _ExFree(cells[j]);
       continue;
     }

@@ -19,6 +19,7 @@
 #include "sxpbrowser/elements/element_support.h"
 #include "sxpbrowser/page_data.h"
 #include "sxpbrowser/pages/page_box.h"
+#include "sxpbrowser/pages/page_disk.h"
 #include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
@@ -196,7 +197,7 @@ bool FileBrowser_WriteList(Browser* browser, const char* folder, const char* con
   out += std::string("<") + tag + ">\n";
 
   auto path = CachePath(kFileListName);
-  if (!path || !platform::files::WriteFileAtomic(*path, out).ok()) {
+  if (!path || !WriteForPage(*path, out)) {
     messaging::WriteLog("file list not written: %s\n", kFileListName);
     return false;
   }

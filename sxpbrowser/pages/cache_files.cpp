@@ -1,14 +1,12 @@
 // Cache files and the error log.
 #include "sxpbrowser/pages/cache_files.h"
 
-#include <cstdint>
 #include <filesystem>
-#include <limits>
 
 #include "messaging/debug_log.h"
-#include "platform/files.h"
-#include "platform/paths.h"
 #include "sxpbrowser/commands/cache_names.h"
+#include "sxpbrowser/commands/page_files.h"
+#include "sxpbrowser/pages/page_disk.h"
 
 namespace sxpbrowser {
 namespace {
@@ -19,18 +17,12 @@ constexpr std::string_view kErrorMarker = "[!!!ERROR!!!]";
 }  // namespace
 
 std::optional<std::string> ReadCacheFile(std::string_view name) {
-  auto path = CachePath(name);
-  if (!path) return std::nullopt;
-  // Links inside the cache were checked by CachePath; a pipe in a file's place is refused, never
-  // waited on.
-  auto bytes = platform::files::ReadRegularFile(*path, std::numeric_limits<std::uint64_t>::max());
-  if (!bytes) return std::nullopt;
-  return std::move(*bytes);
+  return ReadForPage(CachePath(name));
 }
 
 bool WriteCacheFile(std::string_view name, std::string_view bytes) {
   auto path = CachePath(name);
-  return path && platform::files::WriteFileAtomic(*path, bytes).ok();
+  return path && WriteForPage(*path, bytes);
 }
 
 bool WriteErrorLog(std::string_view source, int offset) {
@@ -43,7 +35,8 @@ bool WriteErrorLog(std::string_view source, int offset) {
   } else {
     text.assign(source);
   }
-  return platform::files::WriteFileAtomic(platform::paths::ToHostPath(kErrorLog), text).ok();
+  const auto path = PathInside("", kErrorLog);
+  return path && WriteForPage(*path, text);
 }
 
 }  // namespace sxpbrowser

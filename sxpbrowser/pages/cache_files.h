@@ -12,8 +12,8 @@
 
 namespace sxpbrowser {
 
-// The whole contents of cache file `name`; nullopt when it is missing, unreadable, not a regular
-// file (a pipe is never waited on) or refused.
+// The whole contents of cache file `name`; nullopt when it is missing, unreadable or refused,
+// or a page may not have it (page_files.h).
 std::optional<std::string> ReadCacheFile(std::string_view name);
 
 // Creates or replaces cache file `name` with `bytes`; false when refused or failing.

@@ -23,6 +23,22 @@ int WidgetCount(DialogsSystem* set) {
   return set->widgets.NValues;
 }
 
+void ShowWidgets(DialogsSystem* set, const DialogsSystem* owner,
+                 const std::vector<SimpleDialog*>& widgets) {
+  set->widgets.Clear();
+  for (SimpleDialog* widget : widgets) set->widgets.Add(widget);
+  set->hint_x = owner->hint_x;
+  set->hint_y = owner->hint_y;
+  set->hint_font = owner->hint_font;
+}
+
+void DeleteShowingSet(DialogsSystem* set) {
+  if (set == nullptr) return;
+  set->widgets.Clear();
+  set->~DialogsSystem();
+  _ExFree(set);
+}
+
 void AddCustomBorder(DialogsSystem* set, int x0, int y0, int x1, int y1, int picture,
                      const int frames[8]) {
   set->addCustomBorder(x0, y0, x1, y1, picture, frames, frames, -1, -1);

@@ -5,7 +5,10 @@
 // change behind one file. Host thread only.
 #pragma once
 
+#include <vector>
+
 class DialogsSystem;
+class SimpleDialog;
 class VScrollBar;
 class RLCFont;
 
@@ -17,6 +20,12 @@ DialogsSystem* NewDialogSet();
 void DeleteDialogSet(DialogsSystem* set);
 // Number of widgets in the set (its dynarray count).
 int WidgetCount(DialogsSystem* set);
+// Makes `set` (from NewDialogSet) show exactly `widgets`, which belong to `owner`, with the
+// owner's hint placement; nothing is closed or freed.
+void ShowWidgets(DialogsSystem* set, const DialogsSystem* owner,
+                 const std::vector<SimpleDialog*>& widgets);
+// Frees a set that only showed widgets of another set; the widgets stay.
+void DeleteShowingSet(DialogsSystem* set);
 
 // addCustomBorder(x0, y0, x1, y1, picture, frames, frames again, -1, -1) on the set.
 void AddCustomBorder(DialogsSystem* set, int x0, int y0, int x1, int y1, int picture,

@@ -3,6 +3,7 @@
 // copied once, so the cost is linear in what is scanned, and scanning is bounded.
 #include "sxpbrowser/pages/fragments.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "sxpbrowser/pages/cache_files.h"
@@ -19,13 +20,20 @@ constexpr std::size_t kMaxFragmentName = 128;
 constexpr long long kMaxScanned = 4 * kMaxPageText;
 constexpr long long kFillInCost = 64;
 
-// A fragment token at `text[at]` ("~"): its length with both marks, or 0 when no closing "~"
-// follows within the name's limit.
-std::size_t TokenLength(std::string_view text, std::size_t at) {
+// A fragment token at `text[at]` ("~"): the "~" and a name that ends at the next "~" (which
+// belongs to the token), at the end of the text or after 128 characters, whichever comes first.
+// At most 130 characters are looked at, so a page of unclosed tokens is still scanned once.
+struct Token {
+  std::size_t length;  // with its marks
+  bool closed;         // ends with its own "~"
+};
+
+Token TokenAt(std::string_view text, std::size_t at) {
+  const std::size_t limit = std::min(text.size(), at + 1 + kMaxFragmentName);
   std::size_t end = at + 1;
-  while (end < text.size() && text[end] != '~' && end - at - 1 < kMaxFragmentName) ++end;
-  if (end >= text.size() || text[end] != '~') return 0;
-  return end - at + 1;
+  while (end < limit && text[end] != '~') ++end;
+  if (end < text.size() && text[end] == '~') return {end - at + 1, true};
+  return {end - at, false};
 }
 
 struct Fragment {
@@ -39,13 +47,14 @@ struct Fragment {
   bool open = false;  // being filled in: met again inside itself, it is a cycle
 };
 
-Fragment LoadFragment(const std::string& token) {
+// `name` is the token without its closing "~" (the whole token when it has none).
+Fragment LoadFragment(const std::string& token, std::string_view name) {
   Fragment fragment;
   if (auto contents = ReadCacheFile(token + ".txt")) {
     fragment.kind = Fragment::Kind::Contents;
     // The page is NUL-terminated text: what follows a NUL in the file never shows.
     fragment.contents.assign(contents->c_str());
-  } else if (ReadCacheFile(std::string_view(token).substr(0, token.size() - 1))) {
+  } else if (ReadCacheFile(name)) {
     fragment.kind = Fragment::Kind::BareName;
   }
   return fragment;
@@ -56,7 +65,7 @@ class Pass {
   explicit Pass(MissingFragment missing) : missing_(missing) {}
 
   FragmentPass Run(std::string_view source) {
-    result_.text.reserve(source.size());
+    source_ = source;
     stack_.push_back({source, 0, nullptr});
     while (!stack_.empty()) Step();
     return std::move(result_);
@@ -80,25 +89,22 @@ class Pass {
       stack_.pop_back();
       return;
     }
-    std::size_t length = TokenLength(frame.text, at);
-    if (length == 0) {  // a lone "~" is text
-      std::string_view text = frame.text.substr(frame.pos, at + 1 - frame.pos);
-      frame.pos = at + 1;
-      Emit(text);
-      return;
-    }
+    const Token token = TokenAt(frame.text, at);
     std::string_view before = frame.text.substr(frame.pos, at - frame.pos);
-    std::string token(frame.text.substr(at, length));
-    frame.pos = at + length;
-    if (Emit(before)) FillIn(token);
+    std::string text(frame.text.substr(at, token.length));
+    frame.pos = at + token.length;
+    if (Emit(before)) FillIn(text, token.closed);
   }
 
-  void FillIn(const std::string& token) {
+  void FillIn(const std::string& token, bool closed) {
+    const std::string_view name =
+        std::string_view(token).substr(0, token.size() - (closed ? 1 : 0));
     auto [entry, added] = fragments_.try_emplace(token);
-    if (added) entry->second = LoadFragment(token);
+    if (added) entry->second = LoadFragment(token, name);
     Fragment& fragment = entry->second;
     switch (fragment.kind) {
       case Fragment::Kind::Contents: {
+        Change();
         // A cycle, or past the pass's bounds: the token stays unresolved, as empty text.
         if (fragment.open || exhausted_) return;
         scanned_ += static_cast<long long>(fragment.contents.size()) + kFillInCost;
@@ -111,19 +117,38 @@ class Pass {
         return;
       }
       case Fragment::Kind::BareName:
-        Emit(std::string_view(token).substr(1, token.size() - 2));
+        Change();
+        Emit(name.substr(1));
         return;
       case Fragment::Kind::Missing:
-        if (missing_ == MissingFragment::MakeEmpty) return;
+        // Without its closing mark the token may well be plain text ("~5 minutes"): when
+        // nobody can deliver it, it stays as it is.
+        if (missing_ == MissingFragment::MakeEmpty && closed) {
+          Change();
+          return;
+        }
         if (missing_ == MissingFragment::Request) result_.wanted.push_back(token);
         Emit(token);
         return;
     }
   }
 
+  // The output is only built from the first change on: until then it is the source itself, and
+  // a pass that changes nothing copies nothing.
+  void Change() {
+    if (result_.changed) return;
+    result_.changed = true;
+    result_.text.reserve(source_.size());
+    result_.text.assign(source_.substr(0, unchanged_));
+  }
+
   // Appends to the output; false when a filled-in text would push the fragments past the page
   // size cap, which ends all filling in for this pass.
   bool Emit(std::string_view bytes) {
+    if (!result_.changed) {  // a piece of the source, right behind the pieces before it
+      unchanged_ += bytes.size();
+      return true;
+    }
     if (stack_.size() > 1) {
       inserted_ += static_cast<long long>(bytes.size());
       if (inserted_ > kMaxPageText) {
@@ -145,6 +170,8 @@ class Pass {
   }
 
   MissingFragment missing_;
+  std::string_view source_;
+  std::size_t unchanged_ = 0;  // bytes of the source passed while nothing changed
   FragmentPass result_;
   std::vector<Frame> stack_;
   std::unordered_map<std::string, Fragment> fragments_;  // node-based: frames point into it

@@ -1,10 +1,11 @@
 // Fragment substitution: "~name~" tokens in a page source filled in from the cache folder.
 //
-// A token is a "~", a name of at most 128 characters and the next "~". Its text comes from
-// cache file "<token>.txt" (the whole contents) or, when only "<token without its closing ~>"
-// exists, it becomes the bare name. Filled-in texts may hold tokens of their own; they are
-// filled in during the same pass, depth first. Fragments are outside data, so the pass ends in
-// bounded work on any input:
+// A token is a "~" and a name that ends at the next "~" (the token's closing mark), at the end
+// of the text or after 128 characters, whichever comes first; a token cut by the end or the
+// length has no closing mark. Its text comes from cache file "<token>.txt" (the whole contents)
+// or, when only "<token without its closing ~>" exists, it becomes the bare name. Filled-in texts
+// may hold tokens of their own; they are filled in during the same pass, depth first. Fragments are
+// outside data, so the pass ends in bounded work on any input:
 // - a token met again inside its own text (directly or through other fragments) is a cycle:
 //   that inner token becomes empty text instead of being expanded again;
 // - all texts filled in during a pass together stay below the page size cap, and the bytes a
@@ -23,11 +24,13 @@ namespace sxpbrowser {
 enum class MissingFragment {
   Request,    // stays, and is listed to be asked of the page's server
   Keep,       // stays as it is
-  MakeEmpty,  // no server can ever deliver it: the token becomes empty text
+  MakeEmpty,  // no server can ever deliver it: the token becomes empty text (one without its
+              // closing mark is taken for plain text and stays)
 };
 
 struct FragmentPass {
-  std::string text;                 // the source with its tokens filled in
+  bool changed = false;             // false: the pass left the source as it is
+  std::string text;                 // when changed: the source with its tokens filled in
   std::vector<std::string> wanted;  // MissingFragment::Request: each missing occurrence, in order
 };
 

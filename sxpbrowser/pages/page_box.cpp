@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/heap.h"
+#include "sxpbrowser/pages/box_view.h"
 #include "sxpbrowser/pages/engine_seam.h"
 #include "sxpbrowser/pages/name_index.h"
 #include "sxpbrowser/pages/placement.h"
@@ -173,6 +174,7 @@ void ClearPlaced(PageBox* box) {
 
 void FreePageBox(PageBox* box) {
   if (box == nullptr) return;
+  delete box->view;
   engine::DeleteDialogSet(box->dialogs);
   ClearPlaced(box);
   _ExFree(box);

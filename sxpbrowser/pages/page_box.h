@@ -16,6 +16,7 @@ class VScrollBar;
 
 namespace sxpbrowser {
 
+class BoxView;
 struct ZepPage;
 
 // PageBox::flags
@@ -45,6 +46,7 @@ struct PageBox {
                            // their name index behind them (name_index.h)
   int placedCount;
   int placedCapacity;  // doubles when full
+  BoxView* view;       // what a frame shows of the box (box_view.h); null until first shown
 };
 
 // Box kinds, by directive.
@@ -76,7 +78,7 @@ int BoxWidgetCount(const PageBox* box);
 // Frees the box's placed table and leaves it empty (a re-layout keeps nothing of it).
 void ClearPlaced(PageBox* box);
 
-// Closes the box's widgets, frees its dialog set, its placed table and the box itself.
+// Closes the box's widgets, frees its dialog set, its view, its placed table and the box itself.
 void FreePageBox(PageBox* box);
 
 }  // namespace sxpbrowser

@@ -17,6 +17,7 @@
 #include "platform/paths.h"
 #include "platform/shell.h"
 #include "sxpbrowser/commands/page_walk.h"
+#include "sxpbrowser/commands/secrets.h"
 #include "sxpbrowser/pages/cache_files.h"
 #include "sxpbrowser/pages/fragments.h"
 #include "sxpbrowser/pages/neighbours.h"
@@ -43,11 +44,15 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 }
 
 // "open:": only web addresses go to the desktop's opener; a page or an answer must never be
-// able to start a program or open a local file this way.
+// able to start a program or open a local file this way, nor send a secret to a web server.
 void OpenAddress(std::string_view target) {
   if (!StartsWithNoCase(target, "http://") && !StartsWithNoCase(target, "https://")) {
     messaging::WriteLog("timer open refused, not a web address: %.*s\n",
                         static_cast<int>(target.size()), target.data());
+    return;
+  }
+  if (AddressHoldsKnownSecret(target)) {
+    messaging::WriteLog("timer open refused, the address carries a secret\n");
     return;
   }
   if (!platform::shell::Open(target).ok()) {
@@ -101,7 +106,7 @@ void ZepPage::ResolveFragments() {
   MissingFragment missing =
       CanRequestFragments(this) ? MissingFragment::Request : MissingFragment::MakeEmpty;
   FragmentPass pass = SubstituteFragments(source, missing);
-  TakeSource(this, pass.text);
+  if (pass.changed) TakeSource(this, pass.text);
   // Filled-in texts were filled in themselves, so one pass has done all it can: the page is
   // loaded on the next poll, or once the answer for what was requested has come.
   state |= kPageFragmentsRequested;
@@ -148,7 +153,8 @@ void ZepPage::Process() {
     if (state & kPageFragmentsRequested) {
       // What the fragment answer delivered is filled in now rather than on a later reload.
       if (std::strchr(source, '~') != nullptr) {
-        TakeSource(this, SubstituteFragments(source, MissingFragment::Keep).text);
+        FragmentPass pass = SubstituteFragments(source, MissingFragment::Keep);
+        if (pass.changed) TakeSource(this, pass.text);
       }
       state |= kPageLoaded;
     } else if (std::strchr(source, '~') == nullptr) {

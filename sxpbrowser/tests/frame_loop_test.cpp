@@ -29,12 +29,10 @@ class FrameLoopTest : public BrowserTest {
     page_ = browser_.CreatePage("TW|open", "21");
   }
 
-  // Boxes made here hold dialog sets of the host itself and are freed here too.
+  // Boxes made here are freed here too, with what the frames made of them.
   void TearDown() override {
     for (int i = 0; browser_.pageCount > 0 && i < page_->boxCount; ++i) {
-      page_->boxes[i]->dialogs->~DialogsSystem();
-      _ExFree(page_->boxes[i]->dialogs);
-      _ExFree(page_->boxes[i]);
+      FreePageBox(page_->boxes[i]);
     }
     if (browser_.pageCount > 0) {
       _ExFree(page_->boxes);
@@ -83,13 +81,14 @@ TEST_F(FrameLoopTest, ScrollRangeFollowsTheLowestWidget) {
       {250, 0, 30, 60, 30, 220, true},  // position kept
       {150, 40, 40, 0, 0, 150, false},  // content fits: disabled, back at its top
   };
-  PageBox* box = AddBox("%s");
-  box->innerRect = {0, 0, 90, 200};
-  box->outerRect = {0, 10, 100, 310};
-  box->scrollBar = box->dialogs->addNewGP_VScrollBar(nullptr, 91, 10, 300, 0, 0, -1, 0);
-  box->firstScrolled = 1;
-  CustomBox* widget = box->dialogs->addCustomBox(0, 0, 10, 10, nullptr);
   for (const Case& c : cases) {
+    // A box is laid out once: each case has its own.
+    PageBox* box = AddBox("%s");
+    box->innerRect = {0, 0, 90, 200};
+    box->outerRect = {0, 10, 100, 310};
+    box->scrollBar = box->dialogs->addNewGP_VScrollBar(nullptr, 91, 10, 300, 0, 0, -1, 0);
+    box->firstScrolled = 1;
+    CustomBox* widget = box->dialogs->addCustomBox(0, 0, 10, 10, nullptr);
     widget->y1 = c.bottom - c.offset;
     widget->y = widget->y1 - 9;
     box->scrollOffset = c.offset;
@@ -119,11 +118,11 @@ TEST_F(FrameLoopTest, HugeBoxesAndContentDoNotOverflow) {
       {{0, 0, 90, 200}, {0, 0, 100, 300}, 2147483647, -2147483647, 2147483647},
       {{0, 0, 90, -2147483648}, {0, 2147483647, 100, -2147483648}, 2147483647, 5, -5},
   };
-  PageBox* box = AddBox("%s");
-  box->scrollBar = box->dialogs->addNewGP_VScrollBar(nullptr, 91, 10, 300, 0, 0, -1, 0);
-  box->firstScrolled = 1;
-  CustomBox* widget = box->dialogs->addCustomBox(0, 0, 10, 10, nullptr);
   for (const Case& c : cases) {
+    PageBox* box = AddBox("%s");
+    box->scrollBar = box->dialogs->addNewGP_VScrollBar(nullptr, 91, 10, 300, 0, 0, -1, 0);
+    box->firstScrolled = 1;
+    CustomBox* widget = box->dialogs->addCustomBox(0, 0, 10, 10, nullptr);
     box->innerRect = c.inner;
     box->outerRect = c.outer;
     widget->y1 = c.bottom;

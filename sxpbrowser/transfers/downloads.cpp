@@ -7,10 +7,11 @@
 
 #include "host/heap.h"
 #include "platform/clock.h"
-#include "platform/files.h"
+#include "messaging/debug_log.h"
 #include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/commands/lw_commands.h"
 #include "sxpbrowser/little_endian.h"
+#include "sxpbrowser/pages/page_disk.h"
 #include "sxpbrowser/transfers/transfer_request.h"
 
 namespace sxpbrowser {
@@ -61,17 +62,28 @@ DownloadEntry* Find(const char* localName) {
   return nullptr;
 }
 
-// Appends a chunk to the ".open" file when it continues it; the new size, or nullopt.
+// Appends a chunk to the ".open" file when it continues a download that was started; the new
+// size, or nullopt. A chunk is at most what the browser asks for: an answer cannot write more
+// than the download took, nor a file that no download named.
 std::optional<std::uint32_t> TakeChunk(int argc, char** args, int* lens) {
   if (argc < 2 || lens[1] < kChunkHead || !IsRelativeCacheName(args[0])) return std::nullopt;
   const auto open = LocalFile(args[0], ".open");
   if (!open) return std::nullopt;
+  if (Find(args[0]) == nullptr) {
+    messaging::WriteLog("refused a chunk of %s: no such download was started\n", args[0]);
+    return std::nullopt;
+  }
   const std::uint32_t offset = ReadU32(args[1]);
   const std::uint32_t length = std::min<std::uint32_t>(
       ReadU32(args[1] + 4), static_cast<std::uint32_t>(lens[1] - kChunkHead));
+  if (length > kLaterChunk) {
+    messaging::WriteLog("refused a chunk of %s: %u bytes where at most %d were asked for\n",
+                        args[0], length, kLaterChunk);
+    return std::nullopt;
+  }
   const std::uint32_t size = SizeOf(open);
   if (offset != size) return std::nullopt;
-  if (!platform::files::AppendFile(*open, std::string_view(args[1] + kChunkHead, length)).ok()) {
+  if (!AppendForPage(*open, std::string_view(args[1] + kChunkHead, length))) {
     return std::nullopt;
   }
   return size + length;

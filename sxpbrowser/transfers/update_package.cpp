@@ -15,7 +15,8 @@
 #include "platform/process.h"
 #include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/commands/lw_commands.h"
-#include "sxpbrowser/commands/secrets.h"
+#include "sxpbrowser/commands/page_files.h"
+#include "sxpbrowser/pages/page_disk.h"
 #include "sxpbrowser/transfers/transfer_settings.h"
 
 namespace sxpbrowser {
@@ -90,27 +91,22 @@ void LwCompress(int argc, char** args, int*) {
   const auto work = PathInside(kPackageFolder, kWorkFile);
   const auto package = PathInside(kPackageFolder, args[0]);
   if (!work || !package) return;
-  if (!platform::files::WriteFileAtomic(*work, "").ok()) return;
+  if (!WriteForPage(*work, "")) return;
   std::string packed;
   for (int i = 1; i < argc - 1; ++i) {
     const std::string path = args[i];
-    // A blank would end the name when the package is read back; a path outside the game
-    // folder is never packed.
-    const auto file = PathInside("", path);
-    if (!file || path.find(' ') != std::string::npos) continue;
-    auto bytes = platform::files::ReadFile(*file);
+    // A blank would end the name when the package is read back. Only files a page may have are
+    // packed: a package is a cache file, which a page may attach.
+    if (path.find(' ') != std::string::npos) continue;
+    auto bytes = ReadForPage(PageFilePath(path));
     if (!bytes) continue;
-    if (HoldsKnownSecret(*bytes)) {
-      messaging::WriteLog("not packed, the file holds a secret: %s\n", path.c_str());
-      continue;
-    }
     std::string header = path + " " + std::to_string(bytes->size());
     if (header.size() >= kHeader) continue;
     header.resize(kHeader, '\0');
     packed += header;
     packed += *bytes;
   }
-  if (!platform::files::WriteFileAtomic(*work, packed).ok()) return;
+  if (!WriteForPage(*work, packed)) return;
   unsigned char* block = nullptr;
   int block_size = 0;
   std::string package_bytes;
@@ -120,7 +116,7 @@ void LwCompress(int argc, char** args, int*) {
     package_bytes.assign(reinterpret_cast<char*>(block), static_cast<std::size_t>(block_size));
     _ExFree(block);
   }
-  if (!platform::files::WriteFileAtomic(*package, package_bytes).ok()) return;
+  if (!WriteForPage(*package, package_bytes)) return;
   std::error_code error;
   fs::remove(*work, error);
 }

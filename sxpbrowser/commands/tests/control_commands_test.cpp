@@ -309,6 +309,28 @@ TEST_F(TableCommandTest, DtblDeletesRowsByChecksum) {
   EXPECT_TRUE(Rows().empty());
 }
 
+// The answer's list is read once against the rows, however long: a row that shares its
+// checksum with another goes with it, and a checksum at the end of a long list still counts.
+TEST_F(TableCommandTest, DtblReadsALongListAgainstEveryRow) {
+  RunAnswer("LW_tbl&T&4&a&b&c&d&e&f&g&h&i&d&e&f&2");
+  const std::uint32_t row_one = table_->RowChecksum(1);
+  std::string list;
+  for (std::uint32_t k = 0; k < 200000; ++k) {
+    const std::uint32_t sum = k * 2654435761u;
+    bool names_a_row = false;
+    for (int row = 0; row < table_->rows; ++row) names_a_row |= sum == table_->RowChecksum(row);
+    if (!names_a_row) list.append(reinterpret_cast<const char*>(&sum), 4);
+  }
+  list.append(reinterpret_cast<const char*>(&row_one), 4);
+  messaging::CommandList answer;
+  answer.AddCommand("LW_dtbl");
+  answer.AddArgument("T", 1);
+  answer.AddArgument(list.data(), static_cast<int>(list.size()));
+  answer.AddArgument("2", 1);
+  ProcessAnswerCommands(answer);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"a,b,c", "g,h,i"}));
+}
+
 std::vector<std::vector<std::string>>& Calls() {
   static std::vector<std::vector<std::string>> calls;
   return calls;

@@ -57,13 +57,69 @@ TEST_F(ProcessTest, FragmentsFromTheCacheAreFilledIn) {
   SetSource("1~a~2~a~3~a~~b~|~c~|~");
   page_->Process();
   EXPECT_STREQ(page_->source, "1xyz2xyz3xyzB|c|~");
-  EXPECT_TRUE(Requests().empty());
-  // The lone "~" can never be filled: the pass has done all it can, and the page is loaded
-  // on the next poll rather than polled for ever.
+  // The last "~" opens a token with an empty name that the text's end cuts short: it is
+  // asked for like any other, and the page is loaded once the answer has come.
+  EXPECT_EQ(Requests(), Texts{"TW|get&~&~.txt"});
   EXPECT_EQ(page_->state, kPageFragmentsRequested);
   page_->Process();
   EXPECT_EQ(page_->state, kPageFragmentsRequested | kPageLoaded);
-  EXPECT_TRUE(Requests().empty());
+  EXPECT_EQ(Requests().size(), 1u);
+}
+
+// A token's name ends at the next "~", at the text's end or after 128 characters, whichever
+// comes first; scanning goes on right behind the token.
+TEST_F(ProcessTest, TokensEndAtTheNextMarkTheTextsEndOr128Characters) {
+  const std::string n128(128, 'n');
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> files;
+    bool can_request;
+    std::string source;
+    std::string shown;  // the source once the pass has run
+    Texts requested;    // the fragment request's arguments, each token with its ".txt" name
+  } cases[] = {
+      {"cut by the end", {}, true, "a~b", "a~b", {"~b"}},
+      {"a mark at the end", {}, true, "a~", "a~", {"~"}},
+      {"cut after 128 characters", {}, true, "~" + n128 + "nn", "~" + n128 + "nn", {"~" + n128}},
+      {"128 characters and the mark",
+       {},
+       true,
+       "~" + n128 + "~",
+       "~" + n128 + "~",
+       {"~" + n128 + "~"}},
+      {"scanning goes on behind a cut token",
+       {},
+       true,
+       "~" + n128 + "n~z~",
+       "~" + n128 + "n~z~",
+       {"~" + n128, "~z~"}},
+      {"a cut token from its file", {{"~ab.txt", "AB"}}, true, "x~ab", "xAB", {}},
+      {"a cut token named by its bare file", {{"~ab", ""}}, true, "x~ab", "xab", {}},
+      {"nobody to ask: a cut token stays text", {}, false, "5~b~ and ~6", "5 and ~6", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all("Internet/Cash");
+    std::filesystem::create_directories("Internet/Cash");
+    for (const auto& [file, bytes] : c.files) WriteCache(file, bytes);
+    Requests().clear();
+    if (c.can_request) SetRequest("TW|open&p.zep");
+    SetSource(c.source);
+    page_->state = 0;
+    page_->Process();
+    EXPECT_EQ(page_->source, c.shown);
+    Texts expected;
+    if (!c.requested.empty()) {
+      std::string text = "TW|get";
+      for (const std::string& token : c.requested) text += "&" + token + "&" + token + ".txt";
+      expected.push_back(text);
+    }
+    EXPECT_EQ(Requests(), expected);
+    page_->Process();
+    EXPECT_TRUE(page_->state & kPageLoaded);
+    _ExFree(page_->requestText);
+    page_->requestText = nullptr;
+  }
 }
 
 // Fragments are outside data: whatever they hold, the page loads within a few polls and in

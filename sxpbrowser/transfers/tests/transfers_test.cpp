@@ -150,6 +150,40 @@ TEST_F(TransfersTest, ChunksContinueTheFileAndTheLastOneMakesItReady) {
   EXPECT_EQ(Server().requests.size(), after);
 }
 
+// Chunks of a download nobody started, and chunks bigger than any the browser asks for, write
+// nothing: an answer that re-arms itself cannot grow a file without end.
+TEST_F(TransfersTest, OnlyChunksOfAStartedDownloadAreWritten) {
+  Answer(("TW|LW_dfp&stray&" + Escaped(Chunk(0, "unasked")) + "&25").c_str());
+  Answer(("TW|LW_dff&stray&" + Escaped(Chunk(0, "unasked")) + "&25").c_str());
+  EXPECT_FALSE(fs::exists(Dnl("stray.open")));
+  EXPECT_FALSE(fs::exists(Dnl("stray.ready")));
+
+  Start("big");
+  Answer(("TW|LW_dfp&big&" + Escaped(Chunk(0, std::string(16385, 'x'))) + "&25").c_str());
+  EXPECT_FALSE(fs::exists(Dnl("big.open")));
+  Answer(("TW|LW_dfp&big&" + Escaped(Chunk(0, std::string(16384, 'x'))) + "&25").c_str());
+  EXPECT_EQ(fs::file_size(Dnl("big.open")), 16384u);
+}
+
+// What the browser writes for pages under Internet\ stays within its quota: a write past it is
+// refused whole and leaves the file it would have replaced; room that is freed is used again.
+TEST_F(TransfersTest, PageWritesStayWithinTheDiskQuota) {
+  ScopedEnv quota{"CASTELLAN_PAGE_DISK_MB", "1"};
+  const std::string half(512 * 1024, 'h');
+  Answer(("TW|LW_cfile&" + Escaped(half) + "&one&25").c_str());
+  EXPECT_EQ(fs::file_size(Cache("one")), half.size());
+  Answer(("TW|LW_cfile&" + Escaped(half + half) + "&two&" + Escaped("old") + "&one&25").c_str());
+  EXPECT_FALSE(fs::exists(Cache("two")));
+  EXPECT_EQ(ReadBytes(Cache("one")), "old");  // replacing a file counts only what it adds
+
+  Start("big");
+  for (std::uint32_t offset = 0; offset < 2u << 20; offset += 16384) {
+    Answer(("TW|LW_dfp&big&" + Escaped(Chunk(offset, std::string(16384, 'd'))) + "&25").c_str());
+  }
+  EXPECT_LE(fs::file_size(Dnl("big.open")), 1u << 20);
+  EXPECT_GT(fs::file_size(Dnl("big.open")), 900u * 1024);
+}
+
 TEST_F(TransfersTest, RecordGoesUpInChunksAfterItIsNamed) {
   parlei::ClearCalls();
   std::string data(350, 'r');
@@ -204,7 +238,7 @@ TEST(UploadAccount, FieldsOfThePageAccountText) {
   }
 }
 
-TEST_F(TransfersTest, UploadGoesOnlyToAllowedHostsFromTheGameFolder) {
+TEST_F(TransfersTest, UploadGoesOnlyToAllowedHostsFromTheCache) {
   WriteBytes(dir_ / "Internet" / "transfer.ini",
              "UploadHost ftp.castellan.example\nUploadLogin guest\nUploadPassword pw\n"
              "UploadFolder update\nUploadHosts ftp.mirror.example\n");
@@ -214,6 +248,7 @@ TEST_F(TransfersTest, UploadGoesOnlyToAllowedHostsFromTheGameFolder) {
   };
   Uploads().clear();
   g_Upload = nullptr;
+  WriteBytes(dir_ / "Internet" / "Cash" / "rec.dat", "record");
   WriteBytes(cookies / "%GV_VE_UPLOAD", std::string("Internet\\Cash\\rec.dat\0junk", 26));
   Answer("TW|LW_upload&25");  // no upload library: nothing
   g_Upload = RecordUpload;
@@ -244,8 +279,9 @@ class PackageTest : public TransfersTest {
       hex += digits;
     }
     WriteBytes(dir_ / "Internet" / "transfer.ini", "UpdateKey " + hex + "\n");
-    WriteBytes(dir_ / "data" / "a.txt", std::string("\0\0lead", 6));
-    WriteBytes(dir_ / "data" / "Vozizer.exe",
+    WriteBytes(dir_ / "Internet" / "Cash" / "data" / "a.txt", std::string("\0\0lead", 6));
+    WriteBytes(dir_ / "data" / "a.txt", "a game file, not the page's to pack");
+    WriteBytes(dir_ / "Internet" / "Cash" / "data" / "Vozizer.exe",
                "#!/bin/sh\necho started > \"$(dirname \"$0\")/started.txt\"\n");
   }
   fs::path Package(const char* name) const { return dir_ / "Internet" / "Cash" / "Upload" / name; }
@@ -270,20 +306,23 @@ class PackageTest : public TransfersTest {
 
 TEST_F(PackageTest, SignedPackageIsUnpackedAndStartsTheUpdater) {
   // "\5C" is the text form's escape of a backslash.
-  Answer("TW|LW_compress&up.pak&data/a.txt&data\\5CVozizer.exe&../outside.txt&data/none&25");
+  Answer(
+      "TW|LW_compress&up.pak&Internet/Cash/data/a.txt&Internet\\5CCash\\5Cdata\\5CVozizer.exe&"
+      "../outside.txt&Internet/Cash/data/none&data/a.txt&25");
   ASSERT_TRUE(fs::exists(Package("up.pak")));
   EXPECT_FALSE(fs::exists(Package("temp")));
   Sign("up.pak");
   EXPECT_EXIT(Answer("TW|LW_decompress&up.pak&25"), ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(ReadBytes(dir_ / "Upload" / "a.txt"), std::string("\0\0lead", 6));
-  EXPECT_EQ(ReadBytes(dir_ / "Upload" / "a.txt.path"), std::string("data/a.txt\0", 11));
+  EXPECT_EQ(ReadBytes(dir_ / "Upload" / "a.txt.path"),
+            std::string("Internet/Cash/data/a.txt\0", 25));
   EXPECT_FALSE(fs::exists(dir_ / "Upload" / "Vozizer.exe.path"));
   EXPECT_FALSE(fs::exists(Package("up.pak")));
   EXPECT_TRUE(Started());
 }
 
 TEST_F(PackageTest, UnsignedOrMissingPackagesEndTheGameAndChangeNothing) {
-  Answer("TW|LW_compress&up.pak&data/a.txt&data/Vozizer.exe&25");
+  Answer("TW|LW_compress&up.pak&Internet/Cash/data/a.txt&Internet/Cash/data/Vozizer.exe&25");
   Sign("up.pak");
   std::string changed = ReadBytes(Package("up.pak"));
   changed.back() ^= 1;

@@ -1,0 +1,83 @@
+// BoxView: what one frame of a box hands the host's dialog processing. A page can hold far more
+// widgets than a screen shows, and the host walks every widget of a set it processes, so a
+// frame gives the host a second set that holds only the box's widgets that the screen can show
+// (the widgets themselves stay in, and are owned by, the box's own set).
+//
+// The view keeps the box's content widgets in an index by vertical position, taken when the box
+// is first shown and taken again whenever its widget count changes (page widgets are made by the
+// parse and keep their place; only scrolling moves them). A frame visits the widgets that lie
+// within the screen's rows (and a margin) at the box's scroll offset, and
+// - moves just those to their scrolled place: a widget is brought to the offset when a frame
+//   shows it, at the same place eager moving would have given it;
+// - adds the widgets the host's input handling must still reach wherever they are: the box's own
+//   widgets ahead of its content, clip regions, the first scroll bar (the wheel's target), the
+//   widgets that hold the keyboard focus (keys go to them) and open drop-down lists (a click
+//   elsewhere closes them).
+// A widget's reaction to a click (focus, radio groups) still works on the box's whole set.
+// Host thread only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class DialogsSystem;
+
+namespace sxpbrowser {
+
+struct PageBox;
+
+class BoxView {
+ public:
+  BoxView();
+  ~BoxView();
+  BoxView(const BoxView&) = delete;
+  BoxView& operator=(const BoxView&) = delete;
+
+  // Takes the box's widgets into the index when they are new to the view or their number changed.
+  void Refresh(PageBox* box);
+  // The largest of (scroll offset + bottom edge) over the box's widgets from `firstScrolled` on,
+  // and 0 when none is larger: what the scroll range is measured from.
+  int Lowest() const { return lowest_; }
+  // Fills the frame's set with the widgets that the screen can show at the box's scroll offset,
+  // and the ones input must reach, moved to their place, in the box's order. Returns the set.
+  DialogsSystem* Show(PageBox* box);
+  // The set of the last Show: every widget that holds the keyboard focus is in it.
+  DialogsSystem* Shown() const { return shown_; }
+
+ private:
+  enum class Kind : std::uint8_t { Plain, DropDown, DropDownBar };
+  struct Place {
+    int top, bottom;  // at scroll offset 0 (32-bit, wrapping like the moves they stand for)
+    int partner;      // a drop-down's scroll bar, the drop-down of such a bar; -1 none
+    Kind kind;
+  };
+  struct Entry {
+    std::int64_t top, bottom;  // where the widget's drawing may reach, at scroll offset 0
+    std::int64_t left, right;
+    int index;
+  };
+  struct Band {
+    int limit;                 // entries_ below it start above the band's bottom
+    std::int64_t low;          // the band's top
+    std::int64_t left, right;  // the screen's columns
+  };
+
+  void Build(PageBox* box);
+  // Brings every content widget to the box's scroll offset (before the index is taken anew).
+  void Settle(PageBox* box);
+  void Collect(int node, int begin, int end, const Band& band);
+
+  DialogsSystem* shown_;
+  std::vector<int> shownIndices_;  // indices of the set's widgets in the last Show
+  int builtCount_ = -1;            // widget count of the box when the index was taken
+  int first_ = 0;                  // the box's first content widget
+  int lowest_ = 0;
+  std::vector<Place> places_;            // per content widget
+  std::vector<int> always_;              // shown whatever the offset
+  std::vector<Entry> entries_;           // content widgets by top, then index
+  std::vector<std::int64_t> maxBottom_;  // segment tree over entries_: lowest bottom reach
+  int leaves_ = 0;
+  std::vector<int> picked_;  // scratch of Show
+};
+
+}  // namespace sxpbrowser

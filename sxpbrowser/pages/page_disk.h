@@ -1,0 +1,31 @@
+// The browser's writes for pages under "Internet\" (cache files, cookies, downloads, composed and
+// packed files, the error log) share one quota, so that no run of answers can fill the disk.
+// $CASTELLAN_PAGE_DISK_MB sets it in MiB (default 256). A write that would take the folder past
+// it is refused with a log line and leaves the file as it was; writes elsewhere are not counted.
+//
+// The folder's use is counted from the disk once and then kept up to date by the writes that go
+// through here; before a write is refused the count is taken from the disk again (at most once a
+// second), so files removed meanwhile give their room back. Host thread only.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+namespace sxpbrowser {
+
+// Replaces `path` with `bytes` (temporary file + rename) when the quota allows it.
+// `mode` is that of a newly created file, as for platform::files::WriteFileAtomic.
+bool WriteForPage(const std::filesystem::path& path, std::string_view bytes,
+                  std::filesystem::perms mode = std::filesystem::perms::owner_read |
+                                                std::filesystem::perms::owner_write |
+                                                std::filesystem::perms::group_read |
+                                                std::filesystem::perms::others_read);
+
+// Appends `bytes` to `path` (created when missing) when the quota allows it.
+bool AppendForPage(const std::filesystem::path& path, std::string_view bytes);
+
+// The quota in bytes, read anew from the environment on every call.
+std::uint64_t PageDiskQuota();
+
+}  // namespace sxpbrowser
