@@ -1,6 +1,6 @@
 // Seeds of the archive and package readers:
-//   fuzz_unrar_archive/       RAR archives by the project's writer: files in folders, a folder
-//                             entry, a link
+//   fuzz_unrar_archive/       RAR 4 and RAR 5 archives by the project's writer: files in
+//                             folders, a folder entry, links and copies
 //   fuzz_update_package/      update packages in the target's two forms (byte 0 even: entries
 //                             to pack; odd: a packed package): files, a ".path" pair and the
 //                             updater
@@ -42,17 +42,23 @@ std::string Entry(std::string_view path, std::string_view bytes) {
   return header + std::string(bytes);
 }
 
-void WriteArchive(SeedFiles& seeds, const char* name, bool with_link) {
-  auto writer = samples::RarWriter::Create(seeds.Folder("fuzz_unrar_archive") / name);
+// Files in folders, a folder entry and, as each format can hold them, links and copies.
+void WriteArchive(SeedFiles& seeds, const char* name, samples::RarFormat format, bool links) {
+  auto writer = samples::RarWriter::Create(seeds.Folder("fuzz_unrar_archive") / name,
+                                           samples::RarOptions{.format = format});
   if (!writer) return seeds.Fail(writer.error());
   platform::Status added = writer->AddFolder("Data");
   if (added) added = writer->AddBytes("Data\\a.txt", "A text file.\r\n");
   if (added) added = writer->AddFolder("Data\\Sub");
   if (added) added = writer->AddBytes("Data\\Sub\\b.bin", std::string("\x00\x01\x02\xff", 4));
   if (added) added = writer->AddBytes("readme.txt", "");
-  if (added && with_link) added = writer->AddLink("Data\\link", "a.txt");
+  if (added && links) added = writer->AddLink("Data\\link", "a.txt");
+  if (added && links && format == samples::RarFormat::kRar5) {
+    added = writer->AddHardLink("Data\\hard.txt", "Data\\a.txt");
+    if (added) added = writer->AddCopyOf("Data\\copy.txt", "Data\\a.txt");
+  }
   if (added) added = writer->Finish();
-  if (!added) seeds.Fail(added.error());
+  if (!added) seeds.Fail(std::string(name) + ": " + added.error());
 }
 
 std::vector<engine_host::gp::Frame> Frames() {
@@ -69,8 +75,9 @@ std::vector<engine_host::gp::Frame> Frames() {
 }  // namespace
 
 void WritePackageSeeds(SeedFiles& seeds) {
-  WriteArchive(seeds, "files.rar", false);
-  WriteArchive(seeds, "files_and_link.rar", true);
+  WriteArchive(seeds, "files.rar", samples::RarFormat::kRar4, false);
+  WriteArchive(seeds, "files_and_link.rar", samples::RarFormat::kRar4, true);
+  WriteArchive(seeds, "rar5_links.rar", samples::RarFormat::kRar5, true);
 
   constexpr char kUpdate[] = "fuzz_update_package";
   const std::string entries = Entry("Data\\a.txt", "new text\r\n") +
