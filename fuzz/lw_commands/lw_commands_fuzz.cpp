@@ -1,15 +1,15 @@
 // Feeds arbitrary answers (binary command lists, as a request server hands them back) through
 // the browser's answer pass and so through every LW command handler, on browser 0's first page
 // ("01") in a temporary game folder. LW_abort and LW_decompress end the game by design: they
-// are renamed so that they are only looked up.
-#include <unistd.h>
-
+// are renamed so that they are only looked up (fuzz_update_package unpacks packages). Any file
+// written outside the game folder aborts.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
+#include "fuzz/common/contained_game.h"
 #include "messaging/command_list.h"
 #include "messaging/request_server.h"
 #include "platform/dynlib.h"
@@ -23,7 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path g_root;
+const fuzz::ContainedGame* g_game = nullptr;
 std::string g_answer;         // the answer to the request that made the page
 unsigned long g_next_id = 1;  // ids of the requests taken in this run
 
@@ -81,17 +81,10 @@ std::string Answer(const std::uint8_t* data, size_t size) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // Handlers write the cache, downloads and packages: all under a private game folder.
-  g_root = fs::temp_directory_path() / ("castellan-fuzz-lw-" + std::to_string(::getpid()));
+  g_game = new fuzz::ContainedGame("lw");
   for (const char* folder : {"Internet/Cash/Cookies", "Internet/Cash/Upload", "Internet/dnl"})
-    fs::create_directories(g_root / folder);
-  fs::current_path(g_root);
-  sxpbrowser::SetGameFolderForTesting(g_root);
-  ::setenv("CASTELLAN_ROOT", (g_root / "root").c_str(), 1);
-  std::atexit([] {
-    std::error_code error;
-    fs::current_path(fs::temp_directory_path(), error);
-    fs::remove_all(g_root, error);
-  });
+    fs::create_directories(g_game->game() / folder);
+  sxpbrowser::SetGameFolderForTesting(g_game->game());
   sxpbrowser::BuildElementRegistry();
   return 0;
 }
@@ -105,5 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
   sxpbrowser::Router().BindServer("TW", "TW_Server.DLL");
   sxpbrowser::RouteRequest(sxpbrowser::BrowserByNumber(0), "TW|LW_new|get", true);
   sxpbrowser::Router().ProcessAnswers();
+  g_game->CheckNothingEscaped();
   return 0;
 }

@@ -1,5 +1,6 @@
 // Feeds arbitrary bytes to the Ogg Vorbis decoder as a music file: open, then read it through
-// twice in odd-sized pieces, once without and once with looping.
+// twice in odd-sized pieces, once without and once with looping. The decoder opens Windows-form
+// paths, so the file lies at C:\music.ogg of a private fake root.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -9,11 +10,12 @@
 #include "platform/testing.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, size_t size) {
-  static platform::testing::TempDir folder;
-  const std::string path = (folder.path() / "music.ogg").string();
-  platform::testing::WriteBytes(path, std::string(reinterpret_cast<const char*>(data), size));
+  static platform::testing::TempDir root;
+  static platform::testing::ScopedEnv env("CASTELLAN_ROOT", root.path().string());
+  platform::testing::WriteBytes(root.path() / "drive_c" / "music.ogg",
+                                std::string(reinterpret_cast<const char*>(data), size));
   installer::sound::OggDecoder decoder;
-  if (decoder.Open(path) != 0) return 0;
+  if (decoder.Open("C:\\music.ogg") != 0) return 0;
   std::vector<std::uint8_t> piece(4099);
   for (bool loop : {false, true}) {
     decoder.Rewind();

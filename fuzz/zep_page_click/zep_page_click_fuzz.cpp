@@ -5,9 +5,8 @@
 // cache folder are refused, as for any page). No server is bound: requests go nowhere.
 //
 // Run with a time limit per input (scripts/fuzz passes -timeout): every step must end in
-// bounded time, however the fragments name each other.
-#include <unistd.h>
-
+// bounded time, however the fragments name each other. Any file written outside the game folder
+// aborts.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/common/contained_game.h"
 #include "host/heap.h"
 #include "outside/engine_host/gp_format.h"
 #include "platform/files.h"
@@ -34,7 +34,8 @@ using namespace sxpbrowser;
 constexpr int kMaxCacheFiles = 8;
 constexpr int kPolls = 6;  // enough for fragments, a request, the last pass and the parse
 
-fs::path g_root;
+const fuzz::ContainedGame* g_game = nullptr;
+fs::path g_root;  // the game folder
 
 std::vector<std::string_view> Parts(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string_view> parts;
@@ -51,16 +52,11 @@ std::vector<std::string_view> Parts(const std::uint8_t* data, std::size_t size) 
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Fragments and commands read and write cache files: they go under a private current folder.
-  g_root = fs::temp_directory_path() / ("castellan-fuzz-click-" + std::to_string(::getpid()));
+  // Fragments and commands read and write cache files: they go under a private game folder.
+  g_game = new fuzz::ContainedGame("click");
+  g_root = g_game->game();
   fs::create_directories(g_root / "Internet" / "Cash");
-  fs::current_path(g_root);
-  sxpbrowser::SetGameFolderForTesting(g_root);
-  std::atexit([] {
-    std::error_code error;
-    fs::current_path(fs::temp_directory_path(), error);
-    fs::remove_all(g_root, error);
-  });
+  SetGameFolderForTesting(g_root);
   std::vector<engine_host::gp::Frame> frames(16, {1, 1, {0}});
   fs::create_directories(g_root / "Internet" / "pix");
   fs::create_directories(g_root / "Interface");
@@ -102,5 +98,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (ZepPage* current = browser.CurrentPage()) current->Process();
 
   browser.Close();
+  g_game->CheckNothingEscaped();
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "host/engine.h"
@@ -120,6 +121,19 @@ void LwCompress(int argc, char** args, int*) {
   fs::remove(*work, error);
 }
 
+bool UnpackUpdatePackage(std::string_view package) {
+  HostBlock unpacked;
+  int unpacked_size = 0;
+  if (package.size() > static_cast<std::size_t>(INT32_MAX) ||
+      !DecompressData(&unpacked.bytes, &unpacked_size,
+                      reinterpret_cast<const unsigned char*>(package.data()),
+                      static_cast<int>(package.size()))) {
+    return false;
+  }
+  WriteEntries(unpacked.bytes, static_cast<std::size_t>(unpacked_size));
+  return true;
+}
+
 void LwDecompress(int argc, char** args, int*) {
   if (argc < 1) return;
   const auto package =
@@ -134,17 +148,9 @@ void LwDecompress(int argc, char** args, int*) {
     messaging::WriteLog("update package refused, no valid signature: %s\n", args[0]);
     EndGame();
   }
-  HostBlock unpacked;
-  int unpacked_size = 0;
-  if (bytes->size() > static_cast<std::size_t>(INT32_MAX) ||
-      !DecompressData(&unpacked.bytes, &unpacked_size,
-                      reinterpret_cast<const unsigned char*>(bytes->data()),
-                      static_cast<int>(bytes->size()))) {
-    EndGame();
-  }
+  if (!UnpackUpdatePackage(*bytes)) EndGame();
   std::error_code error;
   fs::remove(*package, error);
-  WriteEntries(unpacked.bytes, static_cast<std::size_t>(unpacked_size));
   // The updater gets its path as its own argument vector: no shell reads a command line.
   if (const auto updater = PathInside(kUpdateFolder, kUpdater)) {
     platform::process::StartOptions options;

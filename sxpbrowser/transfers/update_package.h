@@ -8,9 +8,15 @@
 // "<package>.sig" beside it (64 bytes); the public key is the settings' UpdateKey.
 #pragma once
 
+#include <string_view>
+
 namespace sxpbrowser {
 
 void LwCompress(int argc, char** args, int* lens);
+// Unpacks a package's bytes, whose signature has been checked, into "Upload\"; false, with
+// nothing written, when they do not unpack. Entries whose names would leave "Upload\" are
+// skipped.
+bool UnpackUpdatePackage(std::string_view package);
 // Always ends the process once it has an argument.
 void LwDecompress(int argc, char** args, int* lens);
 

@@ -5,10 +5,13 @@
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "host/engine.h"
+#include "host/heap.h"
 #include "outside/parlei/parlei.h"
 #include "platform/clock.h"
 #include "platform/crypto.h"
@@ -19,6 +22,7 @@
 #include "sxpbrowser/transfers/ftp_upload.h"
 #include "sxpbrowser/transfers/record_upload.h"
 #include "sxpbrowser/transfers/tests/upload_recorder.h"
+#include "sxpbrowser/transfers/update_package.h"
 
 namespace sxpbrowser::testing {
 namespace {
@@ -329,6 +333,43 @@ TEST_F(PackageTest, UnsignedOrMissingPackagesEndTheGameAndChangeNothing) {
   EXPECT_FALSE(fs::exists(dir_ / "Upload"));
   EXPECT_TRUE(fs::exists(Package("up.pak")));
   EXPECT_FALSE(fs::exists(dir_ / "Upload" / "started.txt"));  // nothing was started
+}
+
+// The unpacking step itself, as LW_decompress runs it once the signature holds: every entry
+// lands in "Upload\" by its last name part, whatever path it names; bytes that do not unpack
+// write nothing.
+TEST_F(PackageTest, UnpackingWritesEachEntryInsideTheUpdateFolderOnly) {
+  std::string entries;
+  for (const char* name :
+       {"..\\..\\up.txt", "C:\\Windows\\win.txt", "/etc/etc.txt", "a/../dot.txt"}) {
+    std::string header = std::string(name) + " 2";
+    header.resize(128, '\0');
+    entries += header + "ok";
+  }
+  unsigned char* packed = nullptr;
+  int packed_size = 0;
+  ASSERT_TRUE(CompressData(&packed, &packed_size,
+                           reinterpret_cast<const unsigned char*>(entries.data()),
+                           static_cast<int>(entries.size())));
+  const std::string package(reinterpret_cast<char*>(packed), static_cast<std::size_t>(packed_size));
+  _ExFree(packed);
+
+  auto top = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_.path()))
+      names.insert(entry.path().filename());
+    return names;
+  };
+  EXPECT_FALSE(UnpackUpdatePackage("not a package"));
+  EXPECT_FALSE(fs::exists(dir_ / "Upload"));
+  std::set<std::string> expected = top();
+  expected.insert("Upload");
+  ASSERT_TRUE(UnpackUpdatePackage(package));
+  for (const char* name : {"up.txt", "win.txt", "etc.txt", "dot.txt"}) {
+    EXPECT_EQ(ReadBytes(dir_ / "Upload" / name), "ok") << name;
+  }
+  EXPECT_EQ(ReadBytes(dir_ / "Upload" / "up.txt.path"), std::string("..\\..\\up.txt\0", 13));
+  EXPECT_EQ(top(), expected);
 }
 
 }  // namespace
