@@ -80,6 +80,14 @@ platform::Result<std::string> ProgramGroup(std::string_view group_text) {
   return group;
 }
 
+platform::Result<std::string> ProgramGroupToMake(std::string_view group_text) {
+  auto group = ProgramGroup(group_text);
+  if (group && PassesThroughLink(FolderText(platform::shell::SpecialFolder::Programs), *group)) {
+    return platform::Error{"\"" + std::string(group_text) + "\" is reached through a link"};
+  }
+  return group;
+}
+
 bool PassesThroughLink(const std::string& root, const std::string& path) {
   std::string level = path;
   while (level.size() > root.size()) {

@@ -37,6 +37,10 @@ bool HasOnlyRealParts(std::string_view path);
 // a folder in it. Looks at no disk: see PassesThroughLink for that.
 platform::Result<std::string> ProgramGroup(std::string_view group_text);
 
+// ProgramGroup for the installer, which makes the group: also refused when a level of it below
+// Programs is a link on disk (PassesThroughLink), since what is made through one lands elsewhere.
+platform::Result<std::string> ProgramGroupToMake(std::string_view group_text);
+
 // True when a level of `path` below `root`, `path` itself included, is a link on disk, so that
 // what is reached through it may lie anywhere. Both are Windows-form code-page paths with "\"
 // between levels, `path` at or below `root`.

@@ -83,6 +83,9 @@ TEST(DiscNames, LinksOnTheWayAreFound) {
   EXPECT_FALSE(PassesThroughLink(base, base + "\\Missing\\Game"));
   EXPECT_TRUE(PassesThroughLink(base, base + "\\Studio"));
   EXPECT_TRUE(PassesThroughLink(base, base + "\\studio\\Game"));
+  EXPECT_TRUE(ProgramGroupToMake("Real\\Deep").ok());
+  EXPECT_FALSE(ProgramGroupToMake("Studio\\Game").ok());
+  EXPECT_FALSE(ProgramGroupToMake("Studio").ok());
 }
 
 }  // namespace
