@@ -1,5 +1,6 @@
-// Helpers for tests: a fresh temporary folder that is removed afterwards, and a scoped
-// environment variable. Only test code includes this.
+// Helpers for tests: a fresh temporary folder that is removed afterwards, a scoped environment
+// variable, whole-file reads and writes, and the desktop-entry validator. Only test code
+// includes this.
 #pragma once
 
 #include <cstdint>
@@ -87,5 +88,11 @@ std::string MakeBmp(const BmpParts& parts);
 // it had when `work` started, in KiB; -1 when the child did not finish normally. Tests use it to
 // show that a reader refuses a picture before it allocates what the picture asks for.
 std::int64_t PeakMemoryGrowthKiB(const std::function<void()>& work);
+
+// desktop-file-validate (package desktop-file-utils) is installed.
+bool HaveDesktopValidator();
+// What desktop-file-validate says of a desktop entry kept under any file name (a shortcut's
+// ".lnk"): empty when it passes, else the tool's report (or why it could not run).
+std::string DesktopEntryProblems(const std::filesystem::path& entry);
 
 }  // namespace platform::testing

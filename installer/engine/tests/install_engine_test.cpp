@@ -762,7 +762,8 @@ TEST_F(InstallEngineTest, ClosingTheWindowRollsBackBeforeTheProcessEnds) {
   EXPECT_EQ(toolkit::g_CurrentPage, &g_App.installMenuPage);
 }
 
-// A shortcut file as the desktop layer writes it.
+// A shortcut file as the desktop layer writes it: a program is run, a document opened with the
+// desktop's opener, and a web address is a link, which has no working folder.
 std::string ShortcutBytes(const std::string& name, const std::string& target) {
   const auto doubled = [](std::string text) {
     for (std::size_t at = text.find('\\'); at != std::string::npos; at = text.find('\\', at + 2)) {
@@ -770,14 +771,15 @@ std::string ShortcutBytes(const std::string& name, const std::string& target) {
     }
     return text;
   };
-  const std::string runs = target.starts_with("http://")
-                               ? "Link\nName=" + name + "\nURL=" + target
-                               : "Application\nName=" + name + "\nExec=\"" +
-                                     platform::paths::ToHostPath(target).string() + "\"";
-  return "[Desktop Entry]\nType=" + runs +
-         "\nPath=" + platform::paths::ToHostPath(kFolder).string() +
-         "\nX-Windows-Target=" + doubled(target) + "\nX-Windows-WorkingFolder=" + doubled(kFolder) +
-         "\n";
+  const std::string host = platform::paths::ToHostPath(target).string();
+  const std::string path = "\nPath=" + platform::paths::ToHostPath(kFolder).string();
+  const std::string runs =
+      target.starts_with("http://") ? "Link\nName=" + name + "\nURL=" + target
+      : target.ends_with(".exe")
+          ? "Application\nName=" + name + "\nExec=\"" + host + "\"" + path
+          : "Application\nName=" + name + "\nExec=xdg-open \"" + host + "\"" + path;
+  return "[Desktop Entry]\nType=" + runs + "\nX-Windows-Target=" + doubled(target) +
+         "\nX-Windows-WorkingFolder=" + doubled(kFolder) + "\n";
 }
 
 TEST_F(InstallEngineTest, FinishingLeavesLogSlotsRegistryAndShortcuts) {
