@@ -865,6 +865,12 @@ TEST_F(InstallEngineTest, FinishingLeavesLogSlotsRegistryAndShortcuts) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(fs::exists(disc_ / "relaunched"));
+  // The page keeps its boxes for the next test: unchecked again.
+  toolkit::g_MouseX = 250;
+  toolkit::g_MouseY = 280;
+  g_App.qualityPage.Mouse(toolkit::mouse::kLeftDown);
+  g_App.qualityPage.Mouse(toolkit::mouse::kLeftUp);
+  EXPECT_FALSE(g_App.qualityPage.ChosenPack());
 }
 
 }  // namespace
