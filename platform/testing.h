@@ -1,6 +1,5 @@
-// Helpers for tests: a fresh temporary folder that is removed afterwards, a scoped environment
-// variable, whole-file reads and writes, and the desktop-entry validator. Only test code
-// includes this.
+// Helpers for tests: a fresh temporary folder that is removed afterwards, and a scoped
+// environment variable. Only test code includes this.
 #pragma once
 
 #include <cstdint>
