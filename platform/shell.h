@@ -6,7 +6,10 @@
 // content is a desktop entry that records the Windows-form target, description and working
 // folder, so it can be read back exactly. Every field is written with the characters the
 // desktop-entry rules reserve escaped (a "%" on the Exec line is no field code), so a launcher
-// starts the target with exactly the recorded arguments. Thread-safe.
+// starts the target with exactly the recorded arguments. Each entry holds only the keys its type
+// allows: a program (a ".exe" name or a file that can be run) is run, a document is opened with
+// the desktop's opener ("xdg-open"), and a web address is a link (no working folder, no icon).
+// Thread-safe.
 #pragma once
 
 #include <filesystem>

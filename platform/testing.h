@@ -88,4 +88,10 @@ std::string MakeBmp(const BmpParts& parts);
 // show that a reader refuses a picture before it allocates what the picture asks for.
 std::int64_t PeakMemoryGrowthKiB(const std::function<void()>& work);
 
+// desktop-file-validate (package desktop-file-utils) is installed.
+bool HaveDesktopValidator();
+// What desktop-file-validate says of a desktop entry kept under any file name (a shortcut's
+// ".lnk"): empty when it passes, else the tool's report (or why it could not run).
+std::string DesktopEntryProblems(const std::filesystem::path& entry);
+
 }  // namespace platform::testing

@@ -84,6 +84,9 @@ void DeleteRegistryKeys() {
   (void)registry::CreateKey(registry::Hive::CurrentUser, "SOFTWARE\\TarnwellWorks");
   (void)registry::DeleteKey(registry::Hive::CurrentUser, table::kGameKey);
   (void)registry::DeleteKey(registry::Hive::LocalMachine, table::kUninstallKey);
+  // Every start from the disc arms it; left behind, it would start the disc's installer at the
+  // next logon for a game that is gone.
+  (void)registry::DeleteValue(registry::Hive::CurrentUser, table::kRunOnceKey, table::kRunOnceName);
 }
 
 // A program may remove its own file here while it runs, so the uninstaller removes itself and

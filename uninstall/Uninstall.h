@@ -1,7 +1,7 @@
 // The uninstaller: removes an installed game after one confirmation: every path that the
 // installer recorded in install.log, the further paths the string table names
-// (DEL_FILE_NAME_0..511), the game's registry keys, "MsgBox.exe", install.log, and finally
-// itself and the game folder when they are empty.
+// (DEL_FILE_NAME_0..511), the game's registry keys and its RunOnce value, "MsgBox.exe",
+// install.log, and finally itself and the game folder when they are empty.
 //
 // It runs without a window; questions and notices go through "MsgBox.exe" beside it. Every path
 // it acts on passes the removal rules of installer/removal/removal.h, so a damaged or hostile

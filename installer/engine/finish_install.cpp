@@ -2,9 +2,11 @@
 // the uninstaller, install.log, the registry, the additional installations, a restart when the
 // game demands one, and the disc program started again to show the play menu.
 #include <chrono>
+#include <cstdio>
 #include <thread>
 
 #include "installer/app/installer_app.h"
+#include "installer/engine/game_shortcuts.h"
 #include "installer/engine/install_engine.h"
 #include "installer/install/install_files.h"
 #include "installer/system/helpers.h"
@@ -45,7 +47,7 @@ std::vector<std::u16string> MissingFoldersAbove(std::size_t from, const std::u16
        cut = path.find(u'\\', cut + 1)) {
     std::u16string level = path.substr(0, cut);
     std::error_code ec;
-    if (!fs::is_directory(HostPathOfAnsi(platform::codepage::Ansi().FromUtf16(level)), ec)) {
+    if (!fs::is_directory(HostPathOfWide(level), ec)) {
       missing.push_back(std::move(level));
     }
   }
@@ -65,23 +67,20 @@ void MakeShortcutsAndUninstaller() {
     }
   }
 
-  std::u16string group = GetProgramsFolder();
-  if (!group.empty()) {
-    group += u"\\";
-    const std::u16string game_dir = WideText("PATH_GAME_DIR");
-    const std::vector<std::u16string> made = MissingFoldersAbove(group.size(), group + game_dir);
-    if (const auto cut = game_dir.find(u'\\'); cut != std::u16string::npos) {
-      group += game_dir.substr(0, cut);
-      CreateFolderPath(group);
-      group += u"\\" + game_dir.substr(cut + 1);
+  std::u16string group;
+  if (const std::u16string programs = GetProgramsFolder(); !programs.empty()) {
+    // The run checked the name before it began; the additional installation's run did not.
+    if (auto own = OwnProgramGroup()) {
+      group = ToWide(*own);
+      const std::vector<std::u16string> made = MissingFoldersAbove(programs.size() + 1, group);
+      CreateFolderPath(group);  // every level, the group's first one ("Studio") included
+      // Listed, the folders made above the group go with it when the game is removed; a folder
+      // that was there before is never listed.
+      for (const std::u16string& level : made) g_App.LogCreatedPath(level + u"\\");
+      g_App.LogCreatedPath(group + u"\\");
     } else {
-      group += game_dir;
+      std::fprintf(stderr, "Setup: no program group: PATH_GAME_DIR %s\n", own.error().c_str());
     }
-    CreateFolderPath(group);
-    // Listed, the folders made above the group go with it when the game is removed; a folder
-    // that was there before is never listed.
-    for (const std::u16string& level : made) g_App.LogCreatedPath(level + u"\\");
-    g_App.LogCreatedPath(group + u"\\");
   }
 
   const std::string uninstaller = g_App.installFolder + "\\uninstall.exe";
@@ -95,29 +94,11 @@ void MakeShortcutsAndUninstaller() {
   RecordInstalled(uninstaller);
 
   if (group.empty()) return;
-  struct Link {
-    const char* target_key;  // nullptr: the game; "": the uninstaller
-    const char* name_key;
-    bool web;
-  };
-  const Link links[] = {
-      {nullptr, "TXT_GAME_ICON_DESCR", false},
-      {"PATH_GAME_REGISTER", "TXT_REGISTER_ICON_DESCR", false},
-      {"PATH_MANUAL", "TXT_MANUAL_ICON_DESCR", false},
-      {"PATH_README", "TXT_README_ICON_DESCR", false},
-      {"URL_HOMEPAGE", "TXT_SITE_ICON_DESCR", true},
-      {"URL_SPONSOR_HOMEPAGE", "TXT_SPONSOR_SITE_ICON_DESCR", true},
-      {"", "TXT_UNINSTALL_ICON_DESCR", false},
-  };
-  for (const Link& link : links) {
-    std::u16string target;
-    if (link.target_key == nullptr) {
-      target = game;
-    } else if (*link.target_key == '\0') {
-      target = folder + u"\\uninstall.exe";
-    } else {
+  for (const GroupShortcut& link : kGroupShortcuts) {
+    std::u16string target = folder + u"\\uninstall.exe";
+    if (link.target_key) {
       const std::u16string text = WideText(link.target_key);
-      if (text.empty()) continue;
+      if (text.empty() && !link.always) continue;
       target = link.web ? text : folder + u"\\" + text;
     }
     CreateShortcut(target, WideText(link.name_key), folder, group, log);

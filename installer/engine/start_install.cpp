@@ -5,7 +5,9 @@
 #include <system_error>
 
 #include "installer/app/installer_app.h"
+#include "installer/engine/game_shortcuts.h"
 #include "installer/engine/install_engine.h"
+#include "installer/names/disc_names.h"
 #include "installer/system/helpers.h"
 #include "installer/system/message_boxes.h"
 #include "installer/system/msgbox_command.h"
@@ -27,6 +29,12 @@ bool MakeFolderChainKeepingCurrent(std::string path) {
   const bool made = MakeFolderChain(path.c_str());
   if (!ec) fs::current_path(current, ec);
   return made;
+}
+
+// A folder of its own on a drive: never a drive itself, and no "." or ".." part that would make
+// it another folder (such as the program files themselves, for a PATH_GAME_DIR of ".").
+bool IsInstallFolderName(const std::string& folder) {
+  return folder.size() > 3 && platform::paths::HasDrive(folder) && names::HasOnlyRealParts(folder);
 }
 
 bool FolderExists(const std::string& folder) {
@@ -101,6 +109,18 @@ void InstallerApp::StartInstall() {
   {
     std::lock_guard lock(installedFilesMutex);
     installedFiles.clear();
+  }
+  // Names that could reach other programs' folders stop the run before anything is written.
+  if (const auto refused = RefusedGameName()) {
+    ReportError(
+        u"The installation data names a folder or a shortcut that cannot be used (%S). "
+        u"Installation will not proceed",
+        *refused);
+    return;
+  }
+  if (!IsInstallFolderName(installFolder)) {
+    ShowMessage(sourceFolder, TextOf("MSG_WRONG_PATH").c_str());
+    return;
   }
   // Every way out before the worker starts leaves the disc as it was: the folders made for the
   // installation folder (listed outermost first, so that the rollback and the uninstaller take

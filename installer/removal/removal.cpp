@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "installer/names/disc_names.h"
 #include "platform/codepage.h"
 #include "platform/paths.h"
 #include "platform/shell.h"
@@ -39,22 +40,16 @@ std::string Normalize(const std::string& path) {
   return out;
 }
 
-bool HasDotDot(const std::string& path) {
-  size_t start = 0;
-  for (size_t i = 0; i <= path.size(); ++i) {
-    if (i == path.size() || IsSeparator(path[i])) {
-      if (path.compare(start, i - start, "..") == 0 && i - start == 2) return true;
-      start = i + 1;
-    }
-  }
-  return false;
+// The rules every path of a list passes before anything is done to it (no "." or ".." part, no
+// control character: a NUL would also cut the path short on its way to the disk).
+bool IsListPath(const std::string& path) {
+  return names::HasOnlyRealParts(path);
 }
 
-// Windows names hold no control characters; a NUL would also cut the path short on its way to
-// the disk, so that it named one of its own folders.
-bool HasControlCharacter(const std::string& path) {
-  return std::any_of(path.begin(), path.end(),
-                     [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+// An entry written with a trailing separator names a folder (install.log records folders so): a
+// file found at that place is someone else's and stays.
+bool NamesFolder(const std::string& entry) {
+  return !entry.empty() && IsSeparator(entry.back());
 }
 
 // True when `path` is `folder` or lies below it (Windows paths compare without case).
@@ -79,29 +74,10 @@ bool Overlap(const std::string& a, const std::string& b) {
   return IsAtOrBelow(a, b) || IsAtOrBelow(b, a);
 }
 
-bool IsLink(const fs::path& host) {
-  struct stat info {};
-  return ::lstat(host.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
-// No folder below `root`, down to `path` itself, is a link, so nothing reached through `path`
-// can lie elsewhere.
-bool NoLinkBelow(const std::string& root, std::string path) {
-  for (; path.size() > root.size(); path = path.substr(0, path.rfind('\\')))
-    if (IsLink(paths::AnsiToHostPath(path))) return false;
-  return true;
-}
-
-// The game's program group below `programs`, or empty when the name could reach anything else.
-std::string OwnGroup(const std::string& programs, const std::string& group_text) {
-  std::string group = Normalize(group_text);
-  if (programs.empty() || group.empty() || IsSeparator(group_text.front()) || HasDotDot(group) ||
-      group.find(':') != std::string::npos)
-    return {};
-  std::string path = programs + "\\" + group;
-  std::string startup = SpecialFolder(shell::SpecialFolder::Startup);
-  if (startup.empty() || Overlap(path, startup)) return {};
-  return path;
+// The game's program group, or empty when the name could reach anything else.
+std::string OwnGroup(const std::string& group_text) {
+  auto group = names::ProgramGroup(group_text);
+  return group ? *group : std::string();
 }
 
 // The full paths of the game's desktop shortcuts; texts that are not one plain name are dropped.
@@ -109,10 +85,8 @@ std::vector<std::string> OwnLinks(const std::string& desktop,
                                   const std::vector<std::string>& texts) {
   std::vector<std::string> links;
   for (const std::string& text : texts) {
-    if (desktop.empty() || text.empty() || text.find_first_of("\\/:") != std::string::npos ||
-        text == "." || text == "..")
-      continue;
-    links.push_back(desktop + "\\" + text + ".lnk");
+    if (!desktop.empty() && names::IsPlainName(text))
+      links.push_back(desktop + "\\" + text + ".lnk");
   }
   return links;
 }
@@ -161,13 +135,13 @@ bool RemoveTree(const fs::path& host) {
 RemovalScope::RemovalScope(std::string install_folder)
     : install_folder_(Normalize(install_folder)),
       valid_(install_folder_.size() > 3 && paths::HasDrive(install_folder_) &&
-             !HasDotDot(install_folder_) && !HasControlCharacter(install_folder_)) {}
+             IsListPath(install_folder_)) {}
 
 RemovalScope::RemovalScope(std::string install_folder, const OwnShortcuts& own)
     : RemovalScope(std::move(install_folder)) {
   desktop_ = SpecialFolder(shell::SpecialFolder::Desktop);
   programs_ = SpecialFolder(shell::SpecialFolder::Programs);
-  own_group_ = OwnGroup(programs_, own.group);
+  if (!programs_.empty()) own_group_ = OwnGroup(own.group);
   own_links_ = OwnLinks(desktop_, own.desktop);
   // Without the user's folders nothing could tell their content from the game's.
   if (desktop_.empty() || programs_.empty()) valid_ = false;
@@ -181,7 +155,8 @@ bool RemovalScope::AllowsOwnShortcut(const std::string& path) const {
   if (!own_group_.empty() && IsAtOrBelow(path, own_group_)) {
     // The group itself may be a link (it goes as a link); nothing is reached through one.
     return strcasecmp(path.c_str(), own_group_.c_str()) == 0 ||
-           (NoLinkBelow(programs_, own_group_) && ParentStaysInside(path, own_group_));
+           (!names::PassesThroughLink(programs_, own_group_) &&
+            ParentStaysInside(path, own_group_));
   }
   return std::any_of(own_links_.begin(), own_links_.end(),
                      [&](const std::string& link) {
@@ -196,7 +171,7 @@ std::string RemovalScope::Resolve(const std::string& entry) const {
 }
 
 bool RemovalScope::Allows(const std::string& windows_path) const {
-  if (!valid_ || HasDotDot(windows_path) || HasControlCharacter(windows_path)) return false;
+  if (!valid_ || !IsListPath(windows_path)) return false;
   std::string path = Normalize(windows_path);
   if (IsUserFolderPath(path)) return AllowsOwnShortcut(path);
   if (IsAtOrBelow(path, install_folder_)) return ParentStaysInside(path, install_folder_);
@@ -204,7 +179,7 @@ bool RemovalScope::Allows(const std::string& windows_path) const {
 }
 
 bool RemovalScope::IsFolderAbove(const std::string& windows_path) const {
-  if (!valid_ || HasDotDot(windows_path) || HasControlCharacter(windows_path)) return false;
+  if (!valid_ || !IsListPath(windows_path)) return false;
   const std::string path = Normalize(windows_path);
   if (path.size() <= 3) return false;
   return IsStrictlyBelow(install_folder_, path) ||
@@ -223,7 +198,7 @@ bool RemoveListedFoldersAbove(const RemovalScope& scope, const std::vector<std::
             [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
   bool removed_any = false;
   for (const std::string& folder : folders) {
-    if (::rmdir(paths::ToHostPath(folder).c_str()) == 0) removed_any = true;
+    if (::rmdir(paths::AnsiToHostPath(folder).c_str()) == 0) removed_any = true;
   }
   return removed_any;
 }
@@ -231,11 +206,16 @@ bool RemoveListedFoldersAbove(const RemovalScope& scope, const std::vector<std::
 RemovalReport RemoveListedPaths(const RemovalScope& scope, const std::vector<std::string>& entries,
                                 const std::set<std::string>& kept) {
   RemovalReport report;
-  std::vector<std::string> targets;  // allowed, resolved, in list order
+  struct Target {
+    std::string path;  // allowed, resolved
+    bool folder_only;  // the entry names a folder: a file in its place is not removed
+  };
+  std::vector<Target> targets;  // in list order
   for (const std::string& entry : entries) {
-    std::string path = Normalize(scope.Resolve(entry));
+    const std::string resolved = scope.Resolve(entry);
+    std::string path = Normalize(resolved);
     if (scope.Allows(path)) {
-      targets.push_back(path);
+      targets.push_back({path, NamesFolder(resolved)});
     } else if (!scope.IsFolderAbove(path)) {
       report.refused.push_back(entry);
     }
@@ -248,9 +228,10 @@ RemovalReport RemoveListedPaths(const RemovalScope& scope, const std::vector<std
   for (int pass = 0; pass < kPasses; ++pass) {
     bool removed_any = false;
     for (auto it = targets.rbegin(); it != targets.rend(); ++it) {
-      const std::string& path = *it;
+      const std::string& path = it->path;
       fs::path host = paths::AnsiToHostPath(path);
-      if (!is_kept(path) && KindOf(host) == Kind::Other && ::unlink(host.c_str()) == 0)
+      if (!it->folder_only && !is_kept(path) && KindOf(host) == Kind::Other &&
+          ::unlink(host.c_str()) == 0)
         removed_any = true;
       // Containing folders, innermost first, inside the game's folder only: elsewhere a folder
       // goes only when the list names it, so one that was there before stays.
@@ -269,10 +250,12 @@ RemovalReport RemoveListedPaths(const RemovalScope& scope, const std::vector<std
   }
   // Folders may rightly stay (they still hold files that the list does not name, such as
   // install.log or the player's saves); a listed file that is still there did fail.
-  for (const std::string& path : targets)
-    if (!is_kept(path) && KindOf(paths::AnsiToHostPath(path)) == Kind::Other &&
-        std::find(report.remaining.begin(), report.remaining.end(), path) == report.remaining.end())
-      report.remaining.push_back(path);
+  for (const Target& target : targets)
+    if (!target.folder_only && !is_kept(target.path) &&
+        KindOf(paths::AnsiToHostPath(target.path)) == Kind::Other &&
+        std::find(report.remaining.begin(), report.remaining.end(), target.path) ==
+            report.remaining.end())
+      report.remaining.push_back(target.path);
   return report;
 }
 
@@ -284,7 +267,7 @@ bool DeleteFileOrTree(const RemovalScope& scope, const std::string& windows_path
     case Kind::Missing:
       return true;
     case Kind::Other:
-      return ::unlink(host.c_str()) == 0;
+      return !NamesFolder(windows_path) && ::unlink(host.c_str()) == 0;
     case Kind::Folder:
       return RemoveTree(host);
   }

@@ -9,8 +9,11 @@
 //     programs (with what lies in it) and its own shortcuts on the desktop, by the names the
 //     string table gives them. The user's desktop, programs and Startup folders, and everything
 //     else in them, are never touched, even when they lie inside the install folder;
-//   - ".." parts are refused, and no link is followed: a link is removed as a link, and a path
+//   - "." and ".." parts are refused (installer/names/disc_names.h: the rule for every name a
+//     disc or a list gives), and no link is followed: a link is removed as a link, and a path
 //     that would pass through a link leading elsewhere is refused;
+//   - an entry that ends in a separator names a folder (install.log records folders so): only an
+//     empty folder goes, never a file or link that someone put in its place;
 //   - removing containing folders climbs only inside the install folder; elsewhere (program
 //     groups) a folder goes only when it is listed itself, so a folder that was there before the
 //     installer created its own in it stays;
@@ -45,9 +48,8 @@ class RemovalScope {
   // the install folder is allowed, and the user's folders are not looked up (so none is made).
   explicit RemovalScope(std::string install_folder);
   // The uninstaller's scope, for a list from a file: also what the installer made for the user
-  // by `own`'s names, and never anything else in the user's folders. A group that is empty,
-  // absolute, has a ".." part or holds or lies in the Startup folder, and a desktop text that is
-  // empty or holds a separator, allow nothing.
+  // by `own`'s names, and never anything else in the user's folders. A group and desktop texts
+  // that the names check refuses (names::ProgramGroup, names::IsPlainName) allow nothing.
   RemovalScope(std::string install_folder, const OwnShortcuts& own);
 
   // The entry's full Windows-form path by the absolute-or-relative rule.

@@ -104,7 +104,8 @@ using LogCreatedPathFn = std::function<void(std::u16string_view path)>;
 // Writes "<folder>\<name>.lnk" pointing at `target`, described by `name`, started in
 // `working_folder`. Older platform versions go through ANSI texts (each cut to 255 bytes) and
 // show a failed save with ShowLastError; newer ones report a failure only by the result. In
-// every case the shortcut file is passed to `log_created_path` (when set), saved or not.
+// every case the shortcut file is passed to `log_created_path` (when set), saved or not; only a
+// name that is not one plain file name (installer/names/disc_names.h) writes and records nothing.
 ComResult CreateShortcut(std::u16string_view target, std::u16string_view name,
                          std::u16string_view working_folder, std::u16string_view folder,
                          const LogCreatedPathFn& log_created_path);

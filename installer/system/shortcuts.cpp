@@ -1,4 +1,7 @@
 // Shortcuts: "<folder>\<name>.lnk" files that the platform's shell layer writes.
+#include <cstdio>
+
+#include "installer/names/disc_names.h"
 #include "installer/system/helpers.h"
 #include "installer/system/message_boxes.h"
 #include "platform/codepage.h"
@@ -22,6 +25,12 @@ std::string ThroughAnsi(std::u16string_view text) {
 ComResult CreateShortcut(std::u16string_view target, std::u16string_view name,
                          std::u16string_view working_folder, std::u16string_view folder,
                          const LogCreatedPathFn& log_created_path) {
+  // The name is also the file's: one plain name, or the file could land in another folder.
+  if (!names::IsPlainName(codepage::Utf16ToUtf8(name))) {
+    std::fprintf(stderr, "Setup: refusing the shortcut name \"%s\": not a plain file name\n",
+                 codepage::Utf16ToUtf8(name).c_str());
+    return kComFailed;
+  }
   std::u16string file = std::u16string(folder) + u"\\" + std::u16string(name) + u".lnk";
   const bool wide = IsWindowsNT() && GetNtMajorVersion() >= 5;
 

@@ -88,10 +88,21 @@ std::string QuotedExecArgument(const std::string& text) {
   return quoted + "\"";
 }
 
-// The Exec line: the host path of the target, then the argument text as one argument, so its
-// blanks and slashes reach the program unchanged.
+// A program, not a document: what may be run rather than opened. The platform's programs carry
+// ".exe" names; ours may not, but they can be run.
+bool IsProgram(const fs::path& host) {
+  std::string extension = host.extension().string();
+  for (char& c : extension) c = static_cast<char>(c | 0x20);
+  return extension == ".exe" || ::access(host.c_str(), X_OK) == 0;
+}
+
+// The Exec line. A program: its host path, then the argument text as one argument, so its blanks
+// and slashes reach the program unchanged. A document: the desktop's opener with its host path
+// (a document run as a program is refused, or worse, run).
 std::string ExecValue(const std::string& windows_target, const std::string& arguments) {
-  std::string exec = QuotedExecArgument(paths::ToHostPath(windows_target).string());
+  const fs::path host = paths::ToHostPath(windows_target);
+  if (!IsProgram(host)) return EntryValue("xdg-open " + QuotedExecArgument(host.string()));
+  std::string exec = QuotedExecArgument(host.string());
   if (!arguments.empty()) exec += " " + QuotedExecArgument(arguments);
   return EntryValue(exec);
 }
@@ -133,7 +144,8 @@ Status WriteShortcut(const fs::path& file, const Shortcut& shortcut) {
   entry += "Name=" + EntryValue(shortcut.description) + "\n";
   entry += web ? "URL=" + EntryValue(shortcut.target) + "\n"
                : "Exec=" + ExecValue(shortcut.target, shortcut.arguments) + "\n";
-  if (!shortcut.working_folder.empty())
+  // A link has no working folder in the format (only programs do); ours keeps it in its own key.
+  if (!web && !shortcut.working_folder.empty())
     entry += "Path=" + EntryValue(paths::ToHostPath(shortcut.working_folder).string()) + "\n";
   entry += "X-Windows-Target=" + EntryValue(shortcut.target) + "\n";
   entry += "X-Windows-WorkingFolder=" + EntryValue(shortcut.working_folder) + "\n";
@@ -198,8 +210,7 @@ Status Open(std::string_view target) {
     std::error_code ec;
     if (!fs::is_regular_file(host, ec))
       return Error{"cannot open " + std::string(target) + ": no such document"};
-    if (::access(host.c_str(), X_OK) == 0 || host.extension() == ".exe" ||
-        host.extension() == ".EXE")
+    if (IsProgram(host))
       return Error{"refusing to open " + std::string(target) + ": it is a program"};
     opened = host.string();
   }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <future>
@@ -151,6 +152,34 @@ std::int64_t PeakMemoryGrowthKiB(const std::function<void()>& work) {
   int status = 0;
   waitpid(child, &status, 0);
   return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? growth : -1;
+}
+
+namespace {
+constexpr char kDesktopValidator[] = "/usr/bin/desktop-file-validate";
+}  // namespace
+
+bool HaveDesktopValidator() {
+  return ::access(kDesktopValidator, X_OK) == 0;
+}
+
+std::string DesktopEntryProblems(const fs::path& entry) {
+  // The tool takes only names ending in ".desktop"; the copy's folder name holds no character a
+  // shell would read.
+  TempDir dir;
+  const fs::path copy = dir / "entry.desktop";
+  std::error_code ec;
+  fs::copy_file(entry, copy, ec);
+  if (ec) return "cannot copy " + entry.string() + ": " + ec.message();
+  const std::string command = std::string(kDesktopValidator) + " '" + copy.string() + "' 2>&1";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return std::string("cannot start ") + kDesktopValidator;
+  std::string report;
+  char buffer[512];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;)
+    report.append(buffer, n);
+  const int status = ::pclose(pipe);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return std::string();
+  return report.empty() ? std::string(kDesktopValidator) + " failed" : report;
 }
 
 }  // namespace platform::testing

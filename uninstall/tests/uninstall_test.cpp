@@ -23,6 +23,8 @@ using platform::testing::WriteBytes;
 constexpr char kGameKey[] = "SOFTWARE\\TarnwellWorks\\Castellan";
 constexpr char kUninstallKey[] =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Castellan";
+constexpr char kRunOnceKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\RunOnce";
+constexpr char kRunOnceName[] = "__TarnwellAdditionalInstallation__";
 
 class UninstallTest : public ::testing::Test {
  protected:
@@ -44,8 +46,10 @@ class UninstallTest : public ::testing::Test {
                "STR_APP_TITLE\tCastellan\r\nMSG_CONFIRM_UNINSTALL\tRemove Castellan?\r\n"
                "MSG_UNINSTALL_SUCCESS\tCastellan was removed.\r\n"
                "MSG_UNINSTALL_FAIL\tCastellan could not be removed completely.\r\n"
-               "STR_YES\tYes\r\nSTR_NO\tNo\r\nPATH_GAME_DIR\t" + game_dir + "\r\n"
-               "TXT_GAME_ICON_DESCR\tCastellan\r\n" +
+               "STR_YES\tYes\r\nSTR_NO\tNo\r\nPATH_GAME_DIR\t" +
+                   game_dir +
+                   "\r\n"
+                   "TXT_GAME_ICON_DESCR\tCastellan\r\n" +
                    extra);
   }
 
@@ -107,7 +111,13 @@ TEST_F(UninstallTest, RemovesEverythingRecordedThenItself) {
   InstallGame();
   WriteBytes(game_ / "Cache/tmp/a.dat", "x");
   WriteStrings("DEL_FILE_NAME_7\tCache\r\n");
+  // The value every start from the disc arms, beside another program's.
+  ASSERT_TRUE(registry::WriteString(registry::Hive::CurrentUser, kRunOnceKey, kRunOnceName,
+                                    "\"D:\\Setup.exe\" -AdditionalInstall"));
+  ASSERT_TRUE(registry::WriteString(registry::Hive::CurrentUser, kRunOnceKey, "OtherApp", "o"));
   EXPECT_EQ(Uninstall("1"), 0);
+  EXPECT_FALSE(registry::ReadString(registry::Hive::CurrentUser, kRunOnceKey, kRunOnceName));
+  EXPECT_EQ(*registry::ReadString(registry::Hive::CurrentUser, kRunOnceKey, "OtherApp"), "o");
   EXPECT_FALSE(fs::exists(game_)) << "the game folder is gone once empty";
   EXPECT_FALSE(fs::exists(root_ / "drive_c/Users/Player/Desktop/Castellan.lnk"));
   EXPECT_FALSE(fs::exists(root_ / "drive_c/Users/Player/Start Menu/Programs/Castellan"));
@@ -252,6 +262,63 @@ TEST_F(UninstallTest, HostileListsLeaveOtherProgramsShortcutsAlone) {
     EXPECT_EQ(expected.erase(own), 1u) << own;
   EXPECT_EQ(after, expected);
   EXPECT_EQ(Messages().back(), "\"Castellan could not be removed completely.\"");
+}
+
+// Program groups, install.log lines and delete-list entries that a damaged or hostile disc can
+// give: another program's group, the Startup folder and the shortcuts there stay untouched,
+// and the uninstaller says it could not remove everything.
+TEST_F(UninstallTest, HostileDiscNamesLeaveOtherProgramsAlone) {
+  const std::string programs = "C:\\Users\\Player\\Start Menu\\Programs\\";
+  const struct {
+    const char* group;  // PATH_GAME_DIR
+    std::vector<std::string> log_lines;
+    std::vector<std::string> delete_list;
+  } cases[] = {
+      {".",
+       {programs + ".\\Startup\\Other.lnk", programs + ".\\OtherApp\\", programs + ".\\"},
+       {programs + ".\\OtherApp"}},
+      {"Startup",
+       {programs + "Startup\\Other.lnk", programs + "Startup\\"},
+       {programs + "Startup"}},
+      {"..\\Start Menu\\Programs\\Startup",
+       {programs + "..\\Programs\\Startup\\Other.lnk"},
+       {"..\\..\\..\\Users\\Player\\Start Menu\\Programs\\OtherApp"}},
+      {"Studio\\.", {programs + "Studio\\.\\Studio.lnk", programs + "Studio\\"}, {}},
+      {"C:\\Users\\Player\\Start Menu\\Programs\\OtherApp", {programs + "OtherApp\\"}, {}},
+      // A sound group: the dotted lines are refused all the same.
+      {"Castellan",
+       {programs + "Castellan\\.\\..\\Startup\\Other.lnk", programs + "Castellan\\..\\OtherApp\\"},
+       {programs + "Castellan\\..\\OtherApp", programs + ".\\OtherApp"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.group);
+    fs::remove_all(root_ / "drive_c");
+    fs::remove(box_log_);
+    SetUp();
+    InstallGame();
+    const fs::path user = root_ / "drive_c/Users/Player";
+    WriteBytes(user / "Start Menu/Programs/OtherApp/OtherApp.lnk", "other");
+    WriteBytes(user / "Start Menu/Programs/Startup/Other.lnk", "other");
+    WriteBytes(user / "Start Menu/Programs/Studio/Studio.lnk", "other");
+    const auto before = Listing(user);
+    std::string log = ReadBytes(game_ / "install.log");
+    for (const std::string& line : c.log_lines) log += line + "\r\n";
+    WriteBytes(game_ / "install.log", log);
+    std::string deletes;
+    for (std::size_t n = 0; n < c.delete_list.size(); ++n)
+      deletes += "DEL_FILE_NAME_" + std::to_string(n) + "\t" + c.delete_list[n] + "\r\n";
+    WriteStrings(deletes, c.group);
+
+    EXPECT_EQ(Uninstall("1"), 0);
+    auto expected = before;
+    expected.erase("Desktop/Castellan.lnk");  // the game's own, by its sound shortcut text
+    if (std::string(c.group) == "Castellan") {
+      expected.erase("Start Menu/Programs/Castellan");
+      expected.erase("Start Menu/Programs/Castellan/Castellan.lnk");
+    }
+    EXPECT_EQ(Listing(user), expected);
+    EXPECT_EQ(Messages().back(), "\"Castellan could not be removed completely.\"");
+  }
 }
 
 }  // namespace

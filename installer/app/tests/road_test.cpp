@@ -72,6 +72,51 @@ class SampleGameRoad : public ::testing::Test {
     return child ? child->Wait() : -1;
   }
 
+  // The disc's installer through its pages into the default folder, with high quality, and no
+  // further runtime installation.
+  void InstallSampleGame() {
+    // Screen positions: the panel's origin is (237, 164).
+    WriteBytes(root_ / "events.txt",
+               "2 click 297 482\n"  // language: English
+               "4 click 297 482\n"  // install menu: Install
+               "6 click 443 510\n"  // licence: Accept
+               "8 click 376 513\n"  // options: Install into the default folder
+               "9 await quality\n"
+               "10 click 629 444\n"    // quality: high
+               "12 click 513 513\n");  // Continue
+    ScopedEnv no{"CASTELLAN_MSGBOX_ANSWER", "2"};
+    EXPECT_EQ(Run(disc_ / "Setup.exe", disc_,
+                  {"--frames", "100000", "--events", (root_ / "events.txt").string()}),
+              0);
+    ASSERT_TRUE(WaitUntilEnded(root_.path()));
+  }
+
+  // The disc's installer through its pages up to Install, and then a few frames more; what the
+  // programs wrote to standard error.
+  std::string StartInstallingSampleGame() {
+    WriteBytes(root_ / "events.txt",
+               "2 click 297 482\n4 click 297 482\n6 click 443 510\n8 click 376 513\n");
+    // The programs inherit the captured standard error.
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(Run(disc_ / "Setup.exe", disc_,
+                  {"--frames", "40", "--events", (root_ / "events.txt").string()}),
+              0);
+    EXPECT_TRUE(WaitUntilEnded(root_.path()));
+    return ::testing::internal::GetCapturedStderr();
+  }
+
+  // The English string table with `lines` after its own (a later line wins).
+  void OverrideEnglishStrings(const std::string& lines) {
+    const fs::path built = fs::path(SAMPLE_DISC) / "MediaEngl";
+    fs::remove_all(disc_ / "MediaEngl");
+    fs::create_directory(disc_ / "MediaEngl");
+    for (const auto& entry : fs::directory_iterator(built)) {
+      if (entry.path().filename() != "strings.txt")
+        fs::create_symlink(entry.path(), disc_ / "MediaEngl" / entry.path().filename());
+    }
+    WriteBytes(disc_ / "MediaEngl/strings.txt", ReadBytes(built / "strings.txt") + lines);
+  }
+
   TempDir root_;
   ScopedEnv root_env_{"CASTELLAN_ROOT", root_.path().string()};
   // Programs started without options (the play menu, the engine) end by themselves.
@@ -84,22 +129,7 @@ class SampleGameRoad : public ::testing::Test {
 };
 
 TEST_F(SampleGameRoad, InstallStartAndUninstall) {
-  // Screen positions: the panel's origin is (237, 164).
-  WriteBytes(root_ / "events.txt",
-             "2 click 297 482\n"  // language: English
-             "4 click 297 482\n"  // install menu: Install
-             "6 click 443 510\n"  // licence: Accept
-             "8 click 376 513\n"  // options: Install into the default folder
-             "9 await quality\n"
-             "10 click 629 444\n"    // quality: high
-             "12 click 513 513\n");  // Continue
-  {
-    ScopedEnv no{"CASTELLAN_MSGBOX_ANSWER", "2"};  // no further runtime installation
-    EXPECT_EQ(Run(disc_ / "Setup.exe", disc_,
-                  {"--frames", "100000", "--events", (root_ / "events.txt").string()}),
-              0);
-    ASSERT_TRUE(WaitUntilEnded(root_.path()));
-  }
+  InstallSampleGame();
 
   EXPECT_EQ(*platform::registry::ReadString(Hive::CurrentUser, kGameKey, "InstallDir"),
             "C:\\Program Files\\Castellan");
@@ -154,6 +184,68 @@ TEST_F(SampleGameRoad, InstallStartAndUninstall) {
   EXPECT_TRUE(ReadBytes(root_ / "msgbox.log")
                   .find("\"Castellan has been removed from your "
                         "computer.\"") != std::string::npos);
+}
+
+// Every shortcut the installation writes (the desktop's and the program group's: programs,
+// documents and web addresses) is a desktop entry the desktop-entry validator accepts.
+TEST_F(SampleGameRoad, EveryShortcutPassesTheDesktopValidator) {
+  if (!platform::testing::HaveDesktopValidator()) {
+    GTEST_SKIP() << "desktop-file-validate is not installed (package desktop-file-utils)";
+  }
+  InstallSampleGame();
+  int checked = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(user_)) {
+    if (entry.path().extension() != ".lnk") continue;
+    ++checked;
+    EXPECT_EQ(platform::testing::DesktopEntryProblems(entry.path()), "") << entry.path() << "\n"
+                                                                         << ReadBytes(entry.path());
+  }
+  EXPECT_EQ(checked, 8);  // the desktop's game, and the group's seven
+  // The readme opens in the desktop's opener, not as a program.
+  EXPECT_NE(ReadBytes(group_ / "Castellan Readme.lnk").find("Exec=xdg-open \""), std::string::npos);
+}
+
+// Names from the disc that would reach other programs stop the installation before it writes
+// anything: another program's group, its Startup entry and its desktop shortcut stay as they are.
+TEST_F(SampleGameRoad, HostileDiscNamesStopTheInstallBeforeAnythingIsWritten) {
+  const struct {
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"PATH_GAME_DIR", "."},
+      {"PATH_GAME_DIR", "Startup"},
+      {"PATH_GAME_DIR", "..\\x"},
+      {"TXT_GAME_ICON_DESCR", "..\\Start Menu\\Programs\\Startup\\OtherApp"},
+      {"TXT_UNINSTALL_ICON_DESCR", "..\\..\\Desktop\\OtherApp"},
+  };
+  for (const auto& [key, value] : cases) {
+    SCOPED_TRACE(value);
+    fs::remove_all(root_ / "drive_c");
+    WriteBytes(user_ / "Start Menu/Programs/OtherApp/OtherApp.lnk", "another program's");
+    WriteBytes(user_ / "Start Menu/Programs/Startup/OtherApp.lnk", "another program's");
+    WriteBytes(user_ / "Desktop/OtherApp.lnk", "another program's");
+    const auto before = Tree(root_ / "drive_c");
+    OverrideEnglishStrings(std::string(key) + "\t" + value + "\r\n");
+    const std::string errors = StartInstallingSampleGame();
+    EXPECT_NE(errors.find("cannot be used (" + std::string(key) + ": \"" + value + "\""),
+              std::string::npos)
+        << errors;
+    EXPECT_EQ(Tree(root_ / "drive_c"), before);
+  }
+}
+
+// A file of the user's where the installation folder would go: the folder cannot be made, and
+// the file stays as it was.
+TEST_F(SampleGameRoad, AFileWhereTheInstallFolderGoesSurvives) {
+  fs::create_directories(user_ / "Desktop");
+  fs::create_directories(user_ / "Start Menu/Programs");
+  WriteBytes(game_, "the user's own file");
+  const auto before = Tree(root_ / "drive_c");
+  StartInstallingSampleGame();
+  EXPECT_EQ(Tree(root_ / "drive_c"), before);
+  EXPECT_EQ(ReadBytes(game_), "the user's own file");
+  EXPECT_NE(ReadBytes(root_ / "msgbox.log").find("cannot be created"), std::string::npos)
+      << ReadBytes(root_ / "msgbox.log");
 }
 
 // The progress page's Cancel, answered yes, at each frame from Install on: afterwards the disc is

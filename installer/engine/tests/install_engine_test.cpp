@@ -498,8 +498,103 @@ TEST_F(InstallEngineTest, EveryShortRunLeavesTheDiscExactlyAsItWas) {
        {},
        {}},
   };
+  // Names from the disc that would reach other programs' folders: refused before anything is
+  // written, with the key and the name in the box.
+  const auto refused = [](const std::string& why) {
+    return std::vector<std::string>{
+        "The installation data names a folder or a shortcut that cannot be used (" + why +
+        "). Installation will not proceed"};
+  };
+  const auto group = [](const char* text) {
+    return std::pair<std::string, std::string>{"PATH_GAME_DIR\tStudio\\Castellan",
+                                               std::string("PATH_GAME_DIR\t") + text};
+  };
+  const ShortRun hostile[] = {
+      {"group of the program files",
+       kFolder,
+       nothing,
+       {group(".")},
+       "",
+       {},
+       refused("PATH_GAME_DIR: \".\" is not a folder name inside the start menu's programs")},
+      {"group in Startup",
+       kFolder,
+       nothing,
+       {group("Startup")},
+       "",
+       {},
+       refused("PATH_GAME_DIR: \"Startup\" names the Startup folder")},
+      {"group above the programs",
+       kFolder,
+       nothing,
+       {group("..\\x")},
+       "",
+       {},
+       refused("PATH_GAME_DIR: \"..\\x\" is not a folder name inside the start menu's programs")},
+      {"group with a dot part", kFolder, nothing, {group("Studio\\.\\Game")}, "", {}, {}},
+      {"group on a drive", kFolder, nothing, {group("C:\\Windows")}, "", {}, {}},
+      {"shortcut into Startup",
+       kFolder,
+       nothing,
+       {{"TXT_GAME_ICON_DESCR\tCastellan",
+         "TXT_GAME_ICON_DESCR\t..\\Start Menu\\Programs\\Startup\\OtherApp"}},
+       "",
+       {},
+       refused("TXT_GAME_ICON_DESCR: \"..\\Start Menu\\Programs\\Startup\\OtherApp\" is not a "
+               "shortcut name")},
+      {"empty shortcut name",
+       kFolder,
+       nothing,
+       {{"TXT_UNINSTALL_ICON_DESCR\tUninstall Castellan", "TXT_UNINSTALL_ICON_DESCR\t"}},
+       "",
+       {},
+       refused("TXT_UNINSTALL_ICON_DESCR: \"\" is not a shortcut name")},
+      {"shortcut target outside the game",
+       kFolder,
+       nothing,
+       {{"PATH_README\treadme.txt", "PATH_README\t..\\Other\\keep.txt"}},
+       "",
+       {},
+       refused("PATH_README: \"..\\Other\\keep.txt\" is not a name inside the game's folder")},
+      {"main executable over another program's file",
+       kFolder,
+       nothing,
+       {{"PATH_MAIN_EXECUTABLE\tCastellan.exe", "PATH_MAIN_EXECUTABLE\t..\\Other\\keep.txt"}},
+       "",
+       {},
+       refused("PATH_MAIN_EXECUTABLE: \"..\\Other\\keep.txt\" is not a name inside the game's "
+               "folder")},
+      {"install folder of the program files", "C:\\Games\\.", nothing, {}, "", {}, {}},
+      {"install folder above", "C:\\Games\\Castellan\\..", nothing, {}, "", {}, {}},
+      {"install folder on the drive itself", "C:\\", nothing, {}, "", {}, {}},
+      {"a file where the install folder goes",
+       kFolder,
+       [](const fs::path&, const fs::path& c) {
+         WriteBytes(c / "Games" / "Castellan", "the user's file");
+       },
+       {},
+       "",
+       {},
+       {}},
+      // Last: the link stays for the rest of this test.
+      {"group reached through a link",
+       kFolder,
+       [](const fs::path&, const fs::path& c) {
+         const fs::path programs = c / "Users/Player/Start Menu/Programs";
+         fs::create_directories(programs / "Startup");
+         fs::create_directory_symlink(programs / "Startup", programs / "Studio");
+       },
+       {},
+       "",
+       {},
+       refused("PATH_GAME_DIR: \"Studio\\Castellan\" is reached through a link")},
+  };
+  std::vector<const ShortRun*> all;
+  for (const ShortRun& run : runs) all.push_back(&run);
+  for (const ShortRun& run : hostile) all.push_back(&run);
   const bool have_fixtures = fs::exists(fixtures / "rar5-multivolume.part1.rar");
-  for (const ShortRun& run : runs) {
+  for (const ShortRun* each : all) {
+    const ShortRun& run = *each;
     SCOPED_TRACE(run.name);
     if (std::string(run.name).find("RAR5") != std::string::npos && !have_fixtures) continue;
     fs::remove(disc_ / "msgbox.log");
@@ -583,6 +678,36 @@ TEST_F(InstallEngineTest, AStaleInstallDirDoesNotTakeOverTheFinishing) {
   EXPECT_FALSE(fs::exists(root_ / "drive_c" / "Old"));
 }
 
+// The finishing steps check the names again (the additional installation's run finishes without
+// a run of its own): a refused group or shortcut text makes nothing, and the rest finishes.
+TEST_F(InstallEngineTest, FinishingMakesNothingForRefusedNames) {
+  Install();
+  ASSERT_EQ(toolkit::g_CurrentPage, &g_App.qualityPage);
+  const fs::path user = root_ / "drive_c" / "Users" / "Player";
+  WriteBytes(user / "Start Menu/Programs/Startup/OtherApp.lnk", "another program's");
+  // The user's own folders; the installer's bookkeeping in Temp is its own.
+  const auto shown = [&] { return std::pair(Tree(user / "Desktop"), Tree(user / "Start Menu")); };
+  const auto before = shown();
+  std::string strings = kStrings;
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"PATH_GAME_DIR\tStudio\\Castellan",
+                                            "PATH_GAME_DIR\tStartup"},
+        {"TXT_GAME_ICON_DESCR\tCastellan",
+         "TXT_GAME_ICON_DESCR\t..\\Start Menu\\Programs\\Startup\\OtherApp"}})
+    strings.replace(strings.find(from), from.size(), to);
+  WriteBytes(disc_ / "strings.txt", strings);
+  ASSERT_TRUE(strtable::g_StringTable.Load("D:\\strings.txt"));
+  Answers("2\n2\n");
+  ::testing::internal::CaptureStderr();
+  g_App.FinishInstall();
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(errors.find("no program group"), std::string::npos) << errors;
+  EXPECT_NE(errors.find("refusing the shortcut name"), std::string::npos) << errors;
+  EXPECT_EQ(shown(), before);
+  EXPECT_TRUE(fs::exists(game_ / "uninstall.exe"));
+  EXPECT_EQ(ReadBytes(game_ / "install.log").find("Users"), std::string::npos);
+}
+
 platform::display::Event CloseEvent() {
   platform::display::Event event;
   event.kind = platform::display::EventKind::Quit;
@@ -639,7 +764,8 @@ TEST_F(InstallEngineTest, ClosingTheWindowRollsBackBeforeTheProcessEnds) {
   EXPECT_EQ(toolkit::g_CurrentPage, &g_App.installMenuPage);
 }
 
-// A shortcut file as the desktop layer writes it.
+// A shortcut file as the desktop layer writes it: a program is run, a document opened with the
+// desktop's opener, and a web address is a link, which has no working folder.
 std::string ShortcutBytes(const std::string& name, const std::string& target) {
   const auto doubled = [](std::string text) {
     for (std::size_t at = text.find('\\'); at != std::string::npos; at = text.find('\\', at + 2)) {
@@ -647,14 +773,15 @@ std::string ShortcutBytes(const std::string& name, const std::string& target) {
     }
     return text;
   };
-  const std::string runs = target.starts_with("http://")
-                               ? "Link\nName=" + name + "\nURL=" + target
-                               : "Application\nName=" + name + "\nExec=\"" +
-                                     platform::paths::ToHostPath(target).string() + "\"";
-  return "[Desktop Entry]\nType=" + runs +
-         "\nPath=" + platform::paths::ToHostPath(kFolder).string() +
-         "\nX-Windows-Target=" + doubled(target) + "\nX-Windows-WorkingFolder=" + doubled(kFolder) +
-         "\n";
+  const std::string host = platform::paths::ToHostPath(target).string();
+  const std::string path = "\nPath=" + platform::paths::ToHostPath(kFolder).string();
+  const std::string runs =
+      target.starts_with("http://") ? "Link\nName=" + name + "\nURL=" + target
+      : target.ends_with(".exe")
+          ? "Application\nName=" + name + "\nExec=\"" + host + "\"" + path
+          : "Application\nName=" + name + "\nExec=xdg-open \"" + host + "\"" + path;
+  return "[Desktop Entry]\nType=" + runs + "\nX-Windows-Target=" + doubled(target) +
+         "\nX-Windows-WorkingFolder=" + doubled(kFolder) + "\n";
 }
 
 TEST_F(InstallEngineTest, FinishingLeavesLogSlotsRegistryAndShortcuts) {
@@ -740,6 +867,12 @@ TEST_F(InstallEngineTest, FinishingLeavesLogSlotsRegistryAndShortcuts) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_TRUE(fs::exists(disc_ / "relaunched"));
+  // The page keeps its boxes for the next test: unchecked again.
+  toolkit::g_MouseX = 250;
+  toolkit::g_MouseY = 280;
+  g_App.qualityPage.Mouse(toolkit::mouse::kLeftDown);
+  g_App.qualityPage.Mouse(toolkit::mouse::kLeftUp);
+  EXPECT_FALSE(g_App.qualityPage.ChosenPack());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "platform/codepage.h"
 #include "platform/testing.h"
 
 namespace installer {
@@ -36,6 +37,8 @@ TEST_F(RemovalTest, ScopeRules) {
       {"C:\\Games", false},
       {"C:\\Games\\Demo2\\x", false},
       {"C:\\Games\\Demo\\..\\Other\\x", false},
+      {"C:\\Games\\Demo\\.\\x", false},
+      {"C:\\Users\\Player\\Start Menu\\Programs\\Studio\\Castellan\\.\\x.lnk", false},
       {"C:\\Windows\\system.ini", false},
       {"D:\\Games\\Demo\\x", false},
       // Only the game's own shortcut on the desktop, and its own program group.
@@ -97,6 +100,14 @@ TEST_F(RemovalTest, HostileNamesReachNothingButTheirOwn) {
       {"C:\\Games\\Demo", {"\\Users", {}}, "C:\\Users\\Player\\Start Menu\\Programs\\Users"},
       {"C:\\Games\\Demo", {"C:\\Windows", {}}, "C:\\Windows"},
       {"C:\\Games\\Demo", {"", {}}, "C:\\Users\\Player\\Start Menu\\Programs"},
+      {"C:\\Games\\Demo",
+       {".", {}},
+       "C:\\Users\\Player\\Start Menu\\Programs\\OtherApp\\OtherApp.lnk"},
+      {"C:\\Games\\Demo",
+       {"Studio\\.", {}},
+       "C:\\Users\\Player\\Start Menu\\Programs\\Studio\\OtherApp.lnk"},
+      {"C:\\Games\\Demo", {"", {"."}}, "C:\\Users\\Player\\Desktop\\..lnk"},
+      {"C:\\Games\\.", {"", {}}, "C:\\Games\\Other\\a.txt"},
       {"C:\\Games\\Demo", {"", {"..\\OtherApp"}}, "C:\\Users\\Player\\OtherApp.lnk"},
       {"C:\\Games\\Demo", {"", {"Sub\\x"}}, "C:\\Users\\Player\\Desktop\\Sub\\x.lnk"},
       {"C:\\Games\\Demo", {"", {""}}, "C:\\Users\\Player\\Desktop\\.lnk"},
@@ -121,8 +132,9 @@ TEST(RemovalScope, TheRollbacksScopeMakesNoFolder) {
   EXPECT_FALSE(fs::exists(root / "drive_c/Users"));
 }
 
-// A program group that is a link, or lies behind one, leads nowhere else.
-TEST_F(RemovalTest, AGroupThatIsALinkIsRemovedAsALinkOnly) {
+// A program group that is a link, or lies behind one, leads nowhere else; the installer makes
+// folders, never links, so a link in the group's place is someone else's and stays.
+TEST_F(RemovalTest, AGroupThatIsALinkLeadsNowhere) {
   WriteBytes(C("Users/Player/Start Menu/Programs/Startup/OtherApp.lnk"), "keep");
   ASSERT_TRUE(scope_.Allows("C:\\Games\\Demo"));  // the user's folders exist now
   fs::create_directories(C("Users/Player/Start Menu/Programs/Studio"));
@@ -133,8 +145,42 @@ TEST_F(RemovalTest, AGroupThatIsALinkIsRemovedAsALinkOnly) {
   RemovalReport report = RemoveListedPaths(scope_, {group + "\\", group + "\\OtherApp.lnk"});
   EXPECT_EQ(report.refused, std::vector<std::string>{group + "\\OtherApp.lnk"});
   EXPECT_TRUE(fs::exists(C("Users/Player/Start Menu/Programs/Startup/OtherApp.lnk")));
-  EXPECT_FALSE(
-      fs::exists(fs::symlink_status(C("Users/Player/Start Menu/Programs/Studio/Castellan"))));
+  EXPECT_TRUE(
+      fs::is_symlink(fs::symlink_status(C("Users/Player/Start Menu/Programs/Studio/Castellan"))));
+}
+
+// Entries that end in a separator name folders: a file or link found in such a place (the user's
+// own, where the installer meant to make a folder) stays, and is not reported as left over.
+TEST_F(RemovalTest, AFolderEntryNeverRemovesAFileInItsPlace) {
+  WriteBytes(C("Games/Demo/Data"), "the user's file");
+  WriteBytes(C("Outside/keep.txt"), "keep");
+  fs::create_directory_symlink(C("Outside"), C("Games/Demo/Maps"));
+  RemovalReport report = RemoveListedPaths(scope_, {"C:\\Games\\Demo\\Data\\", "Maps\\"});
+  EXPECT_TRUE(report.remaining.empty());
+  EXPECT_EQ(platform::testing::ReadBytes(C("Games/Demo/Data")), "the user's file");
+  EXPECT_TRUE(fs::is_symlink(fs::symlink_status(C("Games/Demo/Maps"))));
+  EXPECT_FALSE(DeleteFileOrTree(scope_, "C:\\Games\\Demo\\Data\\"));
+  EXPECT_TRUE(fs::exists(C("Games/Demo/Data")));
+  // The rollback's own case: a file where the install folder was to be made.
+  WriteBytes(C("Program Files/Castellan"), "the user's file");
+  RemovalScope rollback("C:\\Program Files\\Castellan");
+  report = RemoveListedPaths(rollback, {"C:\\Program Files\\Castellan\\"});
+  EXPECT_TRUE(report.refused.empty());
+  EXPECT_EQ(platform::testing::ReadBytes(C("Program Files/Castellan")), "the user's file");
+}
+
+// The folders the installer made above a non-ASCII install folder are found by the names rule,
+// like every other path of the list.
+TEST_F(RemovalTest, FoldersAboveANonAsciiInstallFolderGo) {
+  ASSERT_TRUE(platform::codepage::SetAnsi(1251).ok());
+  const std::string games = platform::codepage::Ansi().FromUtf8("C:\\Игры");
+  const std::string folder = games + platform::codepage::Ansi().FromUtf8("\\Кастеллан");
+  WriteBytes(C("Игры/Кастеллан/game.exe"), "g");
+  RemovalReport report =
+      RemoveListedPaths(RemovalScope(folder), {games + "\\", folder + "\\", "game.exe"});
+  (void)platform::codepage::SetAnsi(platform::codepage::kDefaultAnsi);
+  EXPECT_TRUE(report.refused.empty());
+  EXPECT_FALSE(fs::exists(C("Игры")));
 }
 
 TEST_F(RemovalTest, AbsoluteOrRelativeRule) {

@@ -148,6 +148,19 @@ TEST_P(CreateShortcutTest, WritesTheLinkAndAlwaysLogsItsPath) {
   ASSERT_EQ(logged.size(), 2u);
   EXPECT_EQ(logged[1], u"C:\\Missing\\Gone.lnk");
   EXPECT_EQ(errors.rfind("Error: ", 0) == 0, c.logs_error_on_failure) << errors;
+
+  // A name that is not one plain file name writes nothing anywhere and records nothing.
+  for (const char16_t* name :
+       {u"..\\Start Menu\\Programs\\Startup\\OtherApp", u"Sub/x", u"", u".", u"..", u"C:x"}) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(CreateShortcut(u"C:\\x.exe", name, u"", desktop, log), kComFailed);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find("refusing the shortcut name"),
+              std::string::npos);
+  }
+  EXPECT_EQ(logged.size(), 2u);
+  EXPECT_FALSE(fs::exists(HostPathOfAnsi("C:\\Users\\Player\\Start Menu")));
+  EXPECT_EQ(
+      std::distance(fs::directory_iterator(HostPathOfWide(desktop)), fs::directory_iterator()), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(

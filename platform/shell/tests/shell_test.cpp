@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <utility>
+#include <vector>
+
 #include "platform/paths.h"
 #include "platform/testing.h"
 
@@ -155,6 +159,77 @@ TEST(Shell, ReservedCharactersRoundTripInEveryField) {
   EXPECT_EQ(ReadBytes(file).find("X-Windows-WindowStyle"), std::string::npos);
   EXPECT_EQ(ReadBytes(file).find("Icon"), std::string::npos);
   EXPECT_EQ(ReadShortcut(file)->window_style, std::nullopt);
+}
+
+// The shortcuts of each kind the system writes: a program with arguments, an icon and every
+// reserved character; programs by name and by mode; documents; web addresses with what a link
+// cannot hold.
+std::vector<std::pair<std::string, Shortcut>> EveryKindOfShortcut(const fs::path& root) {
+  WriteBytes(root / "drive_c/Games/Castellan/Manual.pdf", "%PDF");
+  WriteBytes(root / "drive_c/Games/Castellan/launcher", "#!/bin/sh\n");
+  fs::permissions(root / "drive_c/Games/Castellan/launcher", fs::perms::owner_all);
+  Shortcut program{"C:\\Program Files\\100% Games\\schedule.exe", " 100%Fun \"Gold\" $HOME `x`\t ",
+                   "C:\\Program Files\\100% Games", "/6/1/2027 9:00 AM /game=\"$x\" %d \\"};
+  program.window_style = 1;
+  program.show_command = 0;
+  program.icon_index = 0;
+  Shortcut web{"https://castellan.example/?a=%20", "Castellan on the Web", "C:\\Games\\Castellan"};
+  web.icon_index = 0;
+  return {
+      {"program", program},
+      {"program by name", {"C:\\Games\\Castellan\\register.EXE", "Register", "C:\\Games"}},
+      {"program by mode", {"C:\\Games\\Castellan\\launcher", "Castellan", "C:\\Games\\Castellan"}},
+      {"document",
+       {"C:\\Games\\Castellan\\Manual.pdf", "Castellan Manual", "C:\\Games\\Castellan"}},
+      {"document with blanks and quotes",
+       {"C:\\Games\\Castellan\\Read \"me\" $now.txt", "Castellan Readme", ""}},
+      {"web address", web},
+  };
+}
+
+TEST(Shell, DocumentsOpenWithTheOpenerAndLinksHoldOnlyLinkKeys) {
+  TempDir root;
+  ScopedEnv env("CASTELLAN_ROOT", root.path().string());
+  const std::string game = (root / "drive_c/Games/Castellan").string();
+  const std::map<std::string, std::vector<std::string>> exec = {
+      {"program by name", {game + "/register.EXE"}},
+      {"program by mode", {game + "/launcher"}},
+      {"document", {"xdg-open", game + "/Manual.pdf"}},
+      {"document with blanks and quotes", {"xdg-open", game + "/Read \"me\" $now.txt"}},
+  };
+  for (const auto& [name, shortcut] : EveryKindOfShortcut(root.path())) {
+    SCOPED_TRACE(name);
+    const fs::path file = root / (name + ".lnk");
+    ASSERT_TRUE(WriteShortcut(file, shortcut).ok());
+    const std::string entry = ReadBytes(file);
+    if (auto expected = exec.find(name); expected != exec.end()) {
+      EXPECT_EQ(LauncherArguments(Key(entry, "Exec")), expected->second) << entry;
+    }
+    if (name == "web address") {
+      EXPECT_EQ(Key(entry, "Type"), "Link");
+      EXPECT_EQ(Key(entry, "Path"), "<missing>") << entry;
+      EXPECT_EQ(Key(entry, "Icon"), "<missing>") << entry;
+    }
+    // Whatever the kind, the shortcut reads back as written.
+    auto read = ReadShortcut(file);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read->target, shortcut.target);
+    EXPECT_EQ(read->working_folder, shortcut.working_folder);
+    EXPECT_EQ(read->arguments, shortcut.arguments);
+  }
+}
+
+TEST(Shell, EveryKindOfShortcutPassesTheDesktopValidator) {
+  TempDir root;
+  ScopedEnv env("CASTELLAN_ROOT", root.path().string());
+  if (!platform::testing::HaveDesktopValidator()) {
+    GTEST_SKIP() << "desktop-file-validate is not installed (package desktop-file-utils)";
+  }
+  for (const auto& [name, shortcut] : EveryKindOfShortcut(root.path())) {
+    const fs::path file = root / (name + ".lnk");
+    ASSERT_TRUE(WriteShortcut(file, shortcut).ok());
+    EXPECT_EQ(platform::testing::DesktopEntryProblems(file), "") << name << "\n" << ReadBytes(file);
+  }
 }
 
 TEST(Shell, OpensOnlyDocumentsAndWebAddresses) {
