@@ -1,8 +1,9 @@
 #include "platform/paths.h"
 
 #include <dirent.h>
-#include <strings.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <system_error>
 #include <vector>
@@ -14,6 +15,10 @@ namespace {
 
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
+}
+
+char FoldCase(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // Splits on "\" and "/", dropping empty pieces and "." pieces.
@@ -30,39 +35,71 @@ std::vector<std::string> Components(std::string_view path) {
   return parts;
 }
 
-// Finds `name` in `folder`, exactly first, else ignoring case; nullopt when neither exists.
-std::optional<std::string> FindComponent(const fs::path& folder, const std::string& name) {
-  std::error_code ec;
-  if (fs::symlink_status(folder / name, ec).type() != fs::file_type::not_found && !ec) return name;
-  // The folder's own listing, compared in place: a miss in a folder of hundreds of files makes no
-  // path per entry.
+// ASCII letters alike whatever their case: the one comparison every case-blind match here uses,
+// so that it never depends on the process's locale.
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
+struct Component {
+  std::string name;  // as it is on disk, or as written when it is missing
+  bool link = false;  // an existing symbolic link
+};
+
+// Finds `name` in `folder`: the exact name first, with one lstat, and only when that is missing a
+// listing of the folder compared in place (a miss in a folder of hundreds of files makes no path
+// per entry). nullopt when neither exists.
+std::optional<Component> FindComponent(const fs::path& folder, const std::string& name) {
+  struct stat info {};
+  if (::lstat((folder / name).c_str(), &info) == 0) return Component{name, S_ISLNK(info.st_mode)};
   DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
   if (!listing) return std::nullopt;
-  std::optional<std::string> found;
+  std::optional<Component> found;
   while (const dirent* entry = readdir(listing)) {
-    if (strcasecmp(entry->d_name, name.c_str()) == 0) {
-      found = entry->d_name;
-      break;
+    if (!SameIgnoringCase(entry->d_name, name)) continue;
+    found = Component{entry->d_name, entry->d_type == DT_LNK};
+    if (entry->d_type == DT_UNKNOWN) {  // file systems that do not say what an entry is
+      found->link =
+          ::lstat((folder / entry->d_name).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
     }
+    break;
   }
   closedir(listing);
   return found;
 }
 
-// Appends components to `base`, each matched without regard to case while the folders exist.
-fs::path AppendMatched(fs::path base, const std::vector<std::string>& parts) {
+// The components appended to `base`, each matched without regard to case while the folders
+// exist; the first missing one and all after it as written.
+std::vector<Component> MatchComponents(fs::path base, const std::vector<std::string>& parts) {
+  std::vector<Component> matched;
+  matched.reserve(parts.size());
   bool matching = true;
   for (const std::string& part : parts) {
     if (matching && part != "..") {
       if (auto found = FindComponent(base, part)) {
-        base /= *found;
+        base /= found->name;
+        matched.push_back(std::move(*found));
         continue;
       }
       matching = false;
     }
     base /= part;
+    matched.push_back({part});
   }
+  return matched;
+}
+
+fs::path Appended(fs::path base, const std::vector<Component>& parts) {
+  for (const Component& part : parts) base /= part.name;
   return base;
+}
+
+fs::path AppendMatched(const fs::path& base, const std::vector<std::string>& parts) {
+  return Appended(base, MatchComponents(base, parts));
 }
 
 bool IsWithin(const fs::path& folder, const fs::path& candidate) {
@@ -149,33 +186,59 @@ bool IsContainedName(std::string_view name) {
 
 namespace {
 
+// The folder's own real path, every link in it followed: realpath for a folder that is there,
+// weakly_canonical (slower) for one that is not made yet.
+std::optional<fs::path> RealFolder(const fs::path& folder) {
+  if (char* real = ::realpath(folder.c_str(), nullptr)) {
+    fs::path result(real);
+    std::free(real);
+    return result;
+  }
+  std::error_code ec;
+  fs::path real = fs::weakly_canonical(folder, ec);
+  if (ec) return std::nullopt;
+  return real;
+}
+
 struct Resolved {
   fs::path as_named;  // the folder with the name's parts appended, matched without case
-  fs::path real;      // the same with every link among its existing parts followed
+  fs::path real;      // the same with every link among its existing parts followed, when asked
 };
 
-std::optional<Resolved> Resolve(const fs::path& folder, std::string_view name) {
+// The name matched under the folder; nullopt when it breaks the containment rule or a link among
+// its parts leads out of the folder.
+std::optional<Resolved> Resolve(const fs::path& folder, std::string_view name, bool want_real) {
   if (folder.empty() || folder.is_relative() || !IsContainedName(name)) return std::nullopt;
-  fs::path result = AppendMatched(folder, Components(name));
-  std::error_code ec;
-  fs::path real_folder = fs::weakly_canonical(folder, ec);
-  if (ec) return std::nullopt;
+  const std::vector<Component> matched = MatchComponents(folder, Components(name));
+  Resolved resolved{Appended(folder, matched), {}};
+  // Parts that are no links, none of them "..", stay inside the folder as they are written: only
+  // a name that meets a link needs the real paths compared.
+  const bool linked = std::any_of(matched.begin(), matched.end(),
+                                  [](const Component& part) { return part.link; });
+  if (!linked && !want_real) return resolved;
+  auto real_folder = RealFolder(folder);
+  if (!real_folder) return std::nullopt;
+  if (!linked) {
+    resolved.real = Appended(*real_folder, matched);
+    return resolved;
+  }
   // weakly_canonical follows every link among the existing components of the result.
-  fs::path real_result = fs::weakly_canonical(result, ec);
-  if (ec || !IsWithin(real_folder, real_result)) return std::nullopt;
-  return Resolved{std::move(result), std::move(real_result)};
+  std::error_code ec;
+  resolved.real = fs::weakly_canonical(resolved.as_named, ec);
+  if (ec || !IsWithin(*real_folder, resolved.real)) return std::nullopt;
+  return resolved;
 }
 
 }  // namespace
 
 std::optional<fs::path> ResolveInside(const fs::path& folder, std::string_view name) {
-  auto resolved = Resolve(folder, name);
+  auto resolved = Resolve(folder, name, false);
   if (!resolved) return std::nullopt;
   return std::move(resolved->as_named);
 }
 
 std::optional<fs::path> RealPathInside(const fs::path& folder, std::string_view name) {
-  auto resolved = Resolve(folder, name);
+  auto resolved = Resolve(folder, name, true);
   if (!resolved) return std::nullopt;
   return std::move(resolved->real);
 }
