@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 #include <vector>
@@ -35,8 +36,14 @@ std::vector<std::string> Components(std::string_view path) {
   return parts;
 }
 
-// ASCII letters alike whatever their case: the one comparison every case-blind match here uses,
-// so that it never depends on the process's locale.
+// ASCII letters in lower case: the one case-blind comparison here, so that matching a part and
+// FolderNames agree, and neither depends on the process's locale.
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = FoldCase(c);
+  return folded;
+}
+
 bool SameIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {
@@ -46,16 +53,24 @@ bool SameIgnoringCase(std::string_view a, std::string_view b) {
 }
 
 struct Component {
-  std::string name;  // as it is on disk, or as written when it is missing
+  std::string name;   // as it is on disk, or as written when it is missing
   bool link = false;  // an existing symbolic link
 };
+
+// `folder` + "/" + `name`, as fs::path's "/" joins them, without taking the folder apart again.
+void Join(std::string& folder, std::string_view name) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  folder += name;
+}
 
 // Finds `name` in `folder`: the exact name first, with one lstat, and only when that is missing a
 // listing of the folder compared in place (a miss in a folder of hundreds of files makes no path
 // per entry). nullopt when neither exists.
-std::optional<Component> FindComponent(const fs::path& folder, const std::string& name) {
+std::optional<Component> FindComponent(const std::string& folder, const std::string& name) {
   struct stat info {};
-  if (::lstat((folder / name).c_str(), &info) == 0) return Component{name, S_ISLNK(info.st_mode)};
+  std::string path = folder;
+  Join(path, name);
+  if (::lstat(path.c_str(), &info) == 0) return Component{name, S_ISLNK(info.st_mode)};
   DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
   if (!listing) return std::nullopt;
   std::optional<Component> found;
@@ -63,8 +78,9 @@ std::optional<Component> FindComponent(const fs::path& folder, const std::string
     if (!SameIgnoringCase(entry->d_name, name)) continue;
     found = Component{entry->d_name, entry->d_type == DT_LNK};
     if (entry->d_type == DT_UNKNOWN) {  // file systems that do not say what an entry is
-      found->link =
-          ::lstat((folder / entry->d_name).c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+      path = folder;
+      Join(path, entry->d_name);
+      found->link = ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
     }
     break;
   }
@@ -74,28 +90,30 @@ std::optional<Component> FindComponent(const fs::path& folder, const std::string
 
 // The components appended to `base`, each matched without regard to case while the folders
 // exist; the first missing one and all after it as written.
-std::vector<Component> MatchComponents(fs::path base, const std::vector<std::string>& parts) {
+std::vector<Component> MatchComponents(const fs::path& base,
+                                       const std::vector<std::string>& parts) {
   std::vector<Component> matched;
   matched.reserve(parts.size());
+  std::string folder = base.native();
   bool matching = true;
   for (const std::string& part : parts) {
     if (matching && part != "..") {
-      if (auto found = FindComponent(base, part)) {
-        base /= found->name;
+      if (auto found = FindComponent(folder, part)) {
+        Join(folder, found->name);
         matched.push_back(std::move(*found));
         continue;
       }
       matching = false;
     }
-    base /= part;
     matched.push_back({part});
   }
   return matched;
 }
 
-fs::path Appended(fs::path base, const std::vector<Component>& parts) {
-  for (const Component& part : parts) base /= part.name;
-  return base;
+fs::path Appended(const fs::path& base, const std::vector<Component>& parts) {
+  std::string path = base.native();
+  for (const Component& part : parts) Join(path, part.name);
+  return path;
 }
 
 fs::path AppendMatched(const fs::path& base, const std::vector<std::string>& parts) {
@@ -213,8 +231,8 @@ std::optional<Resolved> Resolve(const fs::path& folder, std::string_view name, b
   Resolved resolved{Appended(folder, matched), {}};
   // Parts that are no links, none of them "..", stay inside the folder as they are written: only
   // a name that meets a link needs the real paths compared.
-  const bool linked = std::any_of(matched.begin(), matched.end(),
-                                  [](const Component& part) { return part.link; });
+  const bool linked =
+      std::any_of(matched.begin(), matched.end(), [](const Component& part) { return part.link; });
   if (!linked && !want_real) return resolved;
   auto real_folder = RealFolder(folder);
   if (!real_folder) return std::nullopt;
@@ -241,6 +259,26 @@ std::optional<fs::path> RealPathInside(const fs::path& folder, std::string_view 
   auto resolved = Resolve(folder, name, true);
   if (!resolved) return std::nullopt;
   return std::move(resolved->real);
+}
+
+FolderNames::FolderNames(const fs::path& folder) {
+  DIR* listing = opendir(folder.c_str());
+  if (!listing) return;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(listing);
+    if (!entry) break;
+    folded_.insert(Folded(entry->d_name));
+  }
+  // A listing cut short by an error holds no proof that a name is missing.
+  listed_ = errno == 0;
+  closedir(listing);
+}
+
+bool FolderNames::MayHold(std::string_view name) const {
+  // A name that breaks the containment rule is the lookup's to refuse (and its caller's to log).
+  if (!listed_ || !IsContainedName(name)) return true;
+  return folded_.count(Folded(Components(name).front())) != 0;
 }
 
 std::string JoinWindows(std::string_view left, std::string_view right) {

@@ -41,6 +41,10 @@ std::optional<std::filesystem::path> CachePath(std::string_view name) {
   return PathInside(kCacheFolder, name);
 }
 
+std::optional<std::filesystem::path> CacheFolder() {
+  return PathInside("", kCacheFolder);
+}
+
 std::optional<std::filesystem::path> PageFilePath(const char* name) {
   const std::size_t prefix = sizeof kInternetFolder - 1;
   bool inside = std::strlen(name) > prefix && (name[prefix] == '\\' || name[prefix] == '/');

@@ -23,6 +23,9 @@ std::optional<std::filesystem::path> PathInside(std::string_view folder, std::st
 // The Linux path of "Internet\Cash\<name>"; nullopt when the name breaks the cache-name rule.
 std::optional<std::filesystem::path> CachePath(std::string_view name);
 
+// The Linux path of the cache folder "Internet\Cash" itself.
+std::optional<std::filesystem::path> CacheFolder();
+
 // The Linux path of a page file named from the current folder ("Internet\Cash\x.zep",
 // "Internet/Cash/tempzep_1F.zep"); nullopt unless it lies inside "Internet".
 std::optional<std::filesystem::path> PageFilePath(const char* name);

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "sxpbrowser/commands/cache_names.h"
+#include "sxpbrowser/commands/lw_commands.h"
 #include "sxpbrowser/pages/page_disk.h"
 
 namespace sxpbrowser {
@@ -27,6 +28,13 @@ std::optional<std::string> ReadCacheFile(std::string_view name) {
   auto bytes = platform::files::ReadRegularFile(*path, std::numeric_limits<std::uint64_t>::max());
   if (!bytes) return std::nullopt;
   return std::move(*bytes);
+}
+
+std::optional<std::string> CacheSnapshot::Read(std::string_view name) {
+  if (!names_) names_.emplace(CacheFolder().value_or(std::filesystem::path()));
+  // A name the cache-name rule refuses goes on to be refused, and logged, by ReadCacheFile.
+  if (IsRelativeCacheName(std::string(name).c_str()) && !names_->MayHold(name)) return std::nullopt;
+  return ReadCacheFile(name);
 }
 
 bool WriteCacheFile(std::string_view name, std::string_view bytes) {
