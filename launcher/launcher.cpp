@@ -1,6 +1,7 @@
-// launcher: starts the game's engine from the game's data folder, unless the engine's window is
-// already open, so a shortcut never starts a second engine. It has no window, reads no
-// arguments, reports nothing and always ends with exit code 0.
+// launcher: starts the game's engine unless the engine's window is already open, so a shortcut
+// never starts a second engine. The engine runs in the game folder, the folder that holds it,
+// wherever the launcher was started from. It has no window, reads no arguments, reports nothing
+// and always ends with exit code 0.
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
@@ -17,7 +18,7 @@ namespace fs = std::filesystem;
 
 constexpr char kEngineClass[] = "Olm_KERNEL";
 constexpr char kEngineTitle[] = "Tarnwell engine";
-constexpr char kDataFolder[] = "Data\\";  // relative to the folder current at start
+constexpr char kDataFolder[] = "Data\\";  // where the engine is looked for after the own folder
 constexpr char kEngineProgram[] = "engine.exe";
 
 // The engine by its bare name, found the way the system's program search found it: the
@@ -41,9 +42,11 @@ void Run() {
   auto engine = FindEngine();
   if (!engine) return;
   // The engine outlives the launcher: it gets a session of its own and is not waited for. A
-  // start that fails is not reported.
+  // start that fails is not reported. Its files are the game's, never those of whatever folder
+  // the launcher was started from.
   platform::process::StartOptions options;
   options.new_session = true;
+  options.working_folder = engine->parent_path();
   static_cast<void>(platform::process::Start(*engine, {}, options));
 }
 

@@ -20,15 +20,6 @@ constexpr char kTooLong[] = "too long...";
 constexpr char kSecretCommand[] = "LW_key";         // its arguments are access keys
 constexpr char kVariableCommand[] = "LW_gvar";      // name, value pairs
 constexpr char kAccountName[] = "%GV_VE_FTP_NAME";  // "login:password@host/folder"
-constexpr char kMask[] = "***";
-
-// "login:password@host" -> "login:***@host"; a value without both marks is masked whole.
-std::string MaskedAccount(std::string_view value) {
-  const std::size_t colon = value.find(':');
-  const std::size_t at = value.find('@', colon == std::string_view::npos ? 0 : colon);
-  if (colon == std::string_view::npos || at == std::string_view::npos) return kMask;
-  return std::string(value.substr(0, colon + 1)) + kMask + std::string(value.substr(at));
-}
 
 // A copy of `list` with every secret masked: LW_key arguments, the password part of an
 // FTP-name value set by LW_gvar, and each known secret wherever it appears.
@@ -43,9 +34,9 @@ void CopyMasked(const CommandList& list, const std::vector<std::string>& secrets
     for (int a = 0; a < command.argc; ++a) {
       std::string argument(command.args[a], static_cast<std::size_t>(command.arglens[a]));
       if (key) {
-        argument = kMask;
+        argument = kSecretMask;
       } else if (variables && a % 2 == 1 && std::strcmp(command.args[a - 1], kAccountName) == 0) {
-        argument = MaskedAccount(argument);
+        argument = MaskAccountPassword(argument);
       }
       MaskSecrets(argument, secrets);
       masked.AddArgument(argument.data(), static_cast<int>(argument.size()));
@@ -66,31 +57,6 @@ std::string TimeField() {
 }
 
 }  // namespace
-
-bool HoldsSecret(std::string_view text, const std::vector<std::string>& secrets) {
-  for (const std::string& secret : secrets) {
-    if (secret.empty()) continue;
-    if (secret.size() < kMinSecretSearch ? text == secret
-                                         : text.find(secret) != std::string_view::npos) {
-      return true;
-    }
-  }
-  return false;
-}
-
-void MaskSecrets(std::string& text, const std::vector<std::string>& secrets) {
-  for (const std::string& secret : secrets) {
-    if (secret.empty()) continue;
-    if (secret.size() < kMinSecretSearch) {
-      if (text == secret) text = kMask;
-      continue;
-    }
-    for (std::size_t at = text.find(secret); at != std::string::npos;
-         at = text.find(secret, at + sizeof kMask - 1)) {
-      text.replace(at, secret.size(), kMask);
-    }
-  }
-}
 
 std::vector<std::string> DebugLog::Secrets() const {
   // The source may itself read files whose failures are logged: those lines mask nothing more.

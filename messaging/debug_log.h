@@ -8,8 +8,9 @@
 //
 // Secrets never reach the file: the arguments of an "LW_key" command (a new access key) and the
 // password part of an FTP-name variable ("%GV_VE_FTP_NAME login:password@host/folder") are
-// written as "***", every secret value that the secret source knows is replaced by "***"
-// wherever it appears in a line, and s.log is created readable and writable by its owner only.
+// written as "***", every secret value that the secret source knows, and every run of
+// kSecretRun or more of its characters, is replaced by "***" wherever it appears in a line, and
+// s.log is created readable and writable by its owner only.
 //
 // Each line opens "s.log" in the current folder, appends and closes it; when the file cannot be
 // opened the line is lost silently, as a debug log should. Single-threaded like its callers;
@@ -22,22 +23,14 @@
 #include <vector>
 
 #include "messaging/command_list.h"
+#include "messaging/secret_text.h"
 
 namespace messaging {
 
 inline constexpr int kLogLineSize = 16384;  // bytes of one line, its NUL included
 inline constexpr int kLogTimeColumns = 18;  // the time field is padded to this width
-// A secret this short could stand for a piece of any text: it is masked only where it is a whole
-// argument, never searched for inside other text.
-inline constexpr std::size_t kMinSecretSearch = 4;
-
 // The secret values of the moment (passwords, keys), asked for at each logged line.
 using SecretSource = std::vector<std::string> (*)();
-
-// True when `text` holds one of `secrets` (a short one only as the whole text).
-bool HoldsSecret(std::string_view text, const std::vector<std::string>& secrets);
-// Replaces each of `secrets` in `text` with "***" (a short one only when it is the whole text).
-void MaskSecrets(std::string& text, const std::vector<std::string>& secrets);
 
 class DebugLog {
  public:

@@ -10,6 +10,7 @@
 // Thread-safe.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,9 @@ inline constexpr std::string_view kProtectedHeader{
     "\xFF"
     "CSTPRT1",
     8};
+
+// The user's key file: it must never be read for anyone else.
+std::filesystem::path KeyFile();
 
 // True when `data` starts with the sealed form's header, which tells it from plain data.
 bool IsProtected(std::string_view data);

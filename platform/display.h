@@ -5,7 +5,9 @@
 //   sdl2      a real window (the default when DISPLAY or WAYLAND_DISPLAY is set)
 //   headless  no window at all; presenting only keeps the frame (tests, CI, the demo)
 // Events arrive through one queue per window: the backend's own input and injected events
-// (tests and `--events` scripts) are read alike with `PollEvent`.
+// (tests and `--events` scripts) are read alike with `PollEvent`. A SIGTERM (the session ends,
+// or someone asks the program to stop) reaches every open window, and every window opened
+// after it, as one Quit each; a second SIGTERM ends the process at once.
 //
 // Scripted runs: `TakeRunOptions` takes the common options of every program with a window
 // (--frames N, --screenshot FILE, --screenshots DIR, --events FILE) out of a command line, and
@@ -121,14 +123,18 @@ Result<Framebuffer> LoadPng(const fs::path& path);
 // ---------------------------------------------------------------------------------------------
 
 enum class EventKind {
-  MouseMove,  // x, y
-  MouseDown,  // x, y, button
-  MouseUp,    // x, y, button
-  Wheel,      // x, y, wheel (positive: away from the user)
-  KeyDown,    // key
-  KeyUp,      // key
-  Text,       // text (UTF-8): what a key press typed
-  Quit,       // the user closed the window
+  MouseMove,    // x, y
+  MouseDown,    // x, y, button
+  MouseUp,      // x, y, button
+  Wheel,        // x, y, wheel (positive: away from the user)
+  KeyDown,      // key
+  KeyUp,        // key
+  Text,         // text (UTF-8): what a key press typed
+  Quit,         // the user closed the window, or the session ends (SIGTERM): the program ends
+  Minimized,    // the window went to the task bar: nothing of it is seen
+  Restored,     // the window is shown again after Minimized
+  FocusGained,  // the window became the active one (keyboard input goes to it)
+  FocusLost,    // another window became the active one
 };
 
 enum class MouseButton {
@@ -228,6 +234,7 @@ class Window {
   Framebuffer last_presented_;
   std::deque<Event> queue_;
   std::string title_;
+  unsigned terminations_seen_ = 0;  // SIGTERMs already turned into a Quit for this window
 };
 
 // "sdl2" or "headless" as CASTELLAN_DISPLAY selects (unset or empty: sdl2 when DISPLAY or
@@ -243,8 +250,9 @@ Result<std::unique_ptr<Window>> OpenWindowOn(std::string_view backend,
 
 // ---------------------------------------------------------------------------------------------
 // Scripted input: one event a line, "FRAME click X Y", "FRAME rclick X Y", "FRAME move X Y",
-// "FRAME key NAME", "FRAME text TEXT" (TEXT runs to the end of the line); blank lines and
-// lines starting with "#" are skipped. Frames count from 0.
+// "FRAME key NAME", "FRAME text TEXT" (TEXT runs to the end of the line), "FRAME minimize",
+// "FRAME restore" and "FRAME quit" (the window closed, as a session end closes it); blank lines
+// and lines starting with "#" are skipped. Frames count from 0.
 // "FRAME await PAGE" stops the script's clock at FRAME until a frame of the page named PAGE has
 // been shown (work on another thread takes as many frames as it takes); the lines after it go
 // on from there, so their frame numbers count script time, not frames shown.

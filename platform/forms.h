@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <initializer_list>
 #include <list>
 #include <memory>
 #include <optional>
@@ -69,9 +70,12 @@ struct Picture {
 };
 using PicturePtr = std::shared_ptr<const Picture>;
 
-// The platform's picture loader: GIF (first frame, transparency), JPEG (baseline and
-// progressive) and PNG. Any failure (empty, truncated or unknown bytes, a picture larger than
-// 8192 pixels a side) gives nullptr; it never ends the process.
+// The platform's picture loader: GIF (first frame, transparency; indexes shown as grey when
+// the file has no colour table), JPEG (baseline and progressive; grey, colour and CMYK), PNG,
+// BMP (uncompressed, 1 to 32 bits per pixel) and icons (the first image, with its mask). Any
+// failure (empty, truncated, compressed in a way it does not read, or unknown bytes, a picture
+// of more pixels than the shared picture limit) gives nullptr and a line on standard error that
+// says why; it never ends the process. Metafiles are not read.
 PicturePtr DecodePicture(std::span<const std::uint8_t> bytes);
 // An empty picture (0 × 0): what a button shows when it has nothing better.
 PicturePtr EmptyPicture();
@@ -268,6 +272,11 @@ class Form {
   // Every control in collection order: the design first, then run-time controls in the order
   // of their making.
   std::vector<Control*> controls() const;
+  // The order Tab moves the focus in: the controls named here first, in this order, then the
+  // rest in collection order. False (the order unchanged) when a name finds no control.
+  bool SetTabOrder(std::initializer_list<std::string_view> names);
+  // Every control in Tab order.
+  std::vector<Control*> tab_order() const;
   // The form's own stack, back to front.
   const Stack& children() const { return children_; }
 
@@ -315,7 +324,8 @@ class Form {
   NameIndex by_name_;
   Stack children_;
   Control* focus_ = nullptr;
-  Control* dropped_ = nullptr;  // the combo box whose list is open
+  Control* dropped_ = nullptr;       // the combo box whose list is open
+  std::vector<Control*> tab_first_;  // SetTabOrder's controls, ahead of the rest
 };
 
 // ---------------------------------------------------------------------------------------------

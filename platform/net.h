@@ -170,6 +170,12 @@ struct Waiter {
 // what each is ready for. An interrupting signal ends the wait early with nothing ready.
 Status Poll(std::span<Waiter> waiters, int timeout_ms);
 
+// Lets threads that wait for this processor run before the caller goes on. A loopback peer
+// woken by the caller's send or receive is often put on the caller's own processor, where it
+// would otherwise wait for the end of the caller's time slice; a caller that keeps polling for
+// that peer's answer gives way to it once per poll. Returns at once when no thread waits.
+void YieldToWaitingThreads();
+
 // One ICMP message as it arrived, its IPv4 header removed.
 struct IcmpMessage {
   Ipv4 from;

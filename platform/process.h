@@ -7,6 +7,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -21,6 +22,22 @@ namespace fs = std::filesystem;
 // The running program's file and folder (from /proc/self/exe).
 fs::path OwnProgramPath();
 fs::path OwnFolder();
+
+// A process as the system knows it: its number and the moment it started (clock ticks after
+// boot), so a number the system has since given to another process is never mistaken for it.
+struct ProcessIdentity {
+  pid_t pid = 0;
+  std::uint64_t start_ticks = 0;
+  bool operator==(const ProcessIdentity&) const = default;
+};
+
+// The identity of the process numbered `pid`; nullopt when there is none, or it has ended and
+// only waits to be reaped.
+std::optional<ProcessIdentity> IdentityOf(pid_t pid);
+// The calling process's identity.
+ProcessIdentity OwnIdentity();
+// True while that very process runs.
+bool IsRunning(const ProcessIdentity& identity);
 
 struct StartOptions {
   fs::path working_folder;   // empty: the caller's current folder

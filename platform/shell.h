@@ -31,6 +31,8 @@ enum class SpecialFolder {
 
 // The folder's Windows-form path; the folder exists afterwards.
 Result<std::string> SpecialFolderPath(SpecialFolder folder);
+// The same path, for a caller that only looks: nothing is created.
+std::string SpecialFolderLocation(SpecialFolder folder);
 
 // The desktop-entry format has a place for the icon (Icon, the icon file's host path, or the
 // target's when no file is given); window style, show command and the Windows-form icon fields

@@ -66,5 +66,26 @@ void MakeSparseFile(const std::filesystem::path& path, std::uint64_t size);
 // running after a minute (far beyond any honest run), a writer opens and closes the pipe so that
 // the work ends and the test fails instead of hanging; false then.
 bool EndsWithoutAWriter(const std::filesystem::path& fifo, const std::function<void()>& work);
+// The parts of a .bmp file made for a test. The information header has `info_size` bytes (40,
+// 108 or 124 in a good file; the fields past the first 40 stay 0); the palette (4 bytes an
+// entry) and the rows follow it as given, the rows where `pixel_offset` says when it is set.
+struct BmpParts {
+  std::uint32_t info_size = 40;
+  std::int32_t width = 1;
+  std::int32_t height = 1;  // negative: rows stored top first
+  std::uint16_t bits = 24;
+  std::uint32_t compression = 0;
+  std::uint32_t colours_used = 0;
+  std::string palette = {};
+  std::string rows = {};  // as stored, each padded to a multiple of 4 bytes
+  std::optional<std::uint32_t> pixel_offset = std::nullopt;
+};
+// The bytes of that file. Without the 14-byte file header they are an icon's bitmap.
+std::string MakeBmp(const BmpParts& parts);
+
+// Runs `work` in a child process and gives how far the child's resident memory grew above what
+// it had when `work` started, in KiB; -1 when the child did not finish normally. Tests use it to
+// show that a reader refuses a picture before it allocates what the picture asks for.
+std::int64_t PeakMemoryGrowthKiB(const std::function<void()>& work);
 
 }  // namespace platform::testing

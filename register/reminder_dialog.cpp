@@ -43,6 +43,7 @@ void MainForm::DesignCancelDialog() {
   make(Kind::OptionButton, "optCancel", 120, 1680, 1335, 495);
   Control* quit = make(Kind::Image, "cmdQuit", 4320, 2640, 1095, 255);
   Control* cancel = make(Kind::Image, "cmdCancel", 2520, 2640, 1215, 255);
+  d.SetTabOrder({"optLater", "optCancel", "txtDays", "lblLater", "lblCancel", "optTomorrow"});
   d.EndDesign();
 
   quit->on_click = [this] { cmdQuitReminder_Click(); };

@@ -69,8 +69,7 @@ std::unordered_map<std::string, std::string>& LoadedPictures() {
 }
 
 std::string LoadedKey(const std::string& expanded) {
-  std::error_code error;
-  return std::filesystem::current_path(error).string() + '\n' + expanded;
+  return GameFolder().string() + '\n' + expanded;
 }
 
 // Loads a picture found at `path` and remembers it under `key`.

@@ -17,6 +17,9 @@ constexpr std::uint32_t kSentExpiryMs = 30000;      // sent, never answered
 constexpr std::uint32_t kFirstBackoffMs = 250;
 // A connection that stayed up this long was a working one: its loss is retried at once.
 constexpr std::uint32_t kSteadyConnectionMs = 10000;
+// A request sent this recently without an answer yet counts as one the service is working on;
+// one it leaves unanswered for longer costs its caller's frames no yielding.
+constexpr std::uint32_t kServiceAtWorkMs = 1000;
 constexpr int kSlots = static_cast<int>(std::tuple_size_v<decltype(Config::addresses)>);
 
 }  // namespace
@@ -115,6 +118,7 @@ void Client::LoseConnection(std::uint32_t now) {
   // The bytes of a half-received answer belong to the old connection's stream, and so do those
   // of a half-sent message: its request still holds it whole for the next connection.
   stream_.Clear();
+  expansion_.reset();
   std::vector<char>().swap(in_flight_);
   in_flight_sent_ = 0;
   if (now - connected_tick_ >= kSteadyConnectionMs) backoff_ms_ = 0;
@@ -163,6 +167,11 @@ unsigned long Client::SendRequest(const char* data, int length) {
 
 void Client::Process() {
   Pass(true);
+  // The service, woken by our sending or by our reading making room for more of an answer, may
+  // be waiting for this very processor while the host keeps it busy; once a frame, it goes
+  // first. (Result polls run passes too, one per waiting request, and leave it to this.)
+  if (initialised_ && AwaitingService(platform::clock::GetTickCount()))
+    platform::net::YieldToWaitingThreads();
 }
 
 void Client::Pass(bool may_connect) {
@@ -175,11 +184,23 @@ void Client::Pass(bool may_connect) {
   Expire(now);
 }
 
+bool Client::AwaitingService(std::uint32_t now) const {
+  return !in_flight_.empty() ||
+         std::any_of(requests_.begin(), requests_.end(), [now](const RequestEntry& entry) {
+           return entry.outgoing.empty() && entry.reply.empty() &&
+                  now - entry.sentTick < kServiceAtWorkMs;
+         });
+}
+
 bool Client::Receive(std::uint32_t now) {
-  std::size_t budget = kReceiveBudgetBytes;
-  while (budget > 0 && PollSocket()) {
+  std::size_t wire_budget = kReceiveBudgetBytes;
+  std::size_t expand_budget = kExpandBudgetBytes;
+  // What earlier passes left goes first; the network is read only while this pass can still
+  // expand, so the stream never holds more than a pass's reading beyond its front message.
+  bool in_step = Dispatch(&expand_budget);
+  while (in_step && wire_budget > 0 && expand_budget > 0 && PollSocket()) {
     std::span<char> room = stream_.Prepare();
-    platform::net::Received got = socket_.Receive(room.data(), std::min(room.size(), budget));
+    platform::net::Received got = socket_.Receive(room.data(), std::min(room.size(), wire_budget));
     switch (got.status) {
       case platform::net::ReceiveStatus::WouldBlock:
         return true;
@@ -191,19 +212,17 @@ bool Client::Receive(std::uint32_t now) {
         return true;
       case platform::net::ReceiveStatus::Data:
         stream_.Commit(got.bytes);
-        budget -= got.bytes;
-        // A peer that sends impossible lengths cannot be resynchronised: start a new stream.
-        if (!Dispatch()) {
-          LoseConnection(now);
-          return true;
-        }
+        wire_budget -= got.bytes;
+        in_step = Dispatch(&expand_budget);
         break;
     }
   }
+  // A peer that sends impossible lengths cannot be resynchronised: start a new stream.
+  if (!in_step) LoseConnection(now);
   return true;
 }
 
-bool Client::Dispatch() {
+bool Client::Dispatch(std::size_t* budget) {
   MessageHeader header;
   std::span<const char> message;
   for (;;) {
@@ -215,13 +234,28 @@ bool Client::Dispatch() {
       case MessageStream::State::Ready:
         break;
     }
-    if (RequestEntry* entry = Find(header.id)) {
-      std::vector<char> reply(kHeaderSize + header.payloadLength);
-      std::copy(message.begin(), message.begin() + kHeaderSize, reply.begin());
+    // Only a request still waiting gets its answer expanded: any other costs nothing but
+    // skipping its bytes.
+    RequestEntry* entry = Find(header.id);
+    if (entry != nullptr && entry->reply.empty()) {
+      if (!expansion_) {
+        if (*budget == 0) return true;
+        Expansion& started = expansion_.emplace();
+        started.id = header.id;
+        started.reply.resize(kHeaderSize + header.payloadLength);
+        std::copy(message.begin(), message.begin() + kHeaderSize, started.reply.begin());
+        started.expander =
+            std::make_unique<PayloadExpander>(header, started.reply.data() + kHeaderSize);
+      }
+      std::size_t before = *budget;
+      PayloadExpander::Progress progress =
+          expansion_->expander->Continue(message.subspan(kHeaderSize), budget);
+      expansion_work_ += before - *budget;
+      if (progress == PayloadExpander::Progress::More) return true;  // the rest next pass
       // A corrupt answer is dropped rather than handed on as a success.
-      if (ExpandPayload(header, message.subspan(kHeaderSize), reply.data() + kHeaderSize))
-        entry->reply = std::move(reply);
+      if (progress == PayloadExpander::Progress::Done) entry->reply = std::move(expansion_->reply);
     }
+    expansion_.reset();
     stream_.Pop();
   }
 }
@@ -259,8 +293,9 @@ void Client::Send(std::uint32_t now) {
 }
 
 void Client::Expire(std::uint32_t now) {
-  std::erase_if(requests_, [now](const RequestEntry& entry) {
-    if (!entry.reply.empty()) return false;  // an answered request never expires
+  std::erase_if(requests_, [this, now](const RequestEntry& entry) {
+    // An answered request never expires, nor one whose whole answer is being expanded.
+    if (!entry.reply.empty() || (expansion_ && expansion_->id == entry.id)) return false;
     if (!entry.outgoing.empty()) return now - entry.createdTick > kQueuedExpiryMs;
     return now - entry.sentTick > kSentExpiryMs;
   });
@@ -300,6 +335,7 @@ void Client::CloseAll() {
   if (!initialised_) return;
   requests_.clear();
   stream_.Clear();
+  expansion_.reset();
   socket_.Close();
   std::vector<char>().swap(in_flight_);
   in_flight_sent_ = 0;

@@ -11,14 +11,22 @@
 //   - a message goes out over as many passes as the peer's window needs; a connection that
 //     takes no byte of it for kSendStallMs counts as lost, and the message, kept whole in its
 //     request, goes out again on the next connection.
-//   - a pass reads at most kReceiveBudgetBytes before it returns.
+//   - a pass reads at most kReceiveBudgetBytes and expands at most kExpandBudgetBytes of
+//     answers before it returns; a larger answer is expanded over several passes, and what is
+//     left waits in the stream (and, once the stream holds a pass's work, in the network).
+//   - only the first answer to a request is expanded; later ones for the same id are dropped
+//     unread, so the block a result handed out stays as it was until the request is closed.
 // Result polls and closes do a pass's receiving, sending and expiry but never start a
-// connection attempt: only Process and SendRequest do.
+// connection attempt: only Process and SendRequest do. While the service works on a request
+// sent in the last second, Process ends by letting threads that wait for the caller's processor
+// run (the service is often among them on a loopback connection).
 // Single-threaded. The client's memory is its own (plain C++), never the host's heap.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/net.h"
@@ -35,6 +43,9 @@ inline constexpr std::uint32_t kSendStallMs = 10000;
 inline constexpr std::uint32_t kMaxBackoffMs = 4000;
 // What one pass reads at most, so that a peer that keeps sending cannot hold a frame.
 inline constexpr std::size_t kReceiveBudgetBytes = 256 * 1024;
+// What one pass expands at most (payload bytes written, and compressed bytes read): a few
+// milliseconds of zlib, whatever a few kilobytes on the wire expand to.
+inline constexpr std::size_t kExpandBudgetBytes = 1024 * 1024;
 
 struct RequestEntry {
   std::uint16_t id = 0;           // 1 to 65531
@@ -61,9 +72,10 @@ class Client {
   // has been started (one count per address tried).
   void SetLastIdForTesting(std::uint16_t id) { last_id_ = id; }
   int connect_attempts() const { return connect_attempts_; }
+  // Expansion work so far, in the units of kExpandBudgetBytes (per step the larger of bytes
+  // read and written), wasted work (corrupt answers, closed requests) included.
+  std::uint64_t expansion_work() const { return expansion_work_; }
   bool connected() const { return link_ == Link::Up; }
-  // Lets a benchmark sleep until the service has sent something instead of spinning beside it.
-  bool WaitReadableForTesting(int timeout_ms) const { return socket_.WaitReadable(timeout_ms); }
 
  private:
   enum class Link {
@@ -86,12 +98,14 @@ class Client {
   void LoseConnection(std::uint32_t now);
   void ScheduleRound(std::uint32_t now);
   bool HasQueued() const;
+  // A message of ours is going out, or one that went out lately has no answer yet.
+  bool AwaitingService(std::uint32_t now) const;
   bool PollSocket() const;
   // Reads what has arrived, up to the pass's budget; false when the peer closed the connection.
   bool Receive(std::uint32_t now);
-  // Hands every whole message at the front of the stream to its request; false when the
-  // stream is malformed.
-  bool Dispatch();
+  // Hands the whole messages at the front of the stream to their requests, expanding while
+  // `*budget` lasts; false when the stream is malformed.
+  bool Dispatch(std::size_t* budget);
   void Send(std::uint32_t now);
   void Expire(std::uint32_t now);
   RequestEntry* Find(unsigned long id);
@@ -102,6 +116,14 @@ class Client {
   Config config_;
   platform::net::TcpSocket socket_;
   MessageStream stream_;
+  // The answer at the front of the stream while its expansion spans passes.
+  struct Expansion {
+    std::uint16_t id = 0;
+    std::vector<char> reply;  // header and payload, as RequestEntry::reply
+    std::unique_ptr<PayloadExpander> expander;
+  };
+  std::optional<Expansion> expansion_;
+  std::uint64_t expansion_work_ = 0;
   std::vector<RequestEntry> requests_;  // in order of creation
   std::uint16_t last_id_ = 0;           // survives CloseAll: ids go on where they were
   int connect_attempts_ = 0;

@@ -88,18 +88,63 @@ platform::Result<std::vector<char>> BuildMessage(MessageHeader header,
 
 platform::Status ExpandPayload(const MessageHeader& header, std::span<const char> compressed,
                                char* out) {
-  uLongf expanded = header.payloadLength;
-  // zlib wants a non-null destination even for an empty payload.
-  Bytef spare = 0;
-  Bytef* target = expanded ? reinterpret_cast<Bytef*>(out) : &spare;
-  int status = uncompress(target, &expanded, reinterpret_cast<const Bytef*>(compressed.data()),
-                          static_cast<uLong>(compressed.size()));
-  if (status != Z_OK)
-    return platform::Error{"corrupt payload (zlib " + std::to_string(status) + ")"};
-  if (expanded != header.payloadLength)
-    return platform::Error{"payload expands to " + std::to_string(expanded) + " bytes, not " +
-                           std::to_string(header.payloadLength)};
-  return platform::Ok();
+  PayloadExpander expander(header, out);
+  std::size_t budget = std::numeric_limits<std::size_t>::max();
+  if (expander.Continue(compressed, &budget) == PayloadExpander::Progress::Done)
+    return platform::Ok();
+  return platform::Error{expander.error()};
+}
+
+PayloadExpander::PayloadExpander(const MessageHeader& header, char* out)
+    : zlib_(std::make_unique<z_stream>()), out_(out), length_(header.payloadLength) {
+  if (int status = inflateInit(zlib_.get()); status != Z_OK) {
+    zlib_.reset();
+    Fail("cannot expand the payload (zlib " + std::to_string(status) + ")");
+  }
+}
+
+PayloadExpander::~PayloadExpander() {
+  if (zlib_) inflateEnd(zlib_.get());
+}
+
+PayloadExpander::Progress PayloadExpander::Fail(std::string why) {
+  progress_ = Progress::Corrupt;
+  error_ = std::move(why);
+  return progress_;
+}
+
+PayloadExpander::Progress PayloadExpander::Continue(std::span<const char> compressed,
+                                                    std::size_t* budget) {
+  constexpr std::size_t kMostPerCall = std::numeric_limits<uInt>::max();
+  while (progress_ == Progress::More && *budget > 0) {
+    const std::size_t step = std::min(*budget, kMostPerCall);
+    const std::size_t room = length_ - produced_;
+    // Once the payload is full, one spare byte shows whether the stream wants to write more.
+    Bytef spare = 0;
+    z_stream& z = *zlib_;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data())) + consumed_;
+    z.avail_in = static_cast<uInt>(std::min(compressed.size() - consumed_, step));
+    z.next_out = room ? reinterpret_cast<Bytef*>(out_ + produced_) : &spare;
+    z.avail_out = static_cast<uInt>(room ? std::min(room, step) : 1);
+    const uInt offered_in = z.avail_in, offered_out = z.avail_out;
+    const int status = inflate(&z, Z_NO_FLUSH);
+    const std::size_t read = offered_in - z.avail_in, written = offered_out - z.avail_out;
+    consumed_ += read;
+    if (room == 0 && written > 0)
+      return Fail("payload expands to more than " + std::to_string(length_) + " bytes");
+    produced_ += written;
+    *budget -= std::min(*budget, std::max({read, written, std::size_t{1}}));
+    if (status == Z_STREAM_END) {
+      if (produced_ != length_)
+        return Fail("payload expands to " + std::to_string(produced_) + " bytes, not " +
+                    std::to_string(length_));
+      progress_ = Progress::Done;
+    } else if (status != Z_OK && !(status == Z_BUF_ERROR && (read > 0 || written > 0))) {
+      // Z_BUF_ERROR without progress: the stream ends before its end mark.
+      return Fail("corrupt payload (zlib " + std::to_string(status) + ")");
+    }
+  }
+  return progress_;
 }
 
 std::span<char> MessageStream::Prepare() {

@@ -13,10 +13,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "platform/result.h"
+
+struct z_stream_s;
 
 namespace tw_server {
 
@@ -47,6 +51,41 @@ platform::Result<std::vector<char>> BuildMessage(MessageHeader header,
 // zlib succeeds with exactly payloadLength bytes.
 platform::Status ExpandPayload(const MessageHeader& header, std::span<const char> compressed,
                                char* out);
+
+// Expands one message's payload a budget at a time: a few kilobytes on the wire can stand for
+// 64 MiB, so a caller that must keep each pass short spreads the work over several. The
+// compressed bytes may move between calls (a stream compacts its buffer); only positions are
+// kept. Succeeds exactly when ExpandPayload would.
+class PayloadExpander {
+ public:
+  enum class Progress {
+    More,     // the budget ran out first
+    Done,     // exactly payloadLength bytes, and the stream's end
+    Corrupt,  // see error()
+  };
+
+  // Expands into `out`, which holds payloadLength bytes and stays in place until the end.
+  PayloadExpander(const MessageHeader& header, char* out);
+  ~PayloadExpander();
+  PayloadExpander(const PayloadExpander&) = delete;
+  PayloadExpander& operator=(const PayloadExpander&) = delete;
+
+  // Goes on with `compressed`, the message's whole zlib stream. Reads and writes at most
+  // `*budget` bytes each, and takes the larger of the two from `*budget`.
+  Progress Continue(std::span<const char> compressed, std::size_t* budget);
+  const std::string& error() const { return error_; }
+
+ private:
+  Progress Fail(std::string why);
+
+  std::unique_ptr<z_stream_s> zlib_;
+  char* out_;
+  std::size_t length_;        // payloadLength
+  std::size_t produced_ = 0;  // bytes of `out_` written
+  std::size_t consumed_ = 0;  // bytes of the stream read
+  Progress progress_ = Progress::More;
+  std::string error_;
+};
 
 // Reassembles messages from the bytes of one connection. Bytes go in at the end (Prepare +
 // Commit); whole messages come out at the front (Front + Pop).

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "installer/install/interrupted_run.h"
 #include "installer/removal/removal.h"
 #include "installer/system/helpers.h"
 #include "installer/system/message_boxes.h"
@@ -16,6 +17,7 @@
 #include "installer/toolkit/font_charset.h"
 #include "platform/codepage.h"
 #include "platform/files.h"
+#include "platform/lock.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -117,6 +119,11 @@ int Run() {
   if (msgbox::Run(msgbox_program, msgbox::Question(texts.title, texts.confirm, texts.yes,
                                                    texts.no)) != msgbox::kFirstButton)
     return 0;
+  // An installation whose installer was killed is undone first, so the files it replaced are
+  // back; a running installer has done so at its own start.
+  if (auto no_setup_runs = platform::lock::AcquireNamed(installer::kInstanceLockName)) {
+    installer::install::UndoWhatKilledStartsLeft();
+  }
 
   auto install_dir =
       registry::ReadString(registry::Hive::CurrentUser, table::kGameKey, table::kInstallDir);

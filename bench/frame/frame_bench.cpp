@@ -27,6 +27,7 @@
 #include "sxpbrowser/library.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
+#include "sxpbrowser/tests/scoped_game_folder.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ struct PageOnScreen {
     page->state = kPageLoaded | kPageParsed;
   }
   platform::testing::TempDir dir;
-  platform::testing::ScopedCurrentDir cwd;
+  sxpbrowser::testing::ScopedGameFolder cwd;
   bench::OnePage on;  // after the folder: the page ends while the folder is still there
   ZepPage* const page = on.page;
   ZepPage* pages[1];

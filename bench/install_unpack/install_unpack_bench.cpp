@@ -4,6 +4,8 @@
 // two alternate run by run, each in a child process of its own into a fresh folder.
 //   install of 224 MiB vs bsdtar, time per byte    UnpackArchive over the four archives /
 //                                                  bsdtar -x -f of each archive
+//   install of 224 MiB vs bsdtar, processor time   user and system time of the same runs,
+//                                                  their reader processes included
 //   install of 224 MiB vs bsdtar, peak memory      the largest resident size of the same runs
 // The archives are generated on first use in a temporary folder and never kept.
 #include <benchmark/benchmark.h>
@@ -66,6 +68,7 @@ ArchiveSet& Set() {
 
 struct Run {
   double seconds = 0;
+  double processor_seconds = 0;  // the child's and every process it waited for
   double peak_kib = 0;
 };
 
@@ -81,6 +84,8 @@ Run InChild(const std::function<bool()>& work) {
     ok = pid > 0 && wait4(pid, &status, 0, &usage) == pid && WIFEXITED(status) &&
          WEXITSTATUS(status) == 0;
     run.peak_kib = static_cast<double>(usage.ru_maxrss);
+    const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
+    run.processor_seconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
   });
   if (!ok) std::fprintf(stderr, "an unpacking run failed\n");
   return run;
@@ -135,21 +140,29 @@ void BM_InstallVsBsdtar(benchmark::State& state) {
     return;
   }
   for (auto _ : state) {
-    std::vector<double> ours_peak, peer_peak;
+    std::vector<double> ours_peak, peer_peak, ours_processor, peer_processor;
     bench::RaceResult time = bench::Race(5,
                                          {[&] {
                                             Run run = Install(set, *api);
                                             ours_peak.push_back(run.peak_kib);
+                                            ours_processor.push_back(run.processor_seconds);
                                             return run.seconds;
                                           },
                                           static_cast<double>(set.bytes)},
                                          {[&] {
                                             Run run = Bsdtar(set);
                                             peer_peak.push_back(run.peak_kib);
+                                            peer_processor.push_back(run.processor_seconds);
                                             return run.seconds;
                                           },
                                           static_cast<double>(set.bytes)});
-    bench::Report(state, "install of 224 MiB vs bsdtar, time per byte", time, 0, 1e9, "ns/byte");
+    bench::Report(state, "install of 224 MiB vs bsdtar, time per byte", time, 1.1, 1e9, "ns/byte");
+    const double bytes = static_cast<double>(set.bytes);
+    bench::RaceResult processor{bench::Median(ours_processor) / bytes,
+                                bench::Median(peer_processor) / bytes, 0};
+    processor.ratio = processor.ours / processor.peer;
+    bench::Report(state, "install of 224 MiB vs bsdtar, processor time per byte", processor, 0, 1e9,
+                  "ns/byte");
     bench::RaceResult peak{bench::Median(ours_peak), bench::Median(peer_peak), 0};
     peak.ratio = peak.ours / peak.peer;
     bench::Report(state, "install of 224 MiB vs bsdtar, peak memory", peak, 0, 1.0 / 1024, "MiB");

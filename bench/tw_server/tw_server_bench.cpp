@@ -5,7 +5,8 @@
 // Each row is one answer size and payload kind; its pairs alternate (round trip, zlib; then
 // zlib, round trip; ...), so drift on a shared machine touches both sides alike. A row prints
 // the median of each side and their ratio:
-//   round_trip_us  request sent until its answer is ready in the client (wall time)
+//   round_trip_us  request sent until its answer is ready in the client (wall time), the client
+//                  polled as the game polls it
 //   zlib_us        zlib's one-call compress (at the level messages use, default window) and
 //                  uncompress of the answer payload; messages size their window to the payload,
 //                  so below 32 KiB the service compresses for less than this peer
@@ -123,19 +124,21 @@ class Loopback {
     platform::testing::WriteBytes(root_ / name, bytes);
   }
 
-  // One request until its answer is ready, polled as a host's loop would call the client, minus
-  // the frame pacing: between polls it sleeps until bytes arrive. (Spinning instead would share
-  // a processor with the service, which the system tends to wake on the spinner's own.) The
-  // answer's bytes are checked against `expected`.
+  // One request until its answer is ready, polled as the game's frame loop polls (the client's
+  // pass, then the request's result), back to back: the frame's own work and sleep are left
+  // out, so what remains is the system's. The poller never waits on the socket; it keeps its
+  // processor, as a game busy with its frame does. The answer's bytes are checked against
+  // `expected`.
   double RoundTripUs(const std::string& request, const std::string& expected) {
     auto start = Clock::now();
     unsigned long id = client_->SendRequest(request.data(), static_cast<int>(request.size()));
     char* data = nullptr;
     int length = 0;
     auto until = start + std::chrono::seconds(30);
-    while (client_->GetRequestResult(id, &data, &length) != tw_server::REQUEST_READY) {
+    for (;;) {
+      client_->Process();
+      if (client_->GetRequestResult(id, &data, &length) == tw_server::REQUEST_READY) break;
       if (Clock::now() > until) Die("no answer within 30 s");
-      client_->WaitReadableForTesting(100);
     }
     double us = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     if (std::string_view(data, static_cast<size_t>(length)) != expected) Die("wrong answer");

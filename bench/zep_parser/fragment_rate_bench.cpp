@@ -18,6 +18,7 @@
 #include "host/heap.h"
 #include "platform/testing.h"
 #include "sxpbrowser/pages/zep_page.h"
+#include "sxpbrowser/tests/scoped_game_folder.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void BM_FragmentPageLoadPerByte(benchmark::State& state) {
   const int large_bytes = 1024 * kKiB, small_bytes = 256 * kKiB;
   const int names = fragments > 0 ? fragments : large_bytes / kTokenSpacing + 1;
   platform::testing::TempDir dir;
-  platform::testing::ScopedCurrentDir cwd(dir.path());
+  sxpbrowser::testing::ScopedGameFolder cwd(dir.path());
   for (int i = 0; i < names; ++i) {
     platform::testing::WriteBytes(dir / "Internet" / "Cash" / ("~f" + std::to_string(i) + "~.txt"),
                                   "fragment text " + std::to_string(i));

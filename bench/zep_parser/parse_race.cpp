@@ -17,6 +17,7 @@
 #include "outside/engine_host/gp_format.h"
 #include "platform/testing.h"
 #include "sxpbrowser/pages/zep_page.h"
+#include "sxpbrowser/tests/scoped_game_folder.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ struct GameFolder {
                                   engine_host::gp::Encode(frames));
   }
   platform::testing::TempDir dir;
-  platform::testing::ScopedCurrentDir cwd;
+  sxpbrowser::testing::ScopedGameFolder cwd;
 };
 
 // A page that the race parses again and again.

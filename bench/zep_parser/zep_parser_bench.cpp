@@ -9,6 +9,7 @@
 #include "host/heap.h"
 #include "platform/testing.h"
 #include "sxpbrowser/pages/zep_page.h"
+#include "sxpbrowser/tests/scoped_game_folder.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr int kMiB = 1 << 20;
 // 100 fragments, each written 100 times, in a 1 MiB page; every one is in the cache.
 void BM_ResolveFragments(benchmark::State& state) {
   platform::testing::TempDir dir;
-  platform::testing::ScopedCurrentDir cwd(dir.path());
+  sxpbrowser::testing::ScopedGameFolder cwd(dir.path());
   std::string text;
   for (int i = 0; i < 10000; ++i) {
     text += "#txt(%main[x:0],{},\"~f" + std::to_string(i % 100) + "~\")";

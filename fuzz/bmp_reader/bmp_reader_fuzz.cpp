@@ -12,6 +12,7 @@
 
 #include "host/heap.h"
 #include "sxpbrowser/bmp/bmp_files.h"
+#include "sxpbrowser/commands/cache_names.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       std::filesystem::temp_directory_path() / ("castellan-fuzz-bmp-" + std::to_string(::getpid()));
   std::filesystem::create_directories(g_root);
   std::filesystem::current_path(g_root);
+  sxpbrowser::SetGameFolderForTesting(g_root);
   std::atexit([] {
     std::error_code error;
     std::filesystem::current_path(std::filesystem::temp_directory_path(), error);

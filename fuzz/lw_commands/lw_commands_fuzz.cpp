@@ -14,6 +14,7 @@
 #include "messaging/request_server.h"
 #include "platform/dynlib.h"
 #include "sxpbrowser/browser.h"
+#include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/commands/lw_commands.h"
 #include "sxpbrowser/elements/element_registry.h"
 #include "sxpbrowser/library.h"
@@ -84,6 +85,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   for (const char* folder : {"Internet/Cash/Cookies", "Internet/Cash/Upload", "Internet/dnl"})
     fs::create_directories(g_root / folder);
   fs::current_path(g_root);
+  sxpbrowser::SetGameFolderForTesting(g_root);
   ::setenv("CASTELLAN_ROOT", (g_root / "root").c_str(), 1);
   std::atexit([] {
     std::error_code error;

@@ -20,6 +20,7 @@
 #include "outside/engine_host/gp_format.h"
 #include "platform/files.h"
 #include "sxpbrowser/browser.h"
+#include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/commands/run_command.h"
 #include "sxpbrowser/elements/element_registry.h"
 #include "sxpbrowser/pages/cache_files.h"
@@ -54,6 +55,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   g_root = fs::temp_directory_path() / ("castellan-fuzz-click-" + std::to_string(::getpid()));
   fs::create_directories(g_root / "Internet" / "Cash");
   fs::current_path(g_root);
+  sxpbrowser::SetGameFolderForTesting(g_root);
   std::atexit([] {
     std::error_code error;
     fs::current_path(fs::temp_directory_path(), error);

@@ -13,6 +13,7 @@
 #include "host/heap.h"
 #include "outside/engine_host/gp_format.h"
 #include "platform/files.h"
+#include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/elements/element_registry.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
@@ -39,6 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
       std::filesystem::temp_directory_path() / ("castellan-fuzz-zep-" + std::to_string(::getpid()));
   std::filesystem::create_directories(g_root / "Internet" / "Cash");
   std::filesystem::current_path(g_root);
+  sxpbrowser::SetGameFolderForTesting(g_root);
   std::atexit([] {
     std::error_code error;
     std::filesystem::current_path(std::filesystem::temp_directory_path(), error);

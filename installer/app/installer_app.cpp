@@ -304,9 +304,23 @@ void InstallerApp::MouseMessage(int x, int y, int code) {
 
 void InstallerApp::WndProc(const Event& event) {
   switch (event.kind) {
-    case EventKind::Quit:  // the window was closed: a confirmed Cancel for a run under way
+    case EventKind::Quit:
+      // The window was closed or the session ends: a confirmed Cancel for a run under way, and
+      // no further start of anything (additional installations, the disc program again).
+      shutdownPending = true;
       if (RunOpen()) cancelRequested = true;
       PostQuitMessage(0);
+      break;
+    case EventKind::Minimized:  // nothing is seen: no drawing, no look for the engine's window
+    case EventKind::FocusLost:
+      windowActive = false;
+      break;
+    case EventKind::Restored:
+      windowActive = true;
+      break;
+    case EventKind::FocusGained:
+      windowActive = true;
+      IdleFrame();
       break;
     case EventKind::MouseMove:
       MouseMessage(event.x, event.y, toolkit::mouse::kMove);

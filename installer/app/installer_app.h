@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "installer/install/interrupted_run.h"
 #include "installer/pages/pages.h"
 #include "installer/sound/sound.h"
 #include "installer/toolkit/tga_image.h"
@@ -46,8 +47,6 @@ inline constexpr char kWindowTitle[] = "Castellan Installation";
 // The engine's main window: once it exists, the game runs and the installer ends its loop.
 inline constexpr char kEngineWindowClass[] = "Olm_KERNEL";
 inline constexpr char kEngineWindowTitle[] = "Tarnwell engine";
-// The name of the single-instance lock every working copy takes.
-inline constexpr char kInstanceLockName[] = "CastellanInstallerWorkingCopy";
 // The size of the screen the window covers (its framebuffer; the sdl2 backend scales it).
 inline constexpr int kScreenWidth = 1024;
 inline constexpr int kScreenHeight = 768;

@@ -9,10 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "installer/install/temp_folders.h"
+
 namespace installer {
 
-// The private temporary folder's name begins so; the copy of the program inside it is named so.
-inline constexpr char kTempFolderPrefix[] = "Castellan-";
+using install::kTempFolderPrefix;
+// The copy of the program inside the private temporary folder is named so.
 inline constexpr char kWorkingCopyName[] = "$$$0000.tmp";
 
 // The arguments joined by single blanks.

@@ -62,13 +62,9 @@ int FirstStart(const std::vector<std::string>& args) {
   g_App.sourceFolder = FolderOf(g_App.exeCDPath);
 
   // A fresh folder only this user can enter: nobody can plant "unrar.dll" in it beforehand.
-  std::string temp;
-  if (auto special = platform::shell::SpecialFolderPath(platform::shell::SpecialFolder::Temp)) {
-    if (auto folder = platform::shell::MakePrivateTempFolder(
-            kTempFolderPrefix, platform::paths::ToHostPath(*special))) {
-      temp = platform::paths::HostToAnsiPath(*folder).value_or("");
-    }
-  }
+  const auto folder = install::MakeSetupTempFolder();
+  const std::string temp =
+      folder ? platform::paths::HostToAnsiPath(*folder).value_or("") : std::string();
   if (temp.empty()) {
     std::fprintf(stderr, "Setup: cannot make a private temporary folder\n");
     return 1;
@@ -78,8 +74,14 @@ int FirstStart(const std::vector<std::string>& args) {
   CopyReplacing(g_App.sourceFolder + "\\unrar.dll", temp + "\\unrar.dll");
   CopyReplacing(g_App.sourceFolder + "\\MainMedia\\Back.ogg", temp + "\\Back.ogg");
 
-  if (!RunProgram(copy, WorkingCopyArguments(args, g_App.sourceFolder), false)) {
+  pid_t started = 0;
+  if (!RunProgram(copy, WorkingCopyArguments(args, g_App.sourceFolder), false, {}, &started)) {
     std::fprintf(stderr, "Setup: cannot start the working copy\n");
+  }
+  // The folder passes to the working copy before this start ends, so it always has an owner
+  // that runs while it is in use.
+  if (const auto copy_identity = platform::process::IdentityOf(started)) {
+    (void)install::AddTempFolderOwner(*folder, *copy_identity);
   }
   return 0;
 }
@@ -91,15 +93,19 @@ int FirstStart(const std::vector<std::string>& args) {
 class OwnTempFolderRemoval {
  public:
   ~OwnTempFolderRemoval() { Remove(); }
-  // Before the instance lock goes: whoever takes it next finds the folder gone.
-  void Remove() {
-    if (std::exchange(removed_, true)) return;
+  // True when the program runs from a private folder of ours directly inside Temp.
+  static bool IsOurs() {
     const fs::path own = platform::process::OwnFolder();
     const auto temp = platform::shell::SpecialFolderPath(platform::shell::SpecialFolder::Temp);
-    if (!temp || !own.filename().string().starts_with(kTempFolderPrefix)) return;
+    if (!temp || !own.filename().string().starts_with(kTempFolderPrefix)) return false;
     std::error_code error;
-    if (!fs::equivalent(own.parent_path(), platform::paths::ToHostPath(*temp), error)) return;
-    fs::remove_all(own, error);
+    return fs::equivalent(own.parent_path(), platform::paths::ToHostPath(*temp), error);
+  }
+  // Before the instance lock goes: whoever takes it next finds the folder gone.
+  void Remove() {
+    if (std::exchange(removed_, true) || !IsOurs()) return;
+    std::error_code error;
+    fs::remove_all(platform::process::OwnFolder(), error);
   }
 
  private:
@@ -133,10 +139,18 @@ int WinMain(std::vector<std::string> args) {
   }
   const std::string command_line = JoinCommandLine(args);
   ChangeFolder(DiscFolderOf(command_line));
+  // Its own private folder is in use from here on, also when the first start was killed before
+  // it could say so.
+  if (removal.IsOurs()) {
+    (void)install::AddTempFolderOwner(platform::process::OwnFolder(),
+                                      platform::process::OwnIdentity());
+  }
 
   auto lock = platform::lock::AcquireNamed(kInstanceLockName);
   if (!lock) return 0;  // another working copy runs
   g_App.instance_lock_.emplace(std::move(*lock));
+  // No other run is under way: whatever a killed start left is undone before anything else.
+  install::UndoWhatKilledStartsLeft();
 
   if (ReadExeCDPath(g_App.exeCDPath)) ChangeFolder(FolderOf(g_App.exeCDPath));
   g_App.additionalInstall = command_line.find("-AdditionalInstall") != std::string::npos;

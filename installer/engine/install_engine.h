@@ -20,11 +20,12 @@ install::UnpackSession& InstallSession();
 // Appends `entry` to g_App.installedFiles (any thread).
 void RecordInstalled(std::string entry);
 
-// What the current run replaced and which folders were there before it (see InstallJournal).
+// What the current run wrote and replaced and which folders were there before it (see
+// InstallJournal).
 install::InstallJournal& RunJournal();
 
-// Removes everything the run recorded, except the folders that were there before, and puts
-// back the files it replaced: the disc as it was before the run.
+// Removes everything the run recorded or was about to write, except the folders that were
+// there before, and puts back the files it replaced: the disc as it was before the run.
 void RollBackRun();
 
 // Loads "unrar.dll" from the run's private temporary folder into InstallSession(); false after

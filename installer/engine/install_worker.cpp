@@ -7,8 +7,8 @@
 #include "installer/app/installer_app.h"
 #include "installer/engine/install_engine.h"
 #include "installer/engine/unpack_archive.h"
+#include "installer/install/interrupted_run.h"
 #include "installer/install/source_entry.h"
-#include "installer/removal/removal.h"
 #include "installer/system/helpers.h"
 #include "installer/system/message_boxes.h"
 #include "installer/system/msgbox_command.h"
@@ -69,9 +69,7 @@ void RollBackRun() {
     std::lock_guard lock(g_App.installedFilesMutex);
     entries = g_App.installedFiles;
   }
-  RemoveListedPaths(RemovalScope(g_App.installFolder), entries, RunJournal().FoldersBefore());
-  RunJournal().RemoveFoldersMade();
-  RunJournal().PutBack();
+  install::RollBack(RunJournal(), entries);
 }
 
 install::UnpackSession& InstallSession() {

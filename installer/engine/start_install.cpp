@@ -105,9 +105,14 @@ void InstallerApp::StartInstall() {
   // Every way out before the worker starts leaves the disc as it was: the folders made for the
   // installation folder (listed outermost first, so that the rollback and the uninstaller take
   // them last) and the copied executable go again.
-  for (const std::string& folder : RunJournal().Begin(installFolder)) {
-    RecordInstalled(WithBackslash(folder));
+  auto missing = RunJournal().Begin(installFolder);
+  if (!missing) {
+    // Without its journal a run could not be undone: nothing is changed.
+    std::fprintf(stderr, "Setup: %s\n", missing.error().c_str());
+    ReportError(u"Cannot keep a record of the installation: %S", missing.error());
+    return;
   }
+  for (const std::string& folder : *missing) RecordInstalled(WithBackslash(folder));
   if (!FolderExists(installFolder) && !MakeFolderChainKeepingCurrent(installFolder)) {
     ShowMessage(sourceFolder, TextOf("MSG_WRONG_PATH").c_str());
     return RollBackRun();

@@ -1,6 +1,7 @@
 // The folder picker: a small modal dialog drawn over the installer's screen. It lists the
 // folders of the current folder; a click on one enters it, ".." goes up, OK takes the current
-// folder and Cancel (or Escape, or closing the window) gives nothing.
+// folder and Cancel (or Escape) gives nothing. Closing the window (or the session's end) gives
+// nothing too, and the quit stays in the window's queue: the program ends.
 #include "installer/pages/folder_picker.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "installer/app/installer_app.h"
@@ -110,8 +112,15 @@ std::optional<std::string> RunFolderDialog(platform::display::Window& window,
     Draw(frame, *font, title, folder, rows, layout);
     window.Present(frame);
     while (auto event = window.PollEvent()) {
-      if (event->kind == EventKind::Quit ||
-          (event->kind == EventKind::KeyDown && event->key == platform::display::Key::kEscape)) {
+      if (event->kind == EventKind::Quit) {
+        // The program ends, not only the dialog: its window procedure gets the quit next, and
+        // nothing that was meant for the dialog reaches the page below.
+        while (window.PollEvent()) {
+        }
+        window.Inject(std::move(*event));
+        done = true;
+      } else if (event->kind == EventKind::KeyDown &&
+                 event->key == platform::display::Key::kEscape) {
         done = true;
       } else if (event->kind == EventKind::KeyDown &&
                  event->key == platform::display::Key::kReturn) {

@@ -21,7 +21,8 @@ namespace installer::pages {
 std::optional<std::string> PickFolder(std::string_view title);
 
 // The dialog itself on `window`, drawn over `under` (a 1024 x 768 screen), until the user
-// answers: the chosen folder ("C:\Games\"), or nothing.
+// answers: the chosen folder ("C:\Games\"), or nothing. A quit ends the dialog with nothing and
+// is left in the window's queue for the program.
 std::optional<std::string> RunFolderDialog(platform::display::Window& window,
                                            const platform::display::Framebuffer& under,
                                            std::string_view title);

@@ -16,6 +16,8 @@
 // thread; results are returned by value, so no call overwrites another's answer.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -140,8 +142,9 @@ struct WaitPump {
 // With `wait`: every 100 ms, `pump.step` runs once, until the program has ended (at least once,
 // even for a program that ends at once); then `pump.drain` runs once. The program's exit code
 // is not reported.
+// `started`, when given, receives the started program's process number.
 bool RunProgram(std::string_view path, const std::vector<std::string>& arguments, bool wait,
-                const WaitPump& pump = {});
+                const WaitPump& pump = {}, pid_t* started = nullptr);
 
 // ---------------------------------------------------------------------------------------------
 // The machine

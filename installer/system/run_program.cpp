@@ -8,11 +8,12 @@
 namespace installer {
 
 bool RunProgram(std::string_view path, const std::vector<std::string>& arguments, bool wait,
-                const WaitPump& pump) {
+                const WaitPump& pump, pid_t* started) {
   platform::process::StartOptions options;
   options.argv0 = std::string(path);  // as the command line named it
   auto child = platform::process::Start(HostPathOfAnsi(path), arguments, options);
   if (!child) return false;
+  if (started) *started = child->pid();
   if (!wait) return true;
   // Watch the process itself, not its exit code: a program may well end with any code.
   do {

@@ -2,18 +2,23 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/pictures.h"
 
 namespace installer::toolkit {
 namespace {
 
 constexpr std::size_t kTgaHeaderSize = 18;  // the pixels follow the fixed header directly
 constexpr std::uint8_t kTgaTrueColour = 2;
-constexpr std::uint8_t kTgaGrey = 3;  // read as colour when it has 24 or 32 bits
+constexpr std::uint8_t kTgaGrey = 3;            // read as colour when it has 24 or 32 bits
+constexpr std::uint8_t kTgaOriginRight = 0x10;  // descriptor: the first pixel of a row is its right
+constexpr std::uint8_t kTgaOriginTop = 0x20;    // descriptor: the first row is the top one
 
 std::uint16_t ReadU16(std::string_view bytes, std::size_t at) {
   return static_cast<std::uint16_t>(static_cast<std::uint8_t>(bytes[at]) |
@@ -119,7 +124,10 @@ bool TgaImage::Load(std::string_view path, bool defer) {
 }
 
 void TgaImage::EnsureLoaded() {
-  if (pixels_.empty() && !file_name_.empty()) ReadTga(file_name_);
+  if (!pixels_.empty() || file_name_.empty()) return;
+  // Tried again at every draw: a file that was refused has said why once, at its load.
+  auto bytes = platform::files::ReadFile(platform::paths::AnsiToHostPath(file_name_));
+  if (bytes) (void)Decode(*bytes);
 }
 
 bool TgaImage::ReadTga(std::string_view path) {
@@ -128,29 +136,71 @@ bool TgaImage::ReadTga(std::string_view path) {
     Reset();
     return false;
   }
-  return ReadTgaBytes(*bytes);
+  auto read = Decode(*bytes);
+  if (!read) {
+    std::fprintf(stderr, "Setup: picture %.*s not read: %s\n", static_cast<int>(path.size()),
+                 path.data(), read.error().c_str());
+  }
+  return read.ok();
 }
 
 bool TgaImage::ReadTgaBytes(std::string_view bytes) {
+  auto read = Decode(bytes);
+  if (!read) std::fprintf(stderr, "Setup: TGA picture not read: %s\n", read.error().c_str());
+  return read.ok();
+}
+
+platform::Status TgaImage::Decode(std::string_view bytes) {
   Reset();
-  if (bytes.size() < kTgaHeaderSize) return false;
+  if (bytes.size() < kTgaHeaderSize) return platform::Error{"shorter than a TGA header"};
+  const auto id_length = static_cast<std::uint8_t>(bytes[0]);
   const auto colour_map_type = static_cast<std::uint8_t>(bytes[1]);
   const auto image_type = static_cast<std::uint8_t>(bytes[2]);
-  if (colour_map_type != 0 || (image_type != kTgaTrueColour && image_type != kTgaGrey)) {
-    return false;
+  if (colour_map_type != 0) return platform::Error{"TGA with a colour map is not read"};
+  if (image_type != kTgaTrueColour && image_type != kTgaGrey) {
+    return platform::Error{"TGA image type " + std::to_string(image_type) +
+                           " is not read (2 and 3, uncompressed, are)"};
   }
   const std::uint16_t width = ReadU16(bytes, 12);
   const std::uint16_t height = ReadU16(bytes, 14);
   const auto bits = static_cast<std::uint8_t>(bytes[16]);
+  const auto descriptor = static_cast<std::uint8_t>(bytes[17]);
   const std::uint32_t format = bits == 32 ? kFormatBgra : bits == 24 ? kFormatBgr : kFormatNone;
-  if (format == kFormatNone) return false;
+  if (format == kFormatNone) {
+    return platform::Error{"TGA of " + std::to_string(bits) + " bits per pixel is not read"};
+  }
+  if (auto fits = platform::pictures::CheckPixelCount(width, height); !fits) {
+    return platform::Error{fits.error()};
+  }
   // Checked against what the file holds before anything is allocated: a short file or a header
-  // that promises more pixels than follow is refused rather than read past its end.
-  const std::size_t size = std::size_t{width} * height * BytesPerPixel(format);
-  if (size == 0 || bytes.size() - kTgaHeaderSize < size) return false;
+  // that promises more pixels than follow is refused rather than read past its end. The pixels
+  // follow the image ID field, whose length is the header's first byte.
+  const std::size_t start = kTgaHeaderSize + id_length;
+  const std::size_t row = std::size_t{width} * BytesPerPixel(format);
+  const std::size_t size = row * height;
+  if (bytes.size() < start || bytes.size() - start < size) {
+    return platform::Error{"TGA shorter than its " + std::to_string(width) + " x " +
+                           std::to_string(height) + " pixels"};
+  }
   Create(width, height, format, false);
-  std::memcpy(pixels_.data(), bytes.data() + kTgaHeaderSize, size);
-  return true;
+  // Memory holds the bottom row first; the descriptor says where the file's first row and
+  // first column are.
+  const bool top_first = (descriptor & kTgaOriginTop) != 0;
+  const bool right_first = (descriptor & kTgaOriginRight) != 0;
+  const std::size_t bytes_per_pixel = BytesPerPixel(format);
+  for (std::size_t r = 0; r < height; ++r) {
+    const char* source = bytes.data() + start + r * row;
+    std::uint8_t* target = PixelAddress(0, static_cast<int>(top_first ? height - 1 - r : r));
+    if (!right_first) {
+      std::memcpy(target, source, row);
+      continue;
+    }
+    for (std::size_t x = 0; x < width; ++x) {
+      std::memcpy(target + (width - 1 - x) * bytes_per_pixel, source + x * bytes_per_pixel,
+                  bytes_per_pixel);
+    }
+  }
+  return platform::Ok();
 }
 
 void TgaImage::Reset() {

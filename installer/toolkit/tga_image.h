@@ -6,9 +6,9 @@
 // Only two blends exist: 32-bit onto 24-bit and 24-bit onto 24-bit; any other pair draws nothing.
 //
 // Sizes and strides are size_t and every size that comes from a file is checked against the
-// file, so a wide or lying header can neither overflow the buffer nor ask for more memory than
-// the file could fill. Every blit is cut to the clip rectangle, to the destination and to the
-// source, whatever rectangles it is given.
+// file and the shared picture limit, so a wide or lying header can neither overflow the buffer
+// nor ask for more memory than the file could fill. Every blit is cut to the clip rectangle, to the
+// destination and to the source, whatever rectangles it is given.
 //
 // Not thread-safe: one thread draws at a time.
 #pragma once
@@ -67,8 +67,11 @@ class TgaImage {
   bool Load(std::string_view path, bool defer = false);
   // Reads the file again when the image has a name but no pixels (an earlier read failed).
   void EnsureLoaded();
-  // Reads a TGA file; false (and an empty image) when it cannot be read or is not a 24/32-bit
-  // uncompressed true-colour TGA.
+  // Reads a TGA file: uncompressed true-colour (type 2, or type 3 read as colour) of 24 or 32
+  // bits, its image ID field skipped, its rows placed as the descriptor's origin bits say. False
+  // (and an empty image) when the file cannot be read; a file it refuses (another type or
+  // depth, a colour map, too few bytes, more pixels than the shared picture limit) also says why
+  // on standard error.
   bool ReadTga(std::string_view path);
   // The same from the file's bytes.
   bool ReadTgaBytes(std::string_view bytes);
@@ -95,6 +98,8 @@ class TgaImage {
   // memory row of its bottom row and `source_x` its left column in the source.
   bool BlendInto(TgaImage& source, const UiRect& placed, int source_x, int source_bottom,
                  float alpha, const UiRect& clip);
+  // Reads TGA bytes into the image (emptied first); the error says why they were refused.
+  platform::Status Decode(std::string_view bytes);
   void Reset();
 
   std::uint16_t width_ = 0;

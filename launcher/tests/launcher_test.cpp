@@ -100,7 +100,7 @@ TEST_F(Launcher, OpenEngineWindowMeansNothingIsStarted) {
 
 TEST_F(Launcher, WindowsThatAreNotTheEnginesDoNotStopTheStart) {
   fs::path game = Folder("game");
-  fs::path data = Folder("game/Data");
+  Folder("game/Data");
   PlaceEngine(game);
   fs::path launcher = PlaceLauncher(game);
   struct Case {
@@ -114,25 +114,25 @@ TEST_F(Launcher, WindowsThatAreNotTheEnginesDoNotStopTheStart) {
     ASSERT_TRUE(window.ok()) << window.error();
     EXPECT_EQ(RunLauncher(launcher, game), 0);
     window->Kill();
-    EXPECT_EQ(EngineStarts(), (Starts{{game / "engine.exe", data}}));
+    EXPECT_EQ(EngineStarts(), (Starts{{game / "engine.exe", game}}));
   }
 }
 
-TEST_F(Launcher, EngineRunsInTheDataFolderOfTheStartFolder) {
+TEST_F(Launcher, EngineRunsInTheGameFolderThatHoldsItWhereverTheLauncherStarts) {
   fs::path game = Folder("game");
   PlaceEngine(game);
   fs::path launcher = PlaceLauncher(game);
-  fs::path data = Folder("game/Data");
+  Folder("game/Data");
   EXPECT_EQ(RunLauncher(launcher, game), 0);
-  EXPECT_EQ(EngineStarts(), (Starts{{game / "engine.exe", data}}));
+  EXPECT_EQ(EngineStarts(), (Starts{{game / "engine.exe", game}}));
   EXPECT_EQ(errors_, "");
 
-  // Started from a shortcut whose start folder is elsewhere: that folder's Data counts, and
-  // its name is matched without regard to case.
+  // Started from a shortcut whose start folder is elsewhere (with a Data folder of its own):
+  // the engine still runs in the folder that holds it.
   fs::remove(dir_ / "engine-record.txt");
-  fs::path other_data = Folder("shortcut/data");
+  Folder("shortcut/data");
   EXPECT_EQ(RunLauncher(launcher, Folder("shortcut")), 0);
-  EXPECT_EQ(EngineStarts(), (Starts{{game / "engine.exe", other_data}}));
+  EXPECT_EQ(EngineStarts(), (Starts{{game / "engine.exe", game}}));
 }
 
 TEST_F(Launcher, WithoutDataTheEngineStartsInTheUnchangedFolder) {
@@ -142,7 +142,7 @@ TEST_F(Launcher, WithoutDataTheEngineStartsInTheUnchangedFolder) {
   EXPECT_EQ(EngineStarts(), (Starts{{game / "engine.exe", game}}));
 }
 
-TEST_F(Launcher, EngineIsFoundInTheNewCurrentFolderAfterTheOwnFolder) {
+TEST_F(Launcher, EngineIsFoundInTheDataFolderAfterTheOwnFolder) {
   fs::path launcher = PlaceLauncher(Folder("bin"));
   fs::path data = Folder("game/Data");
   PlaceEngine(data);
@@ -153,7 +153,7 @@ TEST_F(Launcher, EngineIsFoundInTheNewCurrentFolderAfterTheOwnFolder) {
   fs::remove(dir_ / "engine-record.txt");
   PlaceEngine(Folder("bin"));
   EXPECT_EQ(RunLauncher(launcher, Folder("game")), 0);
-  EXPECT_EQ(EngineStarts(), (Starts{{Folder("bin") / "engine.exe", data}}));
+  EXPECT_EQ(EngineStarts(), (Starts{{Folder("bin") / "engine.exe", Folder("bin")}}));
 }
 
 TEST_F(Launcher, MissingEngineEndsQuietlyWithExitCodeZero) {

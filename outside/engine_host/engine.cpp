@@ -8,10 +8,14 @@
 //
 // --open TEXT    the request that RunSXP opens in browser 0, over the whole screen
 // --click X,Y@F  a left click at (X, Y) in frame F (frames count from 0); may repeat
-// Without --frames the engine runs until its window is closed. Paths of the browser are
-// relative to the current folder, as on the original. Exit status 0, or 2 on a usage error.
+// Without --frames the engine runs until its window is closed. The game folder is the engine's
+// own folder, wherever it was started from: it makes that folder its current folder first, so
+// the relative paths of the browser and of its own services resolve there (the file names given
+// to the options above still count from the folder it was started in). Exit status 0, or 2 on a
+// usage error.
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <thread>
@@ -21,6 +25,7 @@
 #include "outside/engine_host/engine_host.h"
 #include "platform/display.h"
 #include "platform/dynlib.h"
+#include "platform/process.h"
 #include "platform/windows.h"
 
 namespace {
@@ -96,6 +101,11 @@ int main(int argc, char** argv) {
   auto run = platform::display::TakeRunOptions(args);
   if (!run) return Usage(run.error());
   Options options{std::move(*run), std::nullopt, {}};
+  std::error_code error;
+  for (std::filesystem::path* file : {&options.run.screenshot, &options.run.screenshots}) {
+    if (!file->empty()) *file = std::filesystem::absolute(*file, error);
+  }
+  std::filesystem::current_path(platform::process::OwnFolder(), error);
   for (size_t i = 0; i < args.size(); ++i) {
     if ((args[i] == "--open" || args[i] == "--click") && i + 1 >= args.size()) {
       return Usage(args[i] + " needs a value");

@@ -51,6 +51,11 @@ void Apply(const Event& event) {
     case EventKind::Quit:
       input.quit = true;
       break;
+    case EventKind::Minimized:
+    case EventKind::Restored:
+    case EventKind::FocusGained:
+    case EventKind::FocusLost:
+      break;
   }
   mouseX = input.mouse_x;
   mouseY = input.mouse_y;

@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <deque>
+#include <optional>
 #include <thread>
 
 #include "outside/online_service/answer.h"
+#include "platform/clock.h"
 #include "tw_server/message.h"
 
 namespace online_service {
@@ -42,10 +44,14 @@ struct Service::Connection {
   std::size_t out_sent = 0;                        // bytes of out.front() already sent
   std::size_t out_bytes = 0;                       // bytes of `out` not yet sent
   TimePoint last_active;                           // accepted or last heard from
+  // Tick count of the pass that first saw part of the message `in` holds; none between messages.
+  std::optional<std::uint32_t> message_started;
 
   // Its further requests wait in the network until answers go out.
   bool paused() const { return answers.size() >= kMaxWaitingAnswers; }
-  bool idle() const { return answers.empty() && out.empty() && in.buffered() == 0; }
+  // Nothing is being answered or sent: what it holds at most is part of a message, which a
+  // peer can start and never finish, so it does not protect a connection from eviction.
+  bool evictable() const { return answers.empty() && out.empty(); }
 };
 
 Service::Service(platform::net::TcpListener listener, std::filesystem::path root,
@@ -115,6 +121,7 @@ void Service::Run(const std::atomic<bool>& stop) {
       const platform::net::Waiter& waiter = waiters[i + 2];
       if (waiter.readable) keep[i] = ReadFrom(connection);
       if (keep[i]) keep[i] = TakeRequests(connection) && CollectAnswers(connection);
+      if (keep[i]) keep[i] = MessageInTime(connection, platform::clock::GetTickCount());
       if (keep[i] && (waiter.writable || connection.paused())) keep[i] = WriteTo(connection);
     }
     for (size_t i = connections_.size(); i-- > 0;) {
@@ -137,7 +144,7 @@ void Service::DrainWakes() {
 
 void Service::AcceptWaiting() {
   while (listener_.WaitAcceptable(0)) {
-    if (connections_.size() >= connection_ceiling_ && !EvictIdlest()) {
+    if (connections_.size() >= connection_ceiling_ && !EvictIdlest(false)) {
       BackOffAccepting();
       return;
     }
@@ -145,9 +152,11 @@ void Service::AcceptWaiting() {
     if (!socket) {
       // Out of handles (or a passing shortage): from now on leave a few handles free for the
       // files being answered, and let the waiting connection in later in place of an idle one.
+      // The spare handles are freed now, before any request is answered, even when that
+      // closes connections whose bytes are not read yet.
       connection_ceiling_ =
           connections_.size() > kSpareHandles ? connections_.size() - kSpareHandles : 1;
-      while (connections_.size() > connection_ceiling_ && EvictIdlest()) {
+      while (connections_.size() > connection_ceiling_ && EvictIdlest(true)) {
       }
       BackOffAccepting();
       return;
@@ -161,12 +170,20 @@ void Service::AcceptWaiting() {
   }
 }
 
-bool Service::EvictIdlest() {
+bool Service::EvictIdlest(bool even_unread) {
   auto idlest = connections_.end();
+  bool idlest_unread = false;
   for (auto it = connections_.begin(); it != connections_.end(); ++it) {
-    // Bytes that arrived since the last pass make a connection busy, not idle.
-    if (!(*it)->idle() || (*it)->socket.WaitReadable(0)) continue;
-    if (idlest == connections_.end() || (*it)->last_active < (*idlest)->last_active) idlest = it;
+    if (!(*it)->evictable()) continue;
+    // Bytes that arrived since the last pass may complete a message: such a connection goes
+    // only when handles must be freed, and after every other.
+    bool unread = (*it)->socket.WaitReadable(0);
+    if (unread && !even_unread) continue;
+    bool better = idlest == connections_.end() || (!unread && idlest_unread) ||
+                  (unread == idlest_unread && (*it)->last_active < (*idlest)->last_active);
+    if (!better) continue;
+    idlest = it;
+    idlest_unread = unread;
   }
   if (idlest == connections_.end()) return false;
   Drop(**idlest);
@@ -212,6 +229,7 @@ bool Service::TakeRequests(Connection& connection) {
     }
     connection.answers.push_back(std::move(job));
     connection.in.Pop();
+    connection.message_started.reset();
   }
   return true;
 }
@@ -245,6 +263,16 @@ bool Service::WriteTo(Connection& connection) {
     connection.out_sent = 0;
   }
   return true;
+}
+
+bool Service::MessageInTime(Connection& connection, std::uint32_t now) {
+  // A paused connection's half message waits on the service, not on its peer.
+  if (connection.in.buffered() == 0 || connection.paused()) {
+    connection.message_started.reset();
+    return true;
+  }
+  if (!connection.message_started) connection.message_started = now;
+  return now - *connection.message_started <= kMessageTimeLimitMs;
 }
 
 void Service::Drop(Connection& connection) {

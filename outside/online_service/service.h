@@ -12,9 +12,12 @@
 //     further requests wait unread in the network;
 //   - a connection whose unsent answers would pass kMaxQueuedOutput is dropped (it stopped
 //     reading); one answer larger than that on its own still goes;
+//   - a message must arrive whole within kMessageTimeLimitMs of the pass that first saw part
+//     of it, or its connection is dropped (the clock stops while the connection is paused);
 //   - past the process's handle limit the service keeps a few handles spare for the files it
-//     answers with, closes the connection idle the longest to let a new one in, and otherwise
-//     stops accepting for a growing while instead of retrying at once.
+//     answers with, closes the connection that waited the longest with nothing to answer (idle,
+//     or holding part of a message) to let a new one in, and otherwise stops accepting for a
+//     growing while instead of retrying at once.
 // Another thread stops the service through the flag given to Run.
 #pragma once
 
@@ -37,6 +40,8 @@ namespace online_service {
 inline constexpr std::uint32_t kMaxRequestLength = 1u << 20;
 inline constexpr std::size_t kMaxWaitingAnswers = 16;
 inline constexpr std::size_t kMaxQueuedOutput = 16u << 20;
+// Far above what a request of kMaxRequestLength takes on loopback, even on a busy machine.
+inline constexpr std::uint32_t kMessageTimeLimitMs = 10000;
 
 class Service {
  public:
@@ -57,7 +62,9 @@ class Service {
   Service(platform::net::TcpListener listener, std::filesystem::path root,
           platform::net::TcpSocket wake_receive, platform::net::TcpSocket wake_send);
   void AcceptWaiting();
-  bool EvictIdlest();
+  // Closes the connection that waited the longest with nothing to answer, among those with no
+  // bytes waiting to be read unless `even_unread`; false when there is none.
+  bool EvictIdlest(bool even_unread);
   void BackOffAccepting();
   void DrainWakes();
   // Each false when the connection is over (closed, broken, impossible header, or it let its
@@ -66,6 +73,7 @@ class Service {
   bool TakeRequests(Connection& connection);
   bool CollectAnswers(Connection& connection);
   bool WriteTo(Connection& connection);
+  bool MessageInTime(Connection& connection, std::uint32_t now);
   void Drop(Connection& connection);
 
   platform::net::TcpListener listener_;

@@ -91,20 +91,30 @@ class FileVolume : public Volume {
 // RAR5 allows headers of up to 2 MiB; RAR4's are at most 64 KiB by their size field.
 constexpr size_t kLargestHeader = 2 << 20;
 
+// What a walk has found so far, volume by volume.
+struct Walk {
+  ArchiveCheck& check;
+  bool continues = false;  // the volume walked last ends with an entry or set that goes on
+};
+
 // A new entry, or the next part of the one before when the header says its data continues
 // from the previous volume.
-void Record(std::vector<EntryCheck>& checks, bool continued, bool continues, EntryCheck entry) {
+void Record(Walk& walk, bool continued, bool continues, EntryCheck entry) {
+  std::vector<EntryCheck>& checks = walk.check.entries;
+  walk.continues = continues;
   if (continued && !checks.empty()) {
     // Only the last part's CRC covers the whole file; earlier parts carry their own.
     checks.back().has_crc = !continues && entry.has_crc;
     checks.back().crc = entry.crc;
+    checks.back().cut_off = continues;
     return;
   }
   if (continues) entry.has_crc = false;
+  entry.cut_off = continues;
   checks.push_back(entry);
 }
 
-bool WalkRar4(Volume& volume, std::vector<EntryCheck>& checks) {
+bool WalkRar4(Volume& volume, Walk& walk) {
   std::uint64_t offset = sizeof kRar4Signature - 1;
   while (offset < volume.size()) {
     std::string common = volume.Read(offset, 11);
@@ -115,7 +125,14 @@ bool WalkRar4(Volume& volume, std::vector<EntryCheck>& checks) {
       return false;
     if (head_size < 7) return false;
     if (flags & 0x8000 && !head.Fixed(4, &add_size)) return false;  // a data area follows
-    if (type == 0x7B) return true;                                  // end of archive
+    if (type == 0x73 && flags & 0x0080) {                           // encrypted headers
+      walk.check.headers_encrypted = true;
+      return false;
+    }
+    if (type == 0x7B) {  // end of the volume: more follow when it says so
+      walk.continues = walk.continues || (flags & 0x0001);
+      return true;
+    }
     if (type == 0x74) {
       std::string header = volume.Read(offset, static_cast<size_t>(head_size));
       Cursor file(header, 7, header.size());
@@ -127,14 +144,14 @@ bool WalkRar4(Volume& volume, std::vector<EntryCheck>& checks) {
         return false;
       if (flags & 0x100 && (!file.Fixed(4, &high_pack) || !file.Fixed(4, &high_unpacked)))
         return false;
-      if (flags & 0x04) return false;  // encrypted data: nothing here can be vouched for
       EntryCheck entry;
       entry.folder = (flags & 0xE0) == 0xE0;
       entry.size_known = true;
       entry.size = unpacked | high_unpacked << 32;
       entry.has_crc = !entry.folder;
       entry.crc = static_cast<std::uint32_t>(crc);
-      Record(checks, flags & 0x01, flags & 0x02, entry);
+      entry.encrypted = flags & 0x04;
+      Record(walk, flags & 0x01, flags & 0x02, entry);
       add_size = pack | high_pack << 32;
     }
     std::uint64_t left = volume.size() - offset;
@@ -144,7 +161,24 @@ bool WalkRar4(Volume& volume, std::vector<EntryCheck>& checks) {
   return true;  // a volume may end without an end block
 }
 
-bool WalkRar5(Volume& volume, std::vector<EntryCheck>& checks) {
+// Notes what a RAR5 file header's extra records say about the entry: encryption and links.
+bool ReadRar5Extra(const std::string& extra, EntryCheck& entry) {
+  for (size_t at = 0; at < extra.size();) {
+    Cursor record(extra, at, extra.size());
+    std::uint64_t size = 0, type = 0;
+    if (!record.Variable(&size)) return false;
+    const size_t start = record.position();
+    if (size == 0 || size > extra.size() - start) return false;
+    Cursor fields(extra, start, start + static_cast<size_t>(size));
+    if (!fields.Variable(&type)) return false;
+    if (type == 0x01) entry.encrypted = true;
+    if (type == 0x05 && !fields.Variable(&entry.link)) return false;
+    at = start + static_cast<size_t>(size);
+  }
+  return true;
+}
+
+bool WalkRar5(Volume& volume, Walk& walk) {
   std::uint64_t offset = sizeof kRar5Signature - 1;
   while (offset < volume.size()) {
     std::string prefix = volume.Read(offset, 14);  // CRC-32 and a size of up to 10 bytes
@@ -160,8 +194,16 @@ bool WalkRar5(Volume& volume, std::vector<EntryCheck>& checks) {
     if (!fields.Variable(&type) || !fields.Variable(&flags)) return false;
     if (flags & 0x01 && !fields.Variable(&extra_size)) return false;
     if (flags & 0x02 && !fields.Variable(&data_size)) return false;
-    if (type == 4) return false;  // encrypted headers
-    if (type == 5) return true;   // end of archive
+    if (type == 4) {  // encrypted headers
+      walk.check.headers_encrypted = true;
+      return false;
+    }
+    if (type == 5) {  // end of the volume: more follow when it says so
+      std::uint64_t end_flags = 0;
+      if (!fields.Variable(&end_flags)) return false;
+      walk.continues = walk.continues || (end_flags & 0x01);
+      return true;
+    }
     if (type == 2) {
       std::uint64_t file_flags = 0, unpacked = 0, attributes = 0, time = 0, data_crc = 0;
       if (!fields.Variable(&file_flags) || !fields.Variable(&unpacked) ||
@@ -175,7 +217,10 @@ bool WalkRar5(Volume& volume, std::vector<EntryCheck>& checks) {
       entry.size = unpacked;
       entry.has_crc = (file_flags & 0x04) && !entry.folder;
       entry.crc = static_cast<std::uint32_t>(data_crc);
-      Record(checks, flags & 0x08, flags & 0x10, entry);
+      if (extra_size > header.size() - fields.position()) return false;
+      if (!ReadRar5Extra(header.substr(header.size() - static_cast<size_t>(extra_size)), entry))
+        return false;
+      Record(walk, flags & 0x08, flags & 0x10, entry);
     }
     std::uint64_t after_header = body + head_size;
     if (data_size > volume.size() - after_header) return false;
@@ -184,30 +229,41 @@ bool WalkRar5(Volume& volume, std::vector<EntryCheck>& checks) {
   return true;
 }
 
-bool WalkVolume(Volume& volume, std::vector<EntryCheck>& checks) {
+bool WalkVolume(Volume& volume, Walk& walk) {
+  walk.continues = false;
   std::string start = volume.Read(0, 8);
-  if (start.compare(0, 8, kRar5Signature, 8) == 0) return WalkRar5(volume, checks);
-  if (start.compare(0, 7, kRar4Signature, 7) == 0) return WalkRar4(volume, checks);
+  if (start.compare(0, 8, kRar5Signature, 8) == 0) return WalkRar5(volume, walk);
+  if (start.compare(0, 7, kRar4Signature, 7) == 0) return WalkRar4(volume, walk);
   return false;
 }
 
 }  // namespace
 
-std::vector<EntryCheck> ReadEntryChecks(const std::vector<std::string>& volumes) {
-  std::vector<EntryCheck> checks;
+ArchiveCheck ReadEntryChecks(const std::vector<std::string>& volumes) {
+  ArchiveCheck check;
+  Walk walk{check};
+  bool whole = true;
   for (const std::string& volume : volumes) {
     FileVolume file(volume);
     // Past damage the order of entries is lost: later volumes cannot be matched either.
-    if (!WalkVolume(file, checks)) break;
+    if (!WalkVolume(file, walk)) {
+      whole = false;
+      break;
+    }
   }
-  return checks;
+  check.volume_missing = whole && walk.continues;
+  // Where a later volume is damaged, the part that goes on is there: its data is not cut off.
+  if (!check.volume_missing && !check.entries.empty()) check.entries.back().cut_off = false;
+  return check;
 }
 
-std::vector<EntryCheck> ReadEntryChecks(const std::string& volume_bytes) {
-  std::vector<EntryCheck> checks;
+ArchiveCheck ReadEntryChecks(const std::string& volume_bytes) {
+  ArchiveCheck check;
+  Walk walk{check};
   MemoryVolume memory(volume_bytes);
-  WalkVolume(memory, checks);
-  return checks;
+  check.volume_missing = WalkVolume(memory, walk) && walk.continues;
+  if (!check.volume_missing && !check.entries.empty()) check.entries.back().cut_off = false;
+  return check;
 }
 
 }  // namespace unrar

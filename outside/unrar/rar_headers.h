@@ -5,7 +5,10 @@
 // The walk reads the block headers of every volume in order (RAR4 and RAR5) and lists one
 // record per entry, in the order the archive library reports entries: parts of an entry split
 // over volumes fold into one record, whose CRC is the one the entry's last part carries (the
-// CRC of the whole unpacked file). Service and comment blocks are not entries.
+// CRC of the whole unpacked file). Service and comment blocks are not entries. The walk also
+// notes what the library does not say clearly: encrypted entries and headers (the library reads
+// some encrypted data as if it were plain), links of kinds it does not report, and a set whose
+// last volume says more follow.
 #pragma once
 
 #include <cstdint>
@@ -20,14 +23,29 @@ struct EntryCheck {
   std::uint64_t size = 0;
   bool has_crc = false;  // `crc` holds the CRC-32 of the unpacked data
   std::uint32_t crc = 0;
+  bool encrypted = false;  // the entry's data is encrypted
+  std::uint64_t link = 0;  // RAR5: the kind of link the entry is (0: none)
+  bool cut_off = false;    // its data goes on in a volume past the last one walked
 };
 
-// One record per entry of the volume set whose header could be read whole. The walk stops at
-// the first damage (a header cut short or out of bounds, encrypted headers, a volume that is
-// not RAR): entries past it get no record, so nothing vouches for them.
-std::vector<EntryCheck> ReadEntryChecks(const std::vector<std::string>& volumes);
+// The kinds of RAR5 links this stand-in unpacks (others: Windows links, junctions, copies of
+// another entry). RAR4 has symbolic links only, marked by their mode.
+constexpr std::uint64_t kSymbolicLink = 1;
+constexpr std::uint64_t kHardLink = 4;
+
+struct ArchiveCheck {
+  // One record per entry of the volume set whose header could be read whole. The walk stops at
+  // the first damage (a header cut short or out of bounds, a volume that is not RAR) and at
+  // encrypted headers: entries past it get no record, so nothing vouches for them.
+  std::vector<EntryCheck> entries;
+  bool headers_encrypted = false;  // nothing past the archive's start can be read
+  // Every volume was walked whole and the last one says the set goes on: a volume is missing.
+  bool volume_missing = false;
+};
+
+ArchiveCheck ReadEntryChecks(const std::vector<std::string>& volumes);
 
 // The same walk over one volume held in memory (for the fuzz target and tests).
-std::vector<EntryCheck> ReadEntryChecks(const std::string& volume_bytes);
+ArchiveCheck ReadEntryChecks(const std::string& volume_bytes);
 
 }  // namespace unrar

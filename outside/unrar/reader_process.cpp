@@ -3,6 +3,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
+#include <libdeflate.h>
 #include <locale.h>
 #include <signal.h>
 #include <sys/mman.h>
@@ -10,7 +11,6 @@
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -37,6 +37,7 @@ constexpr std::uint64_t kLongestName = 64 * 1024;
 // that both processes map, so the host writes the bytes out without another copy.
 constexpr size_t kFrame = 1 << 20;
 constexpr std::uint64_t kSlots = 4;
+constexpr size_t kRingSize = kSlots * kFrame;
 
 // RAR4 stores Unicode names that the library converts through the C library's multibyte
 // functions, which follow the thread's locale. The child reads under a UTF-8 locale; the
@@ -123,10 +124,12 @@ class ChildChannel {
   std::string buffer_;
 };
 
-// What a library failure means to the caller: a kind of archive this library cannot read
-// (solid RAR4, encryption), or damaged data.
+// What a library failure means to the caller: encryption, a kind of archive this library
+// cannot read (solid RAR4), or damaged data.
 int FailureCode(archive* reader) {
   const char* message = archive_error_string(reader);
+  if (message && (std::strstr(message, "ncryption") || std::strstr(message, "ncrypted")))
+    return ERAR_ENCRYPTED;
   bool unsupported = message && (std::strstr(message, "support unavailable") ||
                                  std::strstr(message, "not supported"));
   return unsupported ? ERAR_BAD_ARCHIVE : ERAR_BAD_DATA;
@@ -144,6 +147,13 @@ void SendHeader(ChildChannel& channel, archive_entry* entry, const EntryCheck* c
   const auto size = size_known ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
   const char* link = archive_entry_symlink_utf8(entry);
   if (!link) link = archive_entry_symlink(entry);
+  const char* hard_link = archive_entry_hardlink_utf8(entry);
+  if (!hard_link) hard_link = archive_entry_hardlink(entry);
+  // A link the headers name must be one the library reports as that kind of link: anything
+  // else would unpack as an empty file.
+  const bool unsupported_link = check && check->link != 0 &&
+                                !(check->link == kSymbolicLink && type == AE_IFLNK && link) &&
+                                !(check->link == kHardLink && hard_link && *hard_link);
   // The headers must describe the same entry the library reports, or they vouch for nothing.
   bool verifiable = check != nullptr;
   if (check && (type == AE_IFREG || type == 0))
@@ -156,9 +166,13 @@ void SendHeader(ChildChannel& channel, archive_entry* entry, const EntryCheck* c
   channel.Number(size);
   channel.Number(type == AE_IFLNK);
   channel.Text(link ? link : "");
+  channel.Text(hard_link ? hard_link : "");
   channel.Number(verifiable);
   channel.Number(verifiable && check->has_crc);
   channel.Number(check ? check->crc : 0);
+  channel.Number((check && check->encrypted) || archive_entry_is_data_encrypted(entry));
+  channel.Number(check && check->cut_off);
+  channel.Number(unsupported_link);
   channel.Flush();
 }
 
@@ -169,7 +183,7 @@ void SendData(ChildChannel& channel, archive* reader, const EntryCheck* check) {
   const void* block = nullptr;
   size_t size = 0;
   la_int64_t offset = 0;
-  uLong crc = crc32(0, nullptr, 0);
+  std::uint32_t crc = 0;
   for (;;) {
     int status = archive_read_data_block(reader, &block, &size, &offset);
     if (status == ARCHIVE_EOF) break;
@@ -186,13 +200,13 @@ void SendData(ChildChannel& channel, archive* reader, const EntryCheck* check) {
       // A block the library hands back may be memory it has already released: copying it can
       // harm only this child, and the CRC below catches bytes that are not the entry's.
       std::memcpy(slot, bytes, frame);
-      crc = crc32_z(crc, reinterpret_cast<const Bytef*>(slot), frame);
+      crc = libdeflate_crc32(crc, slot, frame);
       channel.SendFrame(frame);
       bytes += frame;
       size -= frame;
     }
   }
-  const bool matches = !check || !check->has_crc || static_cast<std::uint32_t>(crc) == check->crc;
+  const bool matches = !check || !check->has_crc || crc == check->crc;
   channel.Number(0);
   channel.Number(matches ? ERAR_SUCCESS : ERAR_BAD_DATA);
   channel.Flush();
@@ -207,7 +221,13 @@ void SendData(ChildChannel& channel, archive* reader, const EntryCheck* check) {
     ::close(quiet);
   }
   ChildChannel channel(socket, ring);
-  const std::vector<EntryCheck> checks = ReadEntryChecks(volumes);
+  const ArchiveCheck archive_check = ReadEntryChecks(volumes);
+  const std::vector<EntryCheck>& checks = archive_check.entries;
+  if (archive_check.headers_encrypted) {
+    channel.Number(ERAR_ENCRYPTED);
+    channel.Flush();
+    ::_exit(0);
+  }
   std::vector<const char*> names;
   for (const std::string& volume : volumes) names.push_back(volume.c_str());
   names.push_back(nullptr);
@@ -225,11 +245,16 @@ void SendData(ChildChannel& channel, archive* reader, const EntryCheck* check) {
       case kNextHeader: {
         archive_entry* entry = nullptr;
         int status = archive_read_next_header(reader, &entry);
-        if (status == ARCHIVE_EOF) {
-          channel.Number(ERAR_END_ARCHIVE);
+        // Past the entries the headers list, a set whose last volume says more follow ends
+        // because a volume is missing, however the library takes it.
+        const bool volume_missing = archive_check.volume_missing && index >= checks.size();
+        if (status == ARCHIVE_EOF || (status < ARCHIVE_WARN && volume_missing)) {
+          channel.Number(volume_missing ? ERAR_EOPEN : ERAR_END_ARCHIVE);
           channel.Flush();
         } else if (status < ARCHIVE_WARN) {
-          channel.Number(static_cast<std::uint64_t>(FailureCode(reader)));
+          const bool encrypted = index < checks.size() && checks[index].encrypted;
+          channel.Number(
+              static_cast<std::uint64_t>(encrypted ? ERAR_ENCRYPTED : FailureCode(reader)));
           channel.Flush();
         } else {
           current = index < checks.size() ? &checks[index] : nullptr;
@@ -251,10 +276,23 @@ void SendData(ChildChannel& channel, archive* reader, const EntryCheck* check) {
   }
 }
 
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // The parent
+
+// A failure the child reports, as one of the codes it may report; anything else is damage.
+int KnownFailure(std::uint64_t status) {
+  switch (status) {
+    case ERAR_END_ARCHIVE:
+    case ERAR_BAD_ARCHIVE:
+    case ERAR_ENCRYPTED:
+    case ERAR_EOPEN:
+      return static_cast<int>(status);
+    default:
+      return ERAR_BAD_DATA;
+  }
+}
+
+}  // namespace
 
 std::unique_ptr<ReaderProcess> ReaderProcess::Start(const std::vector<std::string>& volumes,
                                                     int* open_result) {
@@ -262,7 +300,7 @@ std::unique_ptr<ReaderProcess> ReaderProcess::Start(const std::vector<std::strin
   int sockets[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets) != 0) return nullptr;
   void* ring =
-      ::mmap(nullptr, kSlots * kFrame, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+      ::mmap(nullptr, kRingSize, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
   if (ring == MAP_FAILED) {
     ::close(sockets[0]);
     ::close(sockets[1]);
@@ -273,7 +311,7 @@ std::unique_ptr<ReaderProcess> ReaderProcess::Start(const std::vector<std::strin
   if (child < 0) {
     ::close(sockets[0]);
     ::close(sockets[1]);
-    ::munmap(ring, kSlots * kFrame);
+    ::munmap(ring, kRingSize);
     return nullptr;
   }
   if (child == 0) {
@@ -290,13 +328,15 @@ std::unique_ptr<ReaderProcess> ReaderProcess::Start(const std::vector<std::strin
     *open_result = ERAR_BAD_ARCHIVE;
     return nullptr;
   }
-  *open_result = static_cast<int>(opened == ERAR_SUCCESS ? ERAR_SUCCESS : ERAR_BAD_ARCHIVE);
+  const bool known = opened == ERAR_SUCCESS || opened == ERAR_ENCRYPTED;
+  *open_result = known ? static_cast<int>(opened) : int{ERAR_BAD_ARCHIVE};
   if (opened != ERAR_SUCCESS) return nullptr;
   return reader;
 }
 
 ReaderProcess::~ReaderProcess() {
   Stop();
+  ::munmap(ring_, kRingSize);
 }
 
 void ReaderProcess::Stop() {
@@ -349,10 +389,7 @@ bool ReaderProcess::ReceiveNumber(std::uint64_t* value) {
 int ReaderProcess::NextHeader(EntryHeader* header) {
   std::uint64_t status = 0;
   if (!Send(kNextHeader) || !ReceiveNumber(&status)) return ERAR_BAD_DATA;
-  if (status != ERAR_SUCCESS) {
-    if (status == ERAR_END_ARCHIVE || status == ERAR_BAD_ARCHIVE) return static_cast<int>(status);
-    return ERAR_BAD_DATA;
-  }
+  if (status != ERAR_SUCCESS) return KnownFailure(status);
   auto text = [&](std::string* out) {
     std::uint64_t length = 0;
     if (!ReceiveNumber(&length) || length > kLongestName) return false;
@@ -360,11 +397,12 @@ int ReaderProcess::NextHeader(EntryHeader* header) {
     return Receive(out->data(), out->size());
   };
   std::uint64_t type = 0, mode = 0, size_known = 0, size = 0, is_link = 0, verifiable = 0,
-                has_crc = 0, crc = 0;
+                has_crc = 0, crc = 0, encrypted = 0, cut_off = 0, unsupported_link = 0;
   if (!text(&header->name) || !ReceiveNumber(&type) || !ReceiveNumber(&mode) ||
       !ReceiveNumber(&size_known) || !ReceiveNumber(&size) || !ReceiveNumber(&is_link) ||
-      !text(&header->link_target) || !ReceiveNumber(&verifiable) || !ReceiveNumber(&has_crc) ||
-      !ReceiveNumber(&crc)) {
+      !text(&header->link_target) || !text(&header->hard_link_target) ||
+      !ReceiveNumber(&verifiable) || !ReceiveNumber(&has_crc) || !ReceiveNumber(&crc) ||
+      !ReceiveNumber(&encrypted) || !ReceiveNumber(&cut_off) || !ReceiveNumber(&unsupported_link)) {
     Stop();
     return ERAR_BAD_DATA;
   }
@@ -376,6 +414,9 @@ int ReaderProcess::NextHeader(EntryHeader* header) {
   header->verifiable = verifiable != 0;
   header->has_crc = has_crc != 0;
   header->crc = static_cast<std::uint32_t>(crc);
+  header->encrypted = encrypted != 0;
+  header->cut_off = cut_off != 0;
+  header->unsupported_link = unsupported_link != 0;
   return ERAR_SUCCESS;
 }
 
@@ -404,8 +445,7 @@ int ReaderProcess::ReadData(const std::function<int(const char*, size_t)>& sink)
   }
   std::uint64_t status = 0;
   if (!ReceiveNumber(&status)) return ERAR_BAD_DATA;
-  if (status == ERAR_SUCCESS || status == ERAR_BAD_ARCHIVE) return static_cast<int>(status);
-  return ERAR_BAD_DATA;
+  return status == ERAR_SUCCESS ? ERAR_SUCCESS : KnownFailure(status);
 }
 
 }  // namespace unrar

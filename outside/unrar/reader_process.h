@@ -28,10 +28,14 @@ struct EntryHeader {
   bool size_known = false;
   std::uint64_t size = 0;  // bytes the entry unpacks to, when known
   bool is_link = false;
-  std::string link_target;  // for links
-  bool verifiable = false;  // the archive's own headers vouch for this entry
-  bool has_crc = false;     // `crc` is the CRC-32 its data must have
+  std::string link_target;       // for symbolic links
+  std::string hard_link_target;  // for hard links: the entry whose file this one is too
+  bool verifiable = false;       // the archive's own headers vouch for this entry
+  bool has_crc = false;          // `crc` is the CRC-32 its data must have
   std::uint32_t crc = 0;
+  bool encrypted = false;         // its data cannot be read without a password
+  bool cut_off = false;           // its data goes on in a volume that is missing
+  bool unsupported_link = false;  // a link of a kind never unpacked here
 };
 
 class ReaderProcess {
@@ -40,6 +44,7 @@ class ReaderProcess {
   // Returns null and sets `open_result` (an ERAR_* code) when the archive cannot be read.
   static std::unique_ptr<ReaderProcess> Start(const std::vector<std::string>& volumes,
                                               int* open_result);
+  // Ends the child and releases the ring.
   ~ReaderProcess();
   ReaderProcess(const ReaderProcess&) = delete;
   ReaderProcess& operator=(const ReaderProcess&) = delete;
@@ -62,7 +67,7 @@ class ReaderProcess {
 
   pid_t child_ = -1;
   int socket_ = -1;
-  char* ring_ = nullptr;  // the frames' slots, mapped by both processes
+  char* ring_ = nullptr;  // the frames' slots, mapped by both processes until this ends
 };
 
 }  // namespace unrar

@@ -12,11 +12,15 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "outside/unrar/partial_output.h"
 #include "outside/unrar/reader_process.h"
 #include "platform/dynlib.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace {
@@ -30,6 +34,7 @@ struct ArchiveHandle {
   unrar::EntryHeader entry;
   UNRARCALLBACK_PROC progress = nullptr;
   std::string first_volume;
+  std::set<fs::path> unpacked_files;  // what hard links of this archive may name
 };
 
 bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
@@ -38,36 +43,54 @@ bool EndsWithNoCase(const std::string& text, const std::string& suffix) {
                     [](char a, char b) { return std::tolower(a) == std::tolower(b); });
 }
 
-// Every volume of the set that starts with `first`, in order: "x.part1.rar", "x.part2.rar" ...
-// or "x.rar", "x.r00", "x.r01" ... as far as consecutive files exist. libarchive does not find
-// further volumes itself.
-std::vector<std::string> FindVolumes(const fs::path& first) {
-  std::vector<std::string> volumes{first.string()};
-  std::string name = first.filename().string();
-  fs::path folder = first.parent_path();
-  std::error_code ec;
-  size_t part = name.size() >= 4 ? name.rfind(".part", name.size() - 4) : std::string::npos;
-  if (EndsWithNoCase(name, ".rar") && part != std::string::npos) {
-    std::string digits = name.substr(part + 5, name.size() - 4 - part - 5);
-    if (!digits.empty() && std::all_of(digits.begin(), digits.end(), ::isdigit)) {
-      for (int n = std::stoi(digits) + 1;; ++n) {
-        char number[16];
-        std::snprintf(number, sizeof number, "%0*d", static_cast<int>(digits.size()), n);
-        fs::path next = folder / (name.substr(0, part + 5) + number + name.substr(name.size() - 4));
-        if (!fs::exists(next, ec)) break;
-        volumes.push_back(next.string());
-      }
-      return volumes;
-    }
+// The number a volume name's digits give; nullopt when they are no number or too long for one
+// (18 digits, so the numbers after it still fit).
+std::optional<std::uint64_t> VolumeNumber(std::string_view digits) {
+  if (digits.empty() || digits.size() > 18) return std::nullopt;
+  std::uint64_t number = 0;
+  for (char digit : digits) {
+    if (digit < '0' || digit > '9') return std::nullopt;
+    number = number * 10 + static_cast<std::uint64_t>(digit - '0');
   }
-  if (EndsWithNoCase(name, ".rar")) {
-    for (int n = 0; n < 1000; ++n) {
-      char extension[8];
-      std::snprintf(extension, sizeof extension, ".r%02d", n);
-      fs::path next = folder / (name.substr(0, name.size() - 4) + extension);
-      if (!fs::exists(next, ec)) break;
-      volumes.push_back(next.string());
+  return number;
+}
+
+// `number` in at least `width` digits, with leading zeros.
+std::string Padded(std::uint64_t number, size_t width) {
+  std::string text = std::to_string(number);
+  if (text.size() < width) text.insert(0, width - text.size(), '0');
+  return text;
+}
+
+// Every volume of the set that starts with `first` (Windows form), in order: "x.part1.rar",
+// "x.part2.rar" ... or "x.rar", "x.r00", "x.r01" ... as far as consecutive files exist, each
+// found whatever its case as every path is. libarchive does not find further volumes itself.
+std::vector<std::string> FindVolumes(std::string_view first) {
+  std::vector<std::string> volumes{paths::ToHostPath(first).string()};
+  const size_t slash = first.find_last_of("\\/");
+  const std::string folder(first.substr(0, slash == std::string_view::npos ? 0 : slash + 1));
+  const std::string name(first.substr(folder.size()));
+  if (!EndsWithNoCase(name, ".rar")) return volumes;
+  const auto add = [&](const std::string& next) {
+    std::error_code ec;
+    fs::path host = paths::ToHostPath(folder + next);
+    if (!fs::is_regular_file(host, ec)) return false;
+    volumes.push_back(host.string());
+    return true;
+  };
+  const std::string stem = name.substr(0, name.size() - 4);  // "x.part01", "x"
+  size_t digits = stem.size();
+  while (digits > 0 && std::isdigit(static_cast<unsigned char>(stem[digits - 1]))) --digits;
+  if (digits < stem.size() && EndsWithNoCase(stem.substr(0, digits), ".part")) {
+    const std::optional<std::uint64_t> number = VolumeNumber(std::string_view(stem).substr(digits));
+    if (!number) return volumes;
+    const size_t width = stem.size() - digits;
+    for (std::uint64_t n = *number + 1;
+         add(stem.substr(0, digits) + Padded(n, width) + name.substr(stem.size())); ++n) {
     }
+    return volumes;
+  }
+  for (int n = 0; n < 1000 && add(stem + ".r" + Padded(static_cast<std::uint64_t>(n), 2)); ++n) {
   }
   return volumes;
 }
@@ -105,10 +128,8 @@ void RemoveCreatedFolders(const std::vector<fs::path>& created) {
 class TempOutput {
  public:
   explicit TempOutput(const fs::path& target) {
-    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on the one-line concatenation.
-    std::string name = ".";
-    name += target.filename().string();
-    name += ".partial-XXXXXX";
+    std::string name = unrar::PartialOutputPrefix(target.filename().string());
+    name.append(unrar::kPartialOutputTail, 'X');
     path_ = (target.parent_path() / name).string();
     fd_ = ::mkstemp(path_.data());
   }
@@ -173,6 +194,40 @@ int ReadEntryData(ArchiveHandle& handle, Sink sink) {
   return ERAR_SUCCESS;
 }
 
+// Why the current entry cannot be unpacked wherever it goes; ERAR_SUCCESS when it can.
+int Unreadable(const unrar::EntryHeader& entry) {
+  if (entry.unsupported_link) return ERAR_BAD_ARCHIVE;
+  if (entry.encrypted) return ERAR_ENCRYPTED;
+  if (entry.cut_off) return ERAR_EOPEN;
+  return ERAR_SUCCESS;
+}
+
+// A hard link: a copy of the file an earlier entry of the archive unpacked inside the
+// destination, opened as exactly the path checked, and only as a regular file.
+int CopyHardLink(const ArchiveHandle& handle, const fs::path& destination, const fs::path& target) {
+  std::optional<fs::path> source = paths::ResolveInside(destination, handle.entry.hard_link_target);
+  if (!source || !handle.unpacked_files.count(*source)) return ERAR_BAD_NAME;
+  auto in = platform::files::OpenCheckedFile(*source);
+  if (!in.ok()) return ERAR_BAD_NAME;
+  std::error_code ec;
+  const auto mode = static_cast<mode_t>(fs::symlink_status(*source, ec).permissions()) & 0777;
+  const std::vector<fs::path> created = CreateFolders(target.parent_path(), ec);
+  int result = ec ? ERAR_ECREATE : ERAR_SUCCESS;
+  if (result == ERAR_SUCCESS) {
+    TempOutput output(target);
+    if (!output.ok()) result = ERAR_ECREATE;
+    std::vector<char> buffer(1 << 16);
+    while (result == ERAR_SUCCESS) {
+      auto got = in->Read(buffer.data(), buffer.size());
+      if (!got.ok() || !output.Write(buffer.data(), *got)) result = ERAR_EWRITE;
+      if (got.ok() && *got < buffer.size()) break;
+    }
+    if (result == ERAR_SUCCESS && !output.Commit(target, mode | 0400)) result = ERAR_EWRITE;
+  }
+  if (result != ERAR_SUCCESS) RemoveCreatedFolders(created);
+  return result;
+}
+
 int ExtractEntry(ArchiveHandle& handle, const char* destination_folder) {
   const unrar::EntryHeader& entry = handle.entry;
   const std::string& name = entry.name;
@@ -201,6 +256,12 @@ int ExtractEntry(ArchiveHandle& handle, const char* destination_folder) {
     return ERAR_ECREATE;
   }
   if (type != AE_IFREG && type != 0) return ERAR_BAD_NAME;  // devices, fifos: never created
+  if (!entry.hard_link_target.empty()) {
+    handle.has_entry = false;
+    const int result = CopyHardLink(handle, destination, *target);
+    if (result == ERAR_SUCCESS) handle.unpacked_files.insert(*target);
+    return result;
+  }
   const std::vector<fs::path> created = CreateFolders(target->parent_path(), ec);
   int result = ec ? ERAR_ECREATE : ERAR_SUCCESS;
   if (result == ERAR_SUCCESS) {
@@ -213,6 +274,7 @@ int ExtractEntry(ArchiveHandle& handle, const char* destination_folder) {
     if (result == ERAR_SUCCESS && !output.Commit(*target, mode ? mode | 0400 : 0644))
       result = ERAR_EWRITE;
   }
+  if (result == ERAR_SUCCESS) handle.unpacked_files.insert(*target);
   if (result != ERAR_SUCCESS) RemoveCreatedFolders(created);
   return result;
 }
@@ -223,16 +285,16 @@ CASTELLAN_EXPORT void* RAROpenArchive(RAROpenArchiveData* data) {
   if (!data || !data->ArcName) return nullptr;
   data->CmtSize = 0;
   data->CmtState = 0;
-  fs::path first = paths::ToHostPath(data->ArcName);
+  const std::vector<std::string> volumes = FindVolumes(data->ArcName);
   std::error_code ec;
-  if (!fs::is_regular_file(first, ec)) {
+  if (!fs::is_regular_file(volumes.front(), ec)) {
     data->OpenResult = ERAR_EOPEN;
     return nullptr;
   }
   auto handle = std::make_unique<ArchiveHandle>();
-  handle->first_volume = first.string();
+  handle->first_volume = volumes.front();
   int result = ERAR_EOPEN;
-  handle->reader = unrar::ReaderProcess::Start(FindVolumes(first), &result);
+  handle->reader = unrar::ReaderProcess::Start(volumes, &result);
   data->OpenResult = static_cast<unsigned>(result);
   return handle->reader ? handle.release() : nullptr;
 }
@@ -266,21 +328,24 @@ CASTELLAN_EXPORT int RARProcessFile(void* opaque, int operation, char* destinati
                                     char* /*destination_name*/) {
   auto* handle = static_cast<ArchiveHandle*>(opaque);
   if (!handle || !handle->has_entry) return ERAR_BAD_HANDLE;
-  switch (operation) {
-    case RAR_SKIP:
-      handle->has_entry = false;
-      return handle->reader->Skip();
-    case RAR_TEST:
-      if (handle->entry.file_type != AE_IFREG && handle->entry.file_type != 0) {
-        handle->has_entry = false;
-        return ERAR_SUCCESS;
-      }
-      return ReadEntryData(*handle, [](const void*, size_t) { return true; });
-    case RAR_EXTRACT:
-      return ExtractEntry(*handle, destination_folder);
-    default:
-      return ERAR_BAD_HANDLE;
+  if (operation != RAR_SKIP && operation != RAR_TEST && operation != RAR_EXTRACT)
+    return ERAR_BAD_HANDLE;
+  const unrar::EntryHeader& entry = handle->entry;
+  if (operation == RAR_SKIP) {
+    handle->has_entry = false;
+    return handle->reader->Skip();
   }
+  if (const int unreadable = Unreadable(entry); unreadable != ERAR_SUCCESS) {
+    handle->has_entry = false;
+    return unreadable;
+  }
+  if (operation == RAR_EXTRACT) return ExtractEntry(*handle, destination_folder);
+  // Folders and links have no data to test.
+  if ((entry.file_type != AE_IFREG && entry.file_type != 0) || !entry.hard_link_target.empty()) {
+    handle->has_entry = false;
+    return ERAR_SUCCESS;
+  }
+  return ReadEntryData(*handle, [](const void*, size_t) { return true; });
 }
 
 CASTELLAN_EXPORT void RARSetProcessDataProc(void* opaque, UNRARCALLBACK_PROC callback) {

@@ -2,9 +2,16 @@
 // file name from its temporary folder, and the records they exchange.
 //
 // This stand-in reads archives with libarchive: RAR4 and RAR5, multi-volume sets, solid RAR5.
-// Solid RAR4 archives are not readable by libarchive and fail to open or unpack. Each open
-// archive is read by a child process of its own, so a fault of the archive library on a
-// crafted archive ends as damaged data (ERAR_BAD_DATA), never as harm to the host.
+// Solid RAR4 archives are not readable by libarchive and fail to open or unpack
+// (ERAR_BAD_ARCHIVE); encrypted entries and archives with encrypted headers are refused
+// (ERAR_ENCRYPTED: no password is ever taken). Each open archive is read by a child process of
+// its own, so a fault of the archive library on a crafted archive ends as damaged data
+// (ERAR_BAD_DATA), never as harm to the host.
+//
+// Volumes: the set's further volumes are found beside the first by name, whatever their case
+// ("x.part1.rar", "X.PART2.RAR" ...; "x.rar", "x.r00", "x.r01" ...). When the last volume found
+// says the set goes on, the entry that continues past it fails with ERAR_EOPEN, and so does the
+// header read that would go past it: a missing volume is never the end of the archive.
 //
 // Integrity: every unpacked file is checked against the size and the CRC-32 its header
 // declares (reported in FileCRC); a file whose bytes differ, or whose header cannot be read
@@ -19,9 +26,12 @@
 // Safety: RARProcessFile writes only inside the destination folder. Entries with an absolute
 // name, a drive or a ".." part, links whose target is absolute or has a ".." part (so no chain
 // of links can lead out), and names that would pass through an existing link to somewhere
-// outside are refused with ERAR_BAD_NAME and write nothing. A file is written to a temporary
-// name and renamed into place only when every declared byte arrived and its CRC matched, so a
-// missing volume or corrupt data never leaves a half-written file.
+// outside are refused with ERAR_BAD_NAME and write nothing. A hard link becomes a copy of the
+// file its target names inside the destination, which must be a regular file unpacked before
+// it; any other target is refused with ERAR_BAD_NAME. Links of other kinds (Windows links,
+// junctions, copies of another entry) are refused with ERAR_BAD_ARCHIVE. A file is written to a
+// temporary name and renamed into place only when every declared byte arrived and its CRC matched,
+// so a missing volume or corrupt data never leaves a half-written file.
 //
 // One handle belongs to one thread at a time; separate handles may be used at once.
 #pragma once
@@ -36,12 +46,13 @@ enum {
   ERAR_END_ARCHIVE = 10,  // no further entry
   ERAR_BAD_DATA = 12,     // corrupt data, or fewer bytes than the entry declares
   ERAR_BAD_ARCHIVE = 13,  // not a RAR archive, or a kind this library cannot read
-  ERAR_EOPEN = 15,        // the archive cannot be opened
+  ERAR_EOPEN = 15,        // the archive, or a volume of its set the entry goes on in, is missing
   ERAR_ECREATE = 16,      // an output file or folder cannot be created
   ERAR_EWRITE = 19,       // an output file cannot be written
   ERAR_ABORTED = 22,      // the progress callback asked to stop
   ERAR_BAD_NAME = 23,     // the entry's name or link would leave the destination folder
   ERAR_BAD_HANDLE = 24,   // no such archive handle, or no current entry
+  ERAR_ENCRYPTED = 25,    // the entry's data or the archive's headers are encrypted
 };
 
 enum {

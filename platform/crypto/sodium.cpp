@@ -11,15 +11,16 @@
 #include "platform/paths.h"
 
 namespace platform::crypto {
+
+std::filesystem::path KeyFile() {
+  return paths::FakeRoot() / "protect.key";
+}
+
 namespace {
 
 namespace fs = std::filesystem;
 
 using Key = std::string;  // crypto_secretbox_KEYBYTES bytes
-
-fs::path KeyFile() {
-  return paths::FakeRoot() / "protect.key";
-}
 
 // Reads the user's key, making it first when there is none.
 Result<Key> UserKey() {
@@ -94,11 +95,10 @@ bool VerifySignature(std::string_view message, std::string_view signature,
                      std::string_view public_key) {
   if (signature.size() != kSignatureBytes || public_key.size() != kPublicKeyBytes) return false;
   if (sodium_init() < 0) return false;
-  return crypto_sign_verify_detached(reinterpret_cast<const unsigned char*>(signature.data()),
-                                     reinterpret_cast<const unsigned char*>(message.data()),
-                                     message.size(),
-                                     reinterpret_cast<const unsigned char*>(public_key.data())) ==
-         0;
+  return crypto_sign_verify_detached(
+             reinterpret_cast<const unsigned char*>(signature.data()),
+             reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+             reinterpret_cast<const unsigned char*>(public_key.data())) == 0;
 }
 
 }  // namespace platform::crypto

@@ -99,6 +99,14 @@ Result<ScriptedEvent> ParseAction(std::string_view rest) {
     wait.await_page = std::string(page);
     return wait;
   }
+  if (action == "minimize" || action == "restore" || action == "quit") {
+    if (!NextWord(rest).empty()) return Error{std::string(action) + " takes nothing after it"};
+    Event window;
+    window.kind = action == "minimize"  ? EventKind::Minimized
+                  : action == "restore" ? EventKind::Restored
+                                        : EventKind::Quit;
+    return Events({window});
+  }
   if (action == "text") {
     // One separator after the word; everything else, blanks included, is the text.
     Event text;
@@ -107,7 +115,7 @@ Result<ScriptedEvent> ParseAction(std::string_view rest) {
     return Events({text});
   }
   return Error{"unknown action \"" + std::string(action) +
-               "\" (use click, rclick, move, key, text or await)"};
+               "\" (use click, rclick, move, key, text, await, minimize, restore or quit)"};
 }
 
 }  // namespace

@@ -74,6 +74,23 @@ std::optional<MouseButton> Button(Uint8 button) {
   }
 }
 
+// The window events a program answers; the rest (moves, sizes, exposure) are the backend's own.
+std::optional<EventKind> WindowEventKind(Uint8 event) {
+  switch (event) {
+    case SDL_WINDOWEVENT_MINIMIZED:
+      return EventKind::Minimized;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      return EventKind::Restored;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      return EventKind::FocusGained;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      return EventKind::FocusLost;
+    default:
+      return std::nullopt;
+  }
+}
+
 class Sdl2Window final : public Window {
  public:
   ~Sdl2Window() override {
@@ -159,6 +176,13 @@ class Sdl2Window final : public Window {
           out.kind = EventKind::Text;
           out.text = in.text.text;
           break;
+        case SDL_WINDOWEVENT: {
+          // Closing the last window arrives as SDL_QUIT; another window's state is not ours.
+          const auto kind = WindowEventKind(in.window.event);
+          if (!kind || in.window.windowID != SDL_GetWindowID(window_)) continue;
+          out.kind = *kind;
+          break;
+        }
         default:
           continue;
       }

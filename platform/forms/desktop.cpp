@@ -286,7 +286,7 @@ void Desktop::Key(int key) {
   if (!form || !form->enabled) return;
   Control* c = form->focus_;
   if (key == display::Key::kTab) {
-    auto all = form->controls();
+    auto all = form->tab_order();
     auto at = std::find(all.begin(), all.end(), c);
     size_t start = at == all.end() ? 0 : static_cast<size_t>(at - all.begin()) + 1;
     for (size_t i = 0; i < all.size(); ++i) {

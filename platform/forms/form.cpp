@@ -57,6 +57,7 @@ void Form::Detach(Control* control) {
   control->Unstack();
   if (focus_ == control) focus_ = nullptr;
   if (dropped_ == control) dropped_ = nullptr;
+  std::erase(tab_first_, control);
   if (NameIndex::Named* named = by_name_.Find(control->name())) {
     if (control->index() < 0)
       named->single = nullptr;
@@ -90,6 +91,24 @@ std::vector<Control*> Form::controls() const {
   for (const auto& c : controls_)
     if (c) all.push_back(c.get());
   return all;
+}
+
+bool Form::SetTabOrder(std::initializer_list<std::string_view> names) {
+  std::vector<Control*> first;
+  for (std::string_view name : names) {
+    Control* control = Find(name);
+    if (!control) return false;
+    first.push_back(control);
+  }
+  tab_first_ = std::move(first);
+  return true;
+}
+
+std::vector<Control*> Form::tab_order() const {
+  std::vector<Control*> order = tab_first_;
+  for (Control* c : controls())
+    if (std::find(tab_first_.begin(), tab_first_.end(), c) == tab_first_.end()) order.push_back(c);
+  return order;
 }
 
 bool Form::SetOuterWidth(float v) {

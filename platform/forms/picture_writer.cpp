@@ -117,4 +117,37 @@ std::vector<std::uint8_t> EncodeJpeg(const display::Framebuffer& pixels, bool pr
   return out;
 }
 
+std::vector<std::uint8_t> EncodeCmykJpeg(const std::vector<std::uint8_t>& cmyk, int width,
+                                         int height, bool adobe_marker) {
+  if (width <= 0 || height <= 0 || cmyk.size() != static_cast<size_t>(width) * height * 4) {
+    return {};
+  }
+  jpeg_compress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_set_colorspace(&info, JCS_CMYK);
+  info.write_Adobe_marker = adobe_marker ? TRUE : FALSE;
+  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < info.image_height) {
+    JSAMPROW rows[1] = {const_cast<JSAMPLE*>(cmyk.data()) +
+                        static_cast<size_t>(info.next_scanline) * width * 4};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::vector<std::uint8_t> out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
 }  // namespace platform::forms

@@ -15,5 +15,10 @@ std::vector<std::uint8_t> EncodeGif(const Picture& picture);
 // Baseline JPEG, or progressive when asked. Empty on failure.
 std::vector<std::uint8_t> EncodeJpeg(const display::Framebuffer& pixels, bool progressive,
                                      int quality = 85);
+// A CMYK JPEG of `width` × `height` from `cmyk` (4 bytes a pixel, stored as given). With
+// `adobe_marker` the file says its inks are stored inverted (255 is no ink), as Adobe's writers
+// do; without, they are plain. Empty on failure.
+std::vector<std::uint8_t> EncodeCmykJpeg(const std::vector<std::uint8_t>& cmyk, int width,
+                                         int height, bool adobe_marker);
 
 }  // namespace platform::forms

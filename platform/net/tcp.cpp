@@ -1,6 +1,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -247,6 +248,12 @@ Status Poll(std::span<Waiter> waiters, int timeout_ms) {
     waiters[i].writable = (revents & (POLLOUT | POLLERR)) != 0;
   }
   return Ok();
+}
+
+// --- Scheduling ----------------------------------------------------------------------------------
+
+void YieldToWaitingThreads() {
+  ::sched_yield();
 }
 
 }  // namespace platform::net

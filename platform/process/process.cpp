@@ -4,8 +4,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 extern char** environ;
 
@@ -19,6 +24,40 @@ int DecodeStatus(int status) {
 }
 
 }  // namespace
+
+std::optional<ProcessIdentity> IdentityOf(pid_t pid) {
+  if (pid <= 0) return std::nullopt;
+  std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+  if (!file) return std::nullopt;
+  const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  // "pid (name) state ppid ...": the name may hold blanks and parentheses, so the fields are
+  // counted from the last ")". The state is the first of them, the start time the twentieth.
+  const auto close = text.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::string_view rest = std::string_view(text).substr(close + 1);
+  std::uint64_t start = 0;
+  for (int field = 0; field < 20; ++field) {
+    const auto begin = rest.find_first_not_of(' ');
+    if (begin == std::string_view::npos) return std::nullopt;
+    rest.remove_prefix(begin);
+    const auto end = std::min(rest.find(' '), rest.size());
+    const std::string_view word = rest.substr(0, end);
+    if (field == 0 && (word == "Z" || word == "X")) return std::nullopt;  // ended, not reaped
+    if (field == 19 &&
+        std::from_chars(word.data(), word.data() + word.size(), start).ec != std::errc())
+      return std::nullopt;
+    rest.remove_prefix(end);
+  }
+  return ProcessIdentity{pid, start};
+}
+
+ProcessIdentity OwnIdentity() {
+  return IdentityOf(::getpid()).value_or(ProcessIdentity{::getpid(), 0});
+}
+
+bool IsRunning(const ProcessIdentity& identity) {
+  return IdentityOf(identity.pid) == identity;
+}
 
 fs::path OwnProgramPath() {
   std::error_code ec;

@@ -114,6 +114,10 @@ bool IsWebAddress(std::string_view target) {
 
 }  // namespace
 
+std::string SpecialFolderLocation(SpecialFolder folder) {
+  return WindowsPathOf(folder);
+}
+
 Result<std::string> SpecialFolderPath(SpecialFolder folder) {
   std::string windows_path = WindowsPathOf(folder);
   std::error_code ec;

@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -93,6 +95,62 @@ bool EndsWithoutAWriter(const fs::path& fifo, const std::function<void()>& work)
   worker.join();
   done.get();
   return ended;
+}
+
+namespace {
+
+void Put(std::string& out, std::uint32_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>(value >> (8 * i)));
+}
+
+}  // namespace
+
+std::string MakeBmp(const BmpParts& parts) {
+  const std::uint32_t offset = parts.pixel_offset.value_or(
+      static_cast<std::uint32_t>(14 + parts.info_size + parts.palette.size()));
+  std::string out = "BM";
+  Put(out, static_cast<std::uint32_t>(offset + parts.rows.size()), 4);
+  Put(out, 0, 4);  // two reserved words
+  Put(out, offset, 4);
+  Put(out, parts.info_size, 4);
+  Put(out, static_cast<std::uint32_t>(parts.width), 4);
+  Put(out, static_cast<std::uint32_t>(parts.height), 4);
+  Put(out, 1, 2);  // planes
+  Put(out, parts.bits, 2);
+  Put(out, parts.compression, 4);
+  Put(out, static_cast<std::uint32_t>(parts.rows.size()), 4);
+  Put(out, 2835, 4);  // 72 dots per inch, both ways
+  Put(out, 2835, 4);
+  Put(out, parts.colours_used, 4);
+  Put(out, 0, 4);  // colours important
+  if (parts.info_size > 40) out.append(parts.info_size - 40, '\0');
+  out += parts.palette;
+  if (out.size() < offset) out.resize(offset, '\0');  // a gap before the rows
+  return out + parts.rows;
+}
+
+std::int64_t PeakMemoryGrowthKiB(const std::function<void()>& work) {
+  int channel[2];
+  if (pipe(channel) != 0) return -1;
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    close(channel[0]);
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    work();
+    getrusage(RUSAGE_SELF, &after);
+    const std::int64_t growth = after.ru_maxrss - before.ru_maxrss;  // KiB on Linux
+    const bool sent = write(channel[1], &growth, sizeof growth) == sizeof growth;
+    _exit(sent ? 0 : 1);
+  }
+  close(channel[1]);
+  std::int64_t growth = -1;
+  if (read(channel[0], &growth, sizeof growth) != sizeof growth) growth = -1;
+  close(channel[0]);
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? growth : -1;
 }
 
 }  // namespace platform::testing

@@ -343,6 +343,15 @@ TEST_F(Wizard, ReminderWritesTheStartupShortcut) {
     forms::Form& d = main_->dlgCancel();
     EXPECT_EQ(d.Find("txtDays")->text(), "3");
     EXPECT_EQ(d.Find("optTomorrow")->value(), 1);
+    // Tab walks the choices in the dialog's own order, not the order they were made in; the
+    // labels take no focus.
+    std::vector<std::string> focused;
+    for (int i = 0; i < 5; ++i) {
+      desktop_.Key(platform::display::Key::kTab);
+      focused.push_back(d.focus() ? d.focus()->name() : "");
+    }
+    EXPECT_EQ(focused, (std::vector<std::string>{"optLater", "optCancel", "txtDays", "optTomorrow",
+                                                 "optLater"}));
     d.Find("cmdCancel")->Click();
   });
   Get("cmdCancel").Click();

@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "host/heap.h"
 #include "host/r_files.h"
+#include "platform/pictures.h"
 
 namespace sxpbrowser::bmp {
 namespace {
@@ -38,42 +42,52 @@ std::int64_t Stride(std::int64_t rowBytes) {
 }
 
 // Reads `count` bytes at `offset`; false when the file ends before.
-bool ReadAt(RFile file, std::int64_t offset, void* buffer, int count) {
-  return offset >= 0 && offset <= INT_MAX && RSeek(file, static_cast<int>(offset)) &&
+bool ReadAt(RFile file, std::uint64_t offset, void* buffer, int count) {
+  return offset <= INT_MAX && RSeek(file, static_cast<int>(offset)) &&
          RBlockRead(file, buffer, count) == count;
 }
 
-// Reads the header into `*header` (zeroed first, so a short file leaves zeros) and checks the
-// signature and the bit count.
-bool ReadHeader(RFile file, BmpHeader* header, int bits) {
+void Refuse(const char* path, const std::string& reason) {
+  std::fprintf(stderr, "sxpbrowser: %s: %s\n", path, reason.c_str());
+}
+
+// Reads the header into `*header` (zeroed first, so a short file leaves zeros) and learns where
+// the palette and the rows lie. A file that cannot be read exactly, or that has another bit
+// count than `bits`, is refused with a line on standard error. A top-down file's header comes
+// back with its height made positive: the rows are handed over top first either way.
+std::optional<platform::pictures::BitmapLayout> ReadLayout(RFile file, const char* path,
+                                                           BmpHeader* header, int bits) {
   std::memset(header, 0, sizeof *header);
-  if (!ReadAt(file, 0, header, kHeaderBytes)) return false;
-  return header->signature[0] == 'B' && header->signature[1] == 'M' && header->bitsPerPixel == bits;
-}
-
-bool PlausibleSize(const BmpHeader& header) {
-  return header.width >= 1 && header.height >= 1 && header.width <= kMaxSide &&
-         header.height <= kMaxSide;
-}
-
-// Reads the rows of a picture whose bottom row starts at `pixelOffset` into a new host-heap
-// block, top row first, behind `prefix` bytes that the caller fills. Null when the file is too
-// short for the rows.
-std::uint8_t* ReadRows(RFile file, const BmpHeader& header, int bytesPerPixel,
-                       std::int64_t pixelOffset, int prefix) {
-  const std::int64_t width = header.width;
-  const std::int64_t height = header.height;
-  const std::int64_t rowBytes = width * bytesPerPixel;
-  const std::int64_t stride = Stride(rowBytes);
-  const std::int64_t end = pixelOffset + (height - 1) * stride + rowBytes;
+  std::uint8_t head[platform::pictures::kBmpHeadBytes] = {};
+  const int got = RSeek(file, 0) ? RBlockRead(file, head, sizeof head) : 0;
+  std::memcpy(header, head, kHeaderBytes);
   const int fileSize = RFileSize(file);
-  // The block is no larger than the file, so a file that opened bounds what is allocated.
-  if (fileSize < 0 || end > fileSize) return nullptr;
-  const std::int64_t total = rowBytes * height + prefix;
+  if (fileSize < 0) return std::nullopt;
+  auto layout = platform::pictures::ReadBmpLayout(
+      {head, static_cast<std::size_t>(std::max(got, 0))}, static_cast<std::uint64_t>(fileSize));
+  if (!layout) {
+    Refuse(path, layout.error());
+    return std::nullopt;
+  }
+  if (layout->bits != bits) {
+    Refuse(path, std::to_string(layout->bits) + " bits per pixel where " + std::to_string(bits) +
+                     " are read");
+    return std::nullopt;
+  }
+  header->height = layout->height;
+  return *layout;
+}
+
+// Reads the rows into a new host-heap block, top row first, behind `prefix` bytes that the
+// caller fills. The layout has checked that the file holds every row, so the block is never
+// larger than the file. Null when a read fails all the same.
+std::uint8_t* ReadRows(RFile file, const platform::pictures::BitmapLayout& layout, int prefix) {
+  const std::int64_t rowBytes = std::int64_t{layout.width} * layout.bits / 8;
+  const std::int64_t total = rowBytes * layout.height + prefix;
   if (total > INT_MAX) return nullptr;
   auto* block = static_cast<std::uint8_t*>(_ExMalloc(static_cast<int>(total)));
-  for (std::int64_t i = 0; i < height; ++i) {
-    if (!ReadAt(file, pixelOffset + (height - 1 - i) * stride, block + prefix + i * rowBytes,
+  for (std::int32_t y = 0; y < layout.height; ++y) {
+    if (!ReadAt(file, layout.RowOffset(y), block + prefix + y * rowBytes,
                 static_cast<int>(rowBytes))) {
       _ExFree(block);
       return nullptr;
@@ -82,20 +96,25 @@ std::uint8_t* ReadRows(RFile file, const BmpHeader& header, int bytesPerPixel,
   return block;
 }
 
-bool ReadPicture(const char* path, BmpHeader* header, int bits, std::int64_t pixelOffset,
-                 std::uint8_t** pixels, std::uint8_t* palette) {
+// The palette as the map view keeps it: 256 entries of blue, green, red. Entries the file does
+// not have stay 0.
+void ReadPalette(RFile file, const platform::pictures::BitmapLayout& layout,
+                 std::uint8_t* palette) {
+  std::uint8_t entries[kPaletteBytes] = {};
+  ReadAt(file, layout.palette_offset, entries, layout.palette_entries * 4);
+  for (int i = 0; i < kPaletteEntries; ++i) std::memcpy(palette + i * 3, entries + i * 4, 3);
+}
+
+bool ReadPicture(const char* path, BmpHeader* header, int bits, std::uint8_t** pixels,
+                 std::uint8_t* palette) {
   *pixels = nullptr;
+  if (palette != nullptr) std::memset(palette, 0, kPaletteEntries * 3);
   OpenFile file(RReset(path));
   if (!file.ok()) return false;
-  bool ok = ReadHeader(file.get(), header, bits);
-  if (palette != nullptr) {
-    // The palette is taken before the header is judged, as the map view has always had it.
-    std::uint8_t entries[kPaletteBytes] = {};
-    if (RSeek(file.get(), kHeaderBytes)) RBlockRead(file.get(), entries, kPaletteBytes);
-    for (int i = 0; i < kPaletteEntries; ++i) std::memcpy(palette + i * 3, entries + i * 4, 3);
-  }
-  if (!ok || !PlausibleSize(*header)) return false;
-  *pixels = ReadRows(file.get(), *header, bits / 8, pixelOffset, 0);
+  const auto layout = ReadLayout(file.get(), path, header, bits);
+  if (!layout) return false;
+  if (palette != nullptr) ReadPalette(file.get(), *layout, palette);
+  *pixels = ReadRows(file.get(), *layout, 0);
   return *pixels != nullptr;
 }
 
@@ -149,12 +168,12 @@ bool WritePicture(const char* path, int width, int height, int bytesPerPixel,
 }  // namespace
 
 bool ReadBmp8(const char* path, BmpHeader* header, std::uint8_t** pixels) {
-  return ReadPicture(path, header, 8, kPaletteOffset, pixels, nullptr);
+  return ReadPicture(path, header, 8, pixels, nullptr);
 }
 
 bool ReadBmp8Palette(const char* path, BmpHeader* header, std::uint8_t** pixels,
                      std::uint8_t palette[768]) {
-  return ReadPicture(path, header, 8, kPaletteOffset, pixels, palette);
+  return ReadPicture(path, header, 8, pixels, palette);
 }
 
 bool WriteBmp8(const char* path, int width, int height, const std::uint8_t* pixels,
@@ -168,7 +187,7 @@ bool WriteBmp24(const char* path, int width, int height, const std::uint8_t* pix
 }
 
 bool ReadBmp24(const char* path, BmpHeader* header, std::uint8_t** pixels) {
-  return ReadPicture(path, header, 24, kHeaderBytes, pixels, nullptr);
+  return ReadPicture(path, header, 24, pixels, nullptr);
 }
 
 bool ReadBmp24Grey(const char* path, int* width, int* height, std::uint8_t** grey) {
@@ -193,14 +212,16 @@ bool ReadBmp8Sized(const char* path, std::uint8_t** block) {
   OpenFile file(RReset(path));
   if (!file.ok()) return false;
   BmpHeader header;
-  if (!ReadHeader(file.get(), &header, 8) || !PlausibleSize(header) ||
-      header.width > kMaxSizedSide || header.height > kMaxSizedSide) {
+  const auto layout = ReadLayout(file.get(), path, &header, 8);
+  if (!layout) return false;
+  if (layout->width > kMaxSizedSide || layout->height > kMaxSizedSide) {
+    Refuse(path, "a side above 65535 pixels does not fit the block's 16-bit size");
     return false;
   }
-  *block = ReadRows(file.get(), header, 1, header.pixelOffset, 4);
+  *block = ReadRows(file.get(), *layout, 4);
   if (*block == nullptr) return false;
-  std::uint16_t size[2] = {static_cast<std::uint16_t>(header.width),
-                           static_cast<std::uint16_t>(header.height)};
+  std::uint16_t size[2] = {static_cast<std::uint16_t>(layout->width),
+                           static_cast<std::uint16_t>(layout->height)};
   std::memcpy(*block, size, sizeof size);
   return true;
 }

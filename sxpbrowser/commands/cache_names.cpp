@@ -1,25 +1,32 @@
 #include "sxpbrowser/commands/cache_names.h"
 
-#include <cctype>
-#include <cstring>
 #include <system_error>
+#include <utility>
 
 #include "messaging/debug_log.h"
-#include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "sxpbrowser/commands/lw_commands.h"
 
 namespace sxpbrowser {
 namespace {
 
-constexpr char kInternetFolder[] = "Internet";
 constexpr char kCacheFolder[] = "Internet\\Cash";
+
+std::filesystem::path& TestGameFolder() {
+  static std::filesystem::path folder;
+  return folder;
+}
 
 }  // namespace
 
 std::filesystem::path GameFolder() {
-  std::error_code error;
-  return std::filesystem::current_path(error);  // empty on error: nothing resolves then
+  // Empty when the program's file cannot be told: nothing resolves then.
+  return TestGameFolder().empty() ? platform::process::OwnFolder() : TestGameFolder();
+}
+
+std::filesystem::path SetGameFolderForTesting(const std::filesystem::path& folder) {
+  return std::exchange(TestGameFolder(), folder);
 }
 
 std::optional<std::filesystem::path> PathInside(std::string_view folder, std::string_view name) {
@@ -43,27 +50,6 @@ std::optional<std::filesystem::path> CachePath(std::string_view name) {
 
 std::optional<std::filesystem::path> CacheFolder() {
   return PathInside("", kCacheFolder);
-}
-
-std::optional<std::filesystem::path> PageFilePath(const char* name) {
-  const std::size_t prefix = sizeof kInternetFolder - 1;
-  bool inside = std::strlen(name) > prefix && (name[prefix] == '\\' || name[prefix] == '/');
-  for (std::size_t i = 0; inside && i < prefix; ++i) {
-    inside = std::tolower(static_cast<unsigned char>(name[i])) ==
-             std::tolower(static_cast<unsigned char>(kInternetFolder[i]));
-  }
-  if (!inside) {
-    messaging::WriteLog("refused file name outside %s: %s\n", kInternetFolder, name);
-    return std::nullopt;
-  }
-  return PathInside(kInternetFolder, name + prefix + 1);
-}
-
-std::optional<std::string> ReadWhole(const std::optional<std::filesystem::path>& path) {
-  if (!path) return std::nullopt;
-  auto bytes = platform::files::ReadFile(*path);
-  if (!bytes) return std::nullopt;
-  return std::move(bytes).value();
 }
 
 }  // namespace sxpbrowser

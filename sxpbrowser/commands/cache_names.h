@@ -1,8 +1,9 @@
 // Where the browser finds the files that pages and answers name: every such name is resolved
-// here, against the real game folder on disk (the current folder, as an absolute path). Cache
-// names resolve inside "Internet\Cash", page files inside "Internet", other names inside the
-// folder their command gives. A name that would leave its folder (see IsRelativeCacheName), or
-// that reaches through a link leading out of it, resolves to nothing and is logged as refused.
+// here, against the real game folder on disk: the folder of the running host program, wherever
+// it was started from (never the current folder). Cache names resolve inside "Internet\Cash",
+// other names inside the folder their command gives. A name that would leave its folder (see
+// IsRelativeCacheName), or that reaches through a link leading out of it, resolves to nothing
+// and is logged as refused. Which of the files found a page may have is page_files.h's to say.
 #pragma once
 
 #include <filesystem>
@@ -12,8 +13,12 @@
 
 namespace sxpbrowser {
 
-// The game folder: the current folder, absolute.
+// The game folder: the folder that holds the running host program.
 std::filesystem::path GameFolder();
+
+// Tests that run the browser inside their own program name the folder that stands for the game
+// folder; an empty path gives the program's own folder again. Gives the folder named before.
+std::filesystem::path SetGameFolderForTesting(const std::filesystem::path& folder);
 
 // The Linux path of "<folder>\<name>" (folder in Windows form, relative to the game folder; an
 // empty folder is the game folder itself); nullopt when the name breaks the cache-name rule or
@@ -25,12 +30,5 @@ std::optional<std::filesystem::path> CachePath(std::string_view name);
 
 // The Linux path of the cache folder "Internet\Cash" itself.
 std::optional<std::filesystem::path> CacheFolder();
-
-// The Linux path of a page file named from the current folder ("Internet\Cash\x.zep",
-// "Internet/Cash/tempzep_1F.zep"); nullopt unless it lies inside "Internet".
-std::optional<std::filesystem::path> PageFilePath(const char* name);
-
-// The whole file; nullopt when it is missing or unreadable.
-std::optional<std::string> ReadWhole(const std::optional<std::filesystem::path>& path);
 
 }  // namespace sxpbrowser

@@ -139,6 +139,9 @@ void ProcessOutgoingCommands(Browser& browser, messaging::CommandList& list, boo
   char gid[16] = "";
   if (ZepPage* page = browser.CurrentPage()) std::snprintf(gid, sizeof gid, "%s", page->gid);
 
+  // A page writes these commands: none may carry a secret, neither out to a server nor into the
+  // browser's own LW commands (the access key goes only as the stamp added below).
+  RefuseSecretCommands(list);
   for (int i = 0; i < list.count; ++i) {
     if (!IsLwName(list.commands[i].name)) continue;
     const LwEntry* entry = FindEntry(list.commands[i].name);
@@ -158,9 +161,6 @@ void ProcessOutgoingCommands(Browser& browser, messaging::CommandList& list, boo
     entry->handler(command.argc, command.args, command.arglens);
   }
 
-  // A page writes these commands: none may carry a secret out (the access key goes only as the
-  // stamp added below).
-  RefuseSecretCommands(list);
   for (int i = 0; i < list.count; ++i) {
     if (list.commands[i].name[0] == '\0') continue;
     AppendText(list, i, gid, true);
@@ -185,10 +185,12 @@ void InstallCommandHooks(messaging::RequestRouter& router) {
       ProcessOutgoingCommands(*browser, list, newPage);
       return;
     }
-    // Without a browser nothing can run, but LW commands still never leave the library.
+    // Without a browser nothing can run, but LW commands still never leave the library, nor
+    // does a secret.
     for (int i = 0; i < list.count; ++i) {
       if (IsLwName(list.commands[i].name)) list.commands[i].name[0] = '\0';
     }
+    RefuseSecretCommands(list);
   });
   router.SetAnswerHook([](messaging::CommandList& answer, const messaging::PendingRequest&) {
     ProcessAnswerCommands(answer);

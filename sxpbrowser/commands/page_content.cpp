@@ -18,6 +18,7 @@
 #include "platform/paths.h"
 #include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/commands/lw_commands.h"
+#include "sxpbrowser/commands/page_files.h"
 #include "sxpbrowser/commands/page_walk.h"
 #include "sxpbrowser/commands/restricted_command.h"
 #include "sxpbrowser/library.h"
@@ -65,7 +66,7 @@ bool WriteCache(const char* name, std::string_view bytes) {
 
 // The text every source that arrives whole starts with; empty when the cache has none.
 std::string ReadDefaultSource() {
-  return ReadWhole(CachePath("default.zep")).value_or("");
+  return ReadForPage(CachePath("default.zep")).value_or("");
 }
 
 void WriteSourceFile(const ZepPage* page) {
@@ -202,7 +203,7 @@ void LwFile(int argc, char** args, int* lens) {
   if (argc < 2) return;
   ZepPage* page = FindPageByGid(Gid(argc, args));
   if (page == nullptr) return;
-  auto text = ReadWhole(PageFilePath(args[0]));
+  auto text = ReadForPage(PageFilePath(args[0]));
   if (!text || DeferWhileWalked(page, "LW_file", argc, args, lens)) return;
   Put put = PutText(page, *text);
   if (put == Put::Tagged && !FileRebuildFlag) {
@@ -218,7 +219,7 @@ void LwPfile(int argc, char** args, int* lens) {
   if (argc < 2) return;
   ZepPage* page = FindPageByGid(Gid(argc, args));
   if (page == nullptr) return;
-  auto saved = ReadWhole(PageFilePath(args[0]));
+  auto saved = ReadForPage(PageFilePath(args[0]));
   if (!saved || DeferWhileWalked(page, "LW_pfile", argc, args, lens)) return;
   ResetPage(page, *saved);
   WriteSourceFile(page);
@@ -268,7 +269,7 @@ void LwCompose(int argc, char** args, int*) {
                     [&](const std::filesystem::path& done) { return SameFile(done, *source); })) {
       continue;
     }
-    auto bytes = ReadWhole(source);
+    auto bytes = ReadForPage(source);
     if (!bytes) continue;
     joined += *bytes;
     joined_sources.push_back(*source);
@@ -297,17 +298,24 @@ void LwGvar(int argc, char** args, int*) {
     int limit = VariableCapacity(browser->CurrentPage(), name) - 1;
     if (limit > kVariableValueLimit) limit = kVariableValueLimit;
     std::snprintf(value, static_cast<std::size_t>(limit) + 1, "%s", args[2 * i + 1]);
+    // The upload account goes straight to its sealed cookie; the page keeps it only as it may
+    // show it, without the password.
+    if (std::strcmp(name, kProtectedCookieName) == 0) {
+      browser->CurrentPage()->SaveCookies();
+      browser->CurrentPage()->LoadCookies();
+    }
   }
 }
 
 void DeleteBackSources() {
-  const std::filesystem::path folder = platform::paths::ToHostPath(kCacheFolder);
-  auto names = platform::files::ListDirectory(folder);
+  const auto folder = PathInside("", kCacheFolder);
+  if (!folder) return;
+  auto names = platform::files::ListDirectory(*folder);
   if (!names) return;
   for (const std::string& name : names.value()) {
     if (!IsBackSourceName(name)) continue;
     std::error_code error;
-    std::filesystem::remove(folder / name, error);
+    std::filesystem::remove(*folder / name, error);
   }
 }
 

@@ -1,15 +1,13 @@
 #include "sxpbrowser/commands/run_command.h"
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "host/heap.h"
 #include "messaging/command_list.h"
-#include "platform/files.h"
 #include "sxpbrowser/commands/fill_references.h"
-#include "sxpbrowser/commands/picked_files.h"
+#include "sxpbrowser/commands/page_files.h"
 #include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
@@ -39,16 +37,10 @@ struct HeapText {
   }
 };
 
-// The bytes of the file a variable names, when it is a small file a page may show: a cached
-// file or one the user picked, never the game's settings.
+// The bytes of the file a variable names, when it is a small file a page may have.
 bool ReadAttachedFile(const char* path, std::string* bytes) {
-  const auto attachable = AttachablePath(path);
-  if (!attachable) return false;
-  std::error_code error;
-  const auto size = std::filesystem::file_size(*attachable, error);
-  if (error || size > static_cast<std::uintmax_t>(kMaxAttachedFile)) return false;
-  auto read = platform::files::ReadFile(*attachable);
-  if (!read || read->size() > static_cast<std::size_t>(kMaxAttachedFile)) return false;
+  auto read = ReadForPage(PageFilePath(path), kMaxAttachedFile);
+  if (!read) return false;
   *bytes = std::move(*read);
   return true;
 }

@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "messaging/debug_log.h"
+#include "messaging/secret_text.h"
 #include "sxpbrowser/browser.h"
 #include "sxpbrowser/page_data.h"
 #include "sxpbrowser/transfers/ftp_upload.h"
@@ -13,7 +14,10 @@ namespace {
 
 void AddAccountPassword(std::string_view account_text, std::vector<std::string>& secrets) {
   UploadAccount account = ParseUploadAccount(account_text);
-  if (!account.password.empty()) secrets.push_back(std::move(account.password));
+  // A page holds the account with its password masked.
+  if (!account.password.empty() && account.password != messaging::kSecretMask) {
+    secrets.push_back(std::move(account.password));
+  }
 }
 
 }  // namespace
@@ -37,6 +41,10 @@ bool HoldsKnownSecret(std::string_view bytes) {
   return messaging::HoldsSecret(bytes, KnownSecrets());
 }
 
+bool AddressHoldsKnownSecret(std::string_view address) {
+  return messaging::AddressHoldsSecret(address, KnownSecrets());
+}
+
 void RefuseSecretCommands(messaging::CommandList& list) {
   std::vector<std::string> secrets;
   bool asked = false;
@@ -49,11 +57,7 @@ void RefuseSecretCommands(messaging::CommandList& list) {
     }
     for (int a = 0; a < command.argc; ++a) {
       std::string_view argument(command.args[a], static_cast<std::size_t>(command.arglens[a]));
-      // Text arguments may carry their NUL; the secret is looked for in the text before it.
-      if (!messaging::HoldsSecret(argument.substr(0, argument.find('\0')), secrets) &&
-          !messaging::HoldsSecret(argument, secrets)) {
-        continue;
-      }
+      if (!messaging::HoldsSecret(argument, secrets)) continue;
       messaging::WriteLog("request refused, it carries a secret: %s\n", command.name);
       command.name[0] = '\0';
       break;

@@ -16,12 +16,19 @@ namespace sxpbrowser {
 // The secret values of the moment; read anew at each call (the settings file may change).
 std::vector<std::string> KnownSecrets();
 
-// True when `bytes` hold one of the known secrets: such a file is never packed or uploaded for
-// a page (packed, it would no longer be recognised in a request).
+// The one outgoing check (messaging/secret_text.h) against the known secrets: true when `bytes`
+// hold one of them, or a run of kSecretRun of its characters. Such a text never leaves for a page
+// (a request, a ping name, an upload's names) and such a file is never read, packed, attached or
+// uploaded for one (packed, it would no longer be recognised in a request).
 bool HoldsKnownSecret(std::string_view bytes);
 
+// The same for a web address, in its written and its %XX-decoded form.
+bool AddressHoldsKnownSecret(std::string_view address);
+
 // Refuses every command of an outgoing list that a page could have written with a secret in
-// one of its arguments: its name is emptied so that it is not sent, and the refusal is logged.
+// one of its arguments, LW commands included (so no secret reaches the screen, a variable, a
+// timer or the cache either): its name is emptied so that it neither runs nor is sent, and the
+// refusal is logged.
 void RefuseSecretCommands(messaging::CommandList& list);
 
 }  // namespace sxpbrowser

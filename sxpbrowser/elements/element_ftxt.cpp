@@ -5,6 +5,7 @@
 
 #include "host/engine.h"
 #include "sxpbrowser/commands/cache_names.h"
+#include "sxpbrowser/commands/page_files.h"
 #include "sxpbrowser/elements/element_support.h"
 #include "sxpbrowser/fonts/find_font.h"
 #include "sxpbrowser/pages/page_box.h"
@@ -23,8 +24,9 @@ bool CreateFileText(Browser* browser, PageBox* box, int* x0, int* y0, int* x1, i
   if (stringCount < 1 || box == nullptr) return true;
   RLCFont* f1 = FindFont(browser, browser->font1);
   std::string path = std::string("Internet/Cash/") + strings[0];
-  // A longer path would have been cut to another file's name.
-  bool readable = path.size() <= kMaxPath && CachePath(strings[0]).has_value();
+  // A longer path would have been cut to another file's name. The viewer shows the file: it
+  // must be one a page may have.
+  bool readable = path.size() <= kMaxPath && ReadForPage(CachePath(strings[0])).has_value();
   RFile file = readable ? RReset(path.c_str()) : kBadRFile;
   if (file == kBadRFile) {
     *y1 = *y0;

@@ -3,6 +3,8 @@
 #include <cstdio>
 
 #include "host/engine.h"
+#include "messaging/debug_log.h"
+#include "sxpbrowser/commands/secrets.h"
 #include "sxpbrowser/elements/element_support.h"
 #include "sxpbrowser/fonts/find_font.h"
 #include "sxpbrowser/pages/page_box.h"
@@ -27,6 +29,11 @@ bool CreatePing(Browser* browser, PageBox* box, int* x0, int* y0, int*, int*, in
                 int stringCount, char** strings, const char*) {
   ZepPage* page = browser->CurrentPage();
   if (box == nullptr || page == nullptr || stringCount < 1) return true;
+  // The address a page names goes out on the network: it must not spell a secret.
+  if (HoldsKnownSecret(strings[0])) {
+    messaging::WriteLog("ping refused, the address carries a secret\n");
+    return true;
+  }
   auto* data =
       static_cast<PingData*>(page->AddFrameHandler(PingProcess, nullptr, sizeof(PingData)));
   data->address = ReadUnsignedDecimal(strings[0]);

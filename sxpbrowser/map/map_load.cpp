@@ -9,6 +9,8 @@
 
 #include "host/heap.h"
 #include "sxpbrowser/bmp/bmp_files.h"
+#include "sxpbrowser/commands/cache_names.h"
+#include "sxpbrowser/commands/page_files.h"
 #include "sxpbrowser/commands/run_command.h"
 #include "sxpbrowser/fonts/find_font.h"
 #include "sxpbrowser/map/map_view.h"
@@ -27,8 +29,13 @@ std::string CacheName(const MapView& map, const char* suffix) {
   return std::string(map.name) + suffix;
 }
 
-std::string CachePath(const MapView& map, const std::string& suffix) {
-  return "Internet\\Cash\\" + std::string(map.name) + suffix;
+// The host's name of a map file of the cache, or empty when the map's name would lead out of
+// the cache or the file is not one a page may have (a pipe would block the host's reader).
+std::string MapFilePath(const MapView& map, const std::string& suffix) {
+  const std::string name = std::string(map.name) + suffix;
+  const auto path = sxpbrowser::CachePath(name);
+  if (!path || !MayPageHave(*path)) return {};
+  return "Internet\\Cash\\" + name;
 }
 
 // The whitespace-separated words of `text`.
@@ -71,8 +78,9 @@ void LoadLevels(MapView& map) {
   for (int n = 0; n <= kMaxLevelFile; ++n) {
     ZoomLevel level{};
     bmp::BmpHeader header{};
-    const std::string path = CachePath(map, "_" + std::to_string(n) + ".bmp");
-    if (!bmp::ReadBmp8Palette(path.c_str(), &header, &level.pixels, level.palette)) continue;
+    const std::string path = MapFilePath(map, "_" + std::to_string(n) + ".bmp");
+    if (path.empty() || !bmp::ReadBmp8Palette(path.c_str(), &header, &level.pixels, level.palette))
+      continue;
     level.width = header.width;
     level.height = header.height;
     level.fileNumber = n;
@@ -135,8 +143,8 @@ void LoadNations(MapView& map) {
   std::memset(map.labelY, 0, sizeof map.labelY);
   std::memset(map.hasLabel, 0, sizeof map.hasLabel);
   bmp::BmpHeader header{};
-  const std::string path = CachePath(map, "_nations.bmp");
-  if (!bmp::ReadBmp8(path.c_str(), &header, &map.nations)) return;
+  const std::string path = MapFilePath(map, "_nations.bmp");
+  if (path.empty() || !bmp::ReadBmp8(path.c_str(), &header, &map.nations)) return;
   map.nationsWidth = header.width;
   map.nationsHeight = header.height;
   FindLabels(map);

@@ -12,6 +12,7 @@
 #include "platform/paths.h"
 #include "platform/wrapping.h"
 #include "sxpbrowser/bmp/bmp_files.h"
+#include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/elements/element_support.h"
 #include "sxpbrowser/little_endian.h"
 #include "sxpbrowser/pages/cache_files.h"
@@ -160,7 +161,9 @@ void MapView::AddPoint(const char* sprite_name, int x, int y, int dx, int dy, in
   object.dy = dy;
   object.frame = frame;
 
-  auto files = platform::files::ListDirectory(platform::paths::ToHostPath("Internet\\Cash"));
+  const auto cache = PathInside("", "Internet\\Cash");
+  if (!cache) return;
+  auto files = platform::files::ListDirectory(*cache);
   if (!files) return;
   const std::string prefix = std::string(sprite_name) + "_";
   for (const std::string& file : *files) {

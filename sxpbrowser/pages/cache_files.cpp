@@ -1,15 +1,12 @@
 // Cache files and the error log.
 #include "sxpbrowser/pages/cache_files.h"
 
-#include <cstdint>
 #include <filesystem>
-#include <limits>
 
 #include "messaging/debug_log.h"
-#include "platform/files.h"
-#include "platform/paths.h"
 #include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/commands/lw_commands.h"
+#include "sxpbrowser/commands/page_files.h"
 #include "sxpbrowser/pages/page_disk.h"
 
 namespace sxpbrowser {
@@ -21,13 +18,7 @@ constexpr std::string_view kErrorMarker = "[!!!ERROR!!!]";
 }  // namespace
 
 std::optional<std::string> ReadCacheFile(std::string_view name) {
-  auto path = CachePath(name);
-  if (!path) return std::nullopt;
-  // Links inside the cache were checked by CachePath; a pipe in a file's place is refused, never
-  // waited on.
-  auto bytes = platform::files::ReadRegularFile(*path, std::numeric_limits<std::uint64_t>::max());
-  if (!bytes) return std::nullopt;
-  return std::move(*bytes);
+  return ReadForPage(CachePath(name));
 }
 
 std::optional<std::string> CacheSnapshot::Read(std::string_view name) {
@@ -52,7 +43,8 @@ bool WriteErrorLog(std::string_view source, int offset) {
   } else {
     text.assign(source);
   }
-  return WriteForPage(platform::paths::ToHostPath(kErrorLog), text);
+  const auto path = PathInside("", kErrorLog);
+  return path && WriteForPage(*path, text);
 }
 
 }  // namespace sxpbrowser

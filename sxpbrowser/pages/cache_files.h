@@ -14,8 +14,8 @@
 
 namespace sxpbrowser {
 
-// The whole contents of cache file `name`; nullopt when it is missing, unreadable, not a regular
-// file (a pipe is never waited on) or refused.
+// The whole contents of cache file `name`; nullopt when it is missing, unreadable or refused,
+// or a page may not have it (page_files.h).
 std::optional<std::string> ReadCacheFile(std::string_view name);
 
 // Cache files read by one pass over a page that writes none (the fragment pass): the cache folder

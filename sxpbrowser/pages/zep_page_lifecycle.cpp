@@ -1,10 +1,12 @@
 // A page's life: frame handlers, variables with their cookie files, clearing, dropping its
 // layout and rebuilding it from its source.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "host/engine.h"
+#include "messaging/secret_text.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
 #include "sxpbrowser/commands/page_walk.h"
@@ -35,12 +37,43 @@ bool IsProtectedCookie(const char* name) {
   return std::strcmp(name, kProtectedCookieName) == 0;
 }
 
+// The text of a value buffer, up to its NUL.
+std::string TextOf(const char* value, std::size_t capacity) {
+  return std::string(value, strnlen(value, capacity));
+}
+
+// What a page holds of the stored upload account when it shows it (the password as "***"), and
+// back: a text whose password is that mask keeps the stored password.
+std::string ShownAccount(const std::string& stored) {
+  return stored.empty() ? stored : messaging::MaskAccountPassword(stored);
+}
+std::string StoredAccount(const std::string& shown, const std::string& stored) {
+  const std::string masked_part = std::string(":") + messaging::kSecretMask + "@";
+  const std::size_t colon = stored.find(':');
+  const std::size_t at = stored.find('@', colon == std::string::npos ? 0 : colon);
+  const std::size_t mask = shown.find(masked_part);
+  if (mask == std::string::npos || colon == std::string::npos || at == std::string::npos) {
+    return shown;
+  }
+  return shown.substr(0, mask + 1) + stored.substr(colon + 1, at - colon - 1) +
+         shown.substr(mask + masked_part.size() - 1);
+}
+
 void SaveCookie(const Variable& variable) {
   std::optional<std::filesystem::path> path = CookiePath(variable.name);
   if (!path) return;  // a name that would leave the cookie folder is not stored
   std::string_view bytes(variable.value, variable.capacity);
   if (IsProtectedCookie(variable.name)) {
-    platform::Result<std::string> sealed = platform::crypto::Protect(bytes);
+    // The page holds the account as it may show it; the password is the stored one unless the
+    // page was given another.
+    const std::optional<std::string> stored_bytes = ReadCookieValue(variable.name);
+    const std::string stored =
+        stored_bytes ? TextOf(stored_bytes->data(), stored_bytes->size()) : std::string();
+    const std::string shown = TextOf(variable.value, variable.capacity);
+    if (stored_bytes && shown == ShownAccount(stored)) return;  // unchanged
+    std::string account = StoredAccount(shown, stored);
+    account.resize(std::max(account.size(), static_cast<std::size_t>(variable.capacity)), '\0');
+    platform::Result<std::string> sealed = platform::crypto::Protect(account);
     if (!sealed) return;  // never in the clear
     (void)WriteForPage(*path, *sealed,
                        std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -52,6 +85,11 @@ void SaveCookie(const Variable& variable) {
 void LoadCookie(Variable& variable) {
   std::optional<std::string> bytes = ReadCookieValue(variable.name);
   if (!bytes) return;
+  // No page shows the upload account's password: it holds the account with the password masked.
+  if (IsProtectedCookie(variable.name)) {
+    bytes = ShownAccount(TextOf(bytes->data(), bytes->size()));
+    bytes->resize(static_cast<std::size_t>(variable.capacity), '\0');
+  }
   size_t count = std::min(bytes->size(), static_cast<size_t>(variable.capacity));
   std::memcpy(variable.value, bytes->data(), count);
   variable.value[variable.capacity - 1] = 0;  // a full file must not leave the text open

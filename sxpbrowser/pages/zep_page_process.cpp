@@ -17,6 +17,7 @@
 #include "platform/paths.h"
 #include "platform/shell.h"
 #include "sxpbrowser/commands/page_walk.h"
+#include "sxpbrowser/commands/secrets.h"
 #include "sxpbrowser/pages/cache_files.h"
 #include "sxpbrowser/pages/fragments.h"
 #include "sxpbrowser/pages/neighbours.h"
@@ -43,11 +44,15 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 }
 
 // "open:": only web addresses go to the desktop's opener; a page or an answer must never be
-// able to start a program or open a local file this way.
+// able to start a program or open a local file this way, nor send a secret to a web server.
 void OpenAddress(std::string_view target) {
   if (!StartsWithNoCase(target, "http://") && !StartsWithNoCase(target, "https://")) {
     messaging::WriteLog("timer open refused, not a web address: %.*s\n",
                         static_cast<int>(target.size()), target.data());
+    return;
+  }
+  if (AddressHoldsKnownSecret(target)) {
+    messaging::WriteLog("timer open refused, the address carries a secret\n");
     return;
   }
   if (!platform::shell::Open(target).ok()) {

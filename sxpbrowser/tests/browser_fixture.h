@@ -12,6 +12,7 @@
 #include "outside/engine_host/engine_host.h"
 #include "platform/dynlib.h"
 #include "platform/testing.h"
+#include "sxpbrowser/tests/scoped_game_folder.h"
 
 namespace sxpbrowser::testing {
 
@@ -44,7 +45,7 @@ class BrowserTest : public ::testing::Test {
   void TearDown() override;
 
   platform::testing::TempDir folder_;
-  platform::testing::ScopedCurrentDir cwd_{folder_.path()};
+  sxpbrowser::testing::ScopedGameFolder cwd_{folder_.path()};
   platform::testing::ScopedEnv root_{"CASTELLAN_ROOT", (folder_.path() / "root").string()};
   FakeLoader loader_;
   long blocks_at_start_ = 0;

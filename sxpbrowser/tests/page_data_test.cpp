@@ -96,20 +96,31 @@ TEST_F(PageDataTest, CookieNamesThatCouldLeaveTheFolderAreNotStored) {
 
 TEST_F(PageDataTest, UploadAccountCookieIsSealedAndAPlainOneStillReads) {
   const char* name = kProtectedCookieName;
-  WriteBytes(std::string("Internet/Cash/Cookies/") + name, "host user oldpass");
+  const std::string file = std::string("Internet/Cash/Cookies/") + name;
+  WriteBytes(file, "me:oldpass@ftp.example/up");
+  // A page holds the account without its password: nothing can show it.
   char* value = page_->GetOrAddVariable(name, 64);
-  EXPECT_STREQ(value, "host user oldpass");
+  EXPECT_STREQ(value, "me:***@ftp.example/up");
 
-  std::strcpy(value, "host user secret");
+  std::strcpy(value, "me:secret@ftp.example/up");
   page_->SaveCookies();
-  std::string stored = ReadBytes(std::string("Internet/Cash/Cookies/") + name);
+  std::string stored = ReadBytes(file);
   EXPECT_TRUE(platform::crypto::IsProtected(stored));
   EXPECT_EQ(stored.find("secret"), std::string::npos);
-  fs::perms perms = fs::status(std::string("Internet/Cash/Cookies/") + name).permissions();
+  fs::perms perms = fs::status(file).permissions();
   EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+  EXPECT_EQ(ReadCookieValue(name)->c_str(), std::string("me:secret@ftp.example/up"));
 
+  // Another page shows it masked; saved unchanged, or with only the host changed, the stored
+  // password stays.
   ZepPage* other = g_Browsers[3].CreatePage("TW|open", "31");
-  EXPECT_STREQ(other->GetOrAddVariable(name, 64), "host user secret");
+  char* shown = other->GetOrAddVariable(name, 64);
+  EXPECT_STREQ(shown, "me:***@ftp.example/up");
+  other->SaveCookies();
+  EXPECT_EQ(ReadCookieValue(name)->c_str(), std::string("me:secret@ftp.example/up"));
+  std::strcpy(shown, "me:***@ftp.mirror.example/up");
+  other->SaveCookies();
+  EXPECT_EQ(ReadCookieValue(name)->c_str(), std::string("me:secret@ftp.mirror.example/up"));
 }
 
 TEST_F(PageDataTest, OverlongNamesStayInsideTheirBuffers) {
@@ -240,7 +251,7 @@ TEST_F(PageDataTest, LocalPicturesKeepTheirCaseAndEscapingNamesAreRefused) {
 TEST_F(PageDataTest, PictureNamesThatLeaveTheGameFolderOrNameAPipeAreRefused) {
   const fs::path game = folder_ / "game";
   fs::create_directories(game / "Internet/Cash");
-  platform::testing::ScopedCurrentDir in_game(game);
+  testing::ScopedGameFolder in_game(game);
   const std::string package = engine_host::gp::Encode({{1, 1, {0}}});
   // What each name would reach if it were followed.
   WriteBytes(folder_ / "x.gp", package);

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "messaging/debug_log.h"
-#include "platform/files.h"
-#include "sxpbrowser/commands/cache_names.h"
+#include "sxpbrowser/commands/page_files.h"
 #include "sxpbrowser/commands/secrets.h"
 #include "sxpbrowser/library.h"
 #include "sxpbrowser/page_data.h"
@@ -68,16 +68,20 @@ void LwUpload(int, char**, int*) {
   std::string file = CookieText(kUploadFileCookie);
   file.resize(std::strlen(file.c_str()));
   if (file.empty()) return;
-  // Pages and answers can set both variables: the file must lie inside the game folder, and
-  // the server must be one the settings allow. The password is never logged.
-  const auto path = PathInside("", file);
-  if (!path) {
-    messaging::WriteLog("upload refused, file outside the game folder: %s\n", file.c_str());
+  // Pages and answers can set both variables: the file must be one a page may have, the server
+  // one the settings allow, and no name that goes to the server may carry another secret. The
+  // password is never logged.
+  if (!ReadForPage(PageFilePath(file))) {
+    messaging::WriteLog("upload refused, not a file a page may have: %s\n", file.c_str());
     return;
   }
-  if (auto bytes = platform::files::ReadFile(*path); bytes && HoldsKnownSecret(*bytes)) {
-    messaging::WriteLog("upload refused, the file holds a secret: %s\n", file.c_str());
-    return;
+  std::vector<std::string> secrets = KnownSecrets();
+  std::erase(secrets, account.password);
+  for (const std::string* sent : {&account.host, &account.login, &account.folder, &file}) {
+    if (messaging::HoldsSecret(*sent, secrets)) {
+      messaging::WriteLog("upload refused, a name it sends carries a secret\n");
+      return;
+    }
   }
   const auto& hosts = settings.uploadHosts;
   if (account.host.empty() || std::find(hosts.begin(), hosts.end(), account.host) == hosts.end()) {

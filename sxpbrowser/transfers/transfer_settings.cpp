@@ -4,7 +4,7 @@
 
 #include "platform/crypto.h"
 #include "platform/files.h"
-#include "platform/paths.h"
+#include "sxpbrowser/commands/cache_names.h"
 
 namespace sxpbrowser {
 namespace {
@@ -38,9 +38,15 @@ std::string FromHex(const std::string& text) {
 
 }  // namespace
 
+std::optional<std::filesystem::path> TransferSettingsPath() {
+  return PathInside("", kSettingsFile);
+}
+
 TransferSettings ReadTransferSettings() {
   TransferSettings settings;
-  auto text = platform::files::ReadFile(platform::paths::ToHostPath(kSettingsFile));
+  const auto path = TransferSettingsPath();
+  if (!path) return settings;
+  auto text = platform::files::ReadFile(*path);
   if (!text) return settings;
   std::istringstream lines(*text);
   std::string line;

@@ -6,6 +6,8 @@
 // The password lives only here, never in the program or a log. Read at each use.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,5 +25,8 @@ struct TransferSettings {
 };
 
 TransferSettings ReadTransferSettings();
+
+// Where the settings file lies in the game folder; nullopt when a link leads it out.
+std::optional<std::filesystem::path> TransferSettingsPath();
 
 }  // namespace sxpbrowser

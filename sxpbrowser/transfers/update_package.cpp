@@ -14,7 +14,7 @@
 #include "platform/process.h"
 #include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/commands/lw_commands.h"
-#include "sxpbrowser/commands/secrets.h"
+#include "sxpbrowser/commands/page_files.h"
 #include "sxpbrowser/pages/page_disk.h"
 #include "sxpbrowser/transfers/transfer_settings.h"
 
@@ -94,16 +94,11 @@ void LwCompress(int argc, char** args, int*) {
   std::string packed;
   for (int i = 1; i < argc - 1; ++i) {
     const std::string path = args[i];
-    // A blank would end the name when the package is read back; a path outside the game
-    // folder is never packed.
-    const auto file = PathInside("", path);
-    if (!file || path.find(' ') != std::string::npos) continue;
-    auto bytes = platform::files::ReadFile(*file);
+    // A blank would end the name when the package is read back. Only files a page may have are
+    // packed: a package is a cache file, which a page may attach.
+    if (path.find(' ') != std::string::npos) continue;
+    auto bytes = ReadForPage(PageFilePath(path));
     if (!bytes) continue;
-    if (HoldsKnownSecret(*bytes)) {
-      messaging::WriteLog("not packed, the file holds a secret: %s\n", path.c_str());
-      continue;
-    }
     std::string header = path + " " + std::to_string(bytes->size());
     if (header.size() >= kHeader) continue;
     header.resize(kHeader, '\0');

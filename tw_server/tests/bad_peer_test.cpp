@@ -1,9 +1,10 @@
 // The client against services that misbehave: one that stops reading, nothing listening, an
 // address that never answers the connection, and one that floods. Whatever the peer does, no
-// call may hold the host's frame; each test is bounded in time.
+// call may hold the host's frame: calls that wait on nothing have a hang guard, and work that a
+// peer's bytes cause is counted against the pass's budget.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -207,6 +208,9 @@ TEST_F(TwBadPeer, AnAddressThatNeverAnswersHoldsNoCall) {
   EXPECT_EQ(ReadRequest(peer).payload, "r");
 }
 
+// Answers of 16 MiB of zeros, 16 KiB on the wire each, repeated under the id of a request that
+// waits and under ids nobody asked for: each pass expands at most its budget, the first answer
+// arrives whole over several passes, and no other costs an expansion.
 TEST_F(TwBadPeer, AFloodingPeerCannotHoldAPass) {
   auto listener = TcpListener::ListenLoopback(0);
   ASSERT_TRUE(listener.ok());
@@ -215,30 +219,49 @@ TEST_F(TwBadPeer, AFloodingPeerCannotHoldAPass) {
   unsigned long id = client.SendRequest("r", 1);
   TcpSocket peer = Accept(*listener);
   ASSERT_TRUE(PollUntil(client, [&] { return StatusOf(client, id) == REQUEST_SENT; }));
+  unsigned long later = client.SendRequest("l", 1);
+  ASSERT_TRUE(PollUntil(client, [&] { return StatusOf(client, later) == REQUEST_SENT; }));
 
-  // Small messages that each cost the client an expansion, as fast as the socket takes them and
-  // for longer than any pass may take: the client cannot drain the stream faster than it fills.
-  std::atomic<bool> stop{false};
-  std::atomic<size_t> flooded{0};
-  std::atomic<bool> done{false};
-  std::thread flooder([&] {
-    std::string stray;
-    for (int i = 0; i < 64; ++i)
-      stray += Answer(static_cast<std::uint16_t>(id), std::string(4096, 'a'));
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!stop && std::chrono::steady_clock::now() < until &&
-           peer.SendAll(stray.data(), stray.size(), kWaitMs).ok()) {
-      flooded += stray.size();
+  constexpr size_t kBomb = 16u << 20;
+  const std::string bomb = Answer(static_cast<std::uint16_t>(id), std::string(kBomb, '\0'));
+  const std::string stray = Answer(999, std::string(kBomb, '\0'));
+  ASSERT_LT(bomb.size(), 20u << 10);
+  std::string flood;
+  for (int i = 0; i < 24; ++i) flood += (i % 3 ? bomb : stray);
+  flood += Answer(static_cast<std::uint16_t>(later), "after the flood");
+
+  std::uint64_t most_per_pass = 0;
+  auto pass = [&](auto call) {
+    std::uint64_t before = client.expansion_work();
+    call();
+    most_per_pass = std::max(most_per_pass, client.expansion_work() - before);
+  };
+  size_t sent = 0;
+  char* data = nullptr;
+  int length = 0;
+  // A hang guard only: the honest time is well under a second.
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < until) {
+    if (sent < flood.size()) {
+      auto took = peer.SendSome(flood.data() + sent, flood.size() - sent);
+      ASSERT_TRUE(took.ok()) << took.error();
+      sent += *took;
     }
-    done = true;
-  });
-  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
-  while (flooded < (256u << 10) && std::chrono::steady_clock::now() < until)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  for (int pass = 0; pass < 20; ++pass) ReturnsPromptly("process", [&] { client.Process(); });
-  stop = true;
-  EXPECT_TRUE(PollUntil(client, [&] { return done.load(); }));  // its last message goes out whole
-  flooder.join();
+    pass([&] { client.Process(); });
+    unsigned long status = 0;
+    pass([&] { status = client.GetRequestResult(later, &data, &length); });
+    if (status == REQUEST_READY) break;
+  }
+  ASSERT_EQ(StatusOf(client, later), REQUEST_READY);
+  EXPECT_EQ(std::string(data, static_cast<size_t>(length)), "after the flood");
+  EXPECT_LE(most_per_pass, kExpandBudgetBytes);
+  EXPECT_GT(most_per_pass, 0u);
+  // One answer's worth of work (plus zlib's small steps), not one per copy.
+  EXPECT_GE(client.expansion_work(), kBomb);
+  EXPECT_LT(client.expansion_work(), kBomb + kExpandBudgetBytes);
+  ASSERT_EQ(client.GetRequestResult(id, &data, &length), REQUEST_READY);
+  ASSERT_EQ(static_cast<size_t>(length), kBomb);
+  EXPECT_EQ(std::string(data, kBomb), std::string(kBomb, '\0'));
 }
 
 }  // namespace

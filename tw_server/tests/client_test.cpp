@@ -106,13 +106,26 @@ TEST_F(TwClient, AssemblesSplitAnswersAndSeparatesJoinedOnes) {
   EXPECT_EQ(Result(third), "C");
 }
 
-TEST_F(TwClient, DropsUnknownIdsAndKeepsTheLatestAnswer) {
+// A later answer for an answered request is dropped unread: the block a result handed out stays
+// as it was until the request is closed.
+TEST_F(TwClient, DropsUnknownIdsAndKeepsTheFirstAnswer) {
   unsigned long id = Send("q");
+  unsigned long marker = Send("m");
+  ReadRequest(peer_);
   ReadRequest(peer_);
   PeerWrites(Answer(999, "stray") + Answer(static_cast<std::uint16_t>(id), "first"));
   EXPECT_EQ(Result(id), "first");
-  PeerWrites(Answer(static_cast<std::uint16_t>(id), "second"));
-  EXPECT_TRUE(PollUntil(client_, [&] { return Result(id) == "second"; }));
+  char* handed = nullptr;
+  int length = 0;
+  ASSERT_EQ(client_.GetRequestResult(id, &handed, &length), REQUEST_READY);
+  // The marker's answer comes after the second one: once it is there, the second was seen.
+  PeerWrites(Answer(static_cast<std::uint16_t>(id), "second") +
+             Answer(static_cast<std::uint16_t>(marker), "marker"));
+  EXPECT_EQ(Result(marker), "marker");
+  char* data = nullptr;
+  ASSERT_EQ(client_.GetRequestResult(id, &data, &length), REQUEST_READY);
+  EXPECT_EQ(data, handed);
+  EXPECT_EQ(std::string(data, static_cast<size_t>(length)), "first");
   EXPECT_EQ(Status(999), REQUEST_UNKNOWN);
   // Ids compare as 16-bit values against the whole argument: 65536 + id is another id.
   EXPECT_EQ(Status(65536 + id), REQUEST_UNKNOWN);

@@ -69,5 +69,62 @@ TEST(TwMessage, EmptyPayloadRoundTrips) {
       ExpandPayload(header, std::span<const char>(*message).subspan(kHeaderSize), nullptr).ok());
 }
 
+// The expander in steps of any size agrees with expanding in one call, on sound and broken
+// streams alike, and never works past its budget.
+TEST(TwMessage, ExpandingInStepsAgreesWithOneCall) {
+  std::string payload;
+  for (int i = 0; i < 500; ++i) payload += "line " + std::to_string(i * 7919 % 1000) + "\n";
+  auto built = BuildMessage({1, 0, 0, 0, 0}, payload);
+  ASSERT_TRUE(built.ok());
+  const std::string whole(built->begin(), built->end());
+  const MessageHeader sound = ReadHeader(whole.data());
+  MessageHeader fewer = sound, more = sound;
+  fewer.payloadLength -= 1;
+  more.payloadLength += 1;
+  std::string flipped = whole;
+  flipped[whole.size() / 2] ^= 0x40;
+  struct Case {
+    const char* what;
+    MessageHeader header;
+    std::string message;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"sound", sound, whole, true},
+      {"declares a byte fewer", fewer, whole, false},
+      {"declares a byte more", more, whole, false},
+      {"stream cut short", sound, whole.substr(0, whole.size() - 9), false},
+      {"a bit flipped", sound, flipped, false},
+  };
+  for (const Case& c : cases) {
+    std::span<const char> compressed = std::span<const char>(c.message).subspan(kHeaderSize);
+    std::string once(c.header.payloadLength, '\0');
+    EXPECT_EQ(ExpandPayload(c.header, compressed, once.data()).ok(), c.ok) << c.what;
+    for (size_t step : {size_t{1}, size_t{100}, size_t{4096}}) {
+      SCOPED_TRACE(std::string(c.what) + ", steps of " + std::to_string(step));
+      std::string stepped(c.header.payloadLength, '\0');
+      PayloadExpander expander(c.header, stepped.data());
+      PayloadExpander::Progress progress = PayloadExpander::Progress::More;
+      // Every call takes at least one byte of budget.
+      const size_t most_calls = (payload.size() + whole.size()) / step + 10;
+      size_t calls = 0;
+      while (progress == PayloadExpander::Progress::More && calls < most_calls) {
+        // A fresh copy each step: the stream may move between calls.
+        std::string moved(compressed.begin(), compressed.end());
+        size_t budget = step;
+        progress = expander.Continue(moved, &budget);
+        ++calls;
+      }
+      EXPECT_EQ(progress,
+                c.ok ? PayloadExpander::Progress::Done : PayloadExpander::Progress::Corrupt)
+          << expander.error();
+      if (c.ok) {
+        EXPECT_TRUE(stepped == payload);
+        EXPECT_GE(calls, payload.size() / step);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tw_server

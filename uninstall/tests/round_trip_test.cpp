@@ -106,15 +106,16 @@ std::string RunLines(bool with_unicode_fixture, bool failing) {
   return lines + "PATH_SOURCE3\t\r\n";
 }
 
-// Every file (with its bytes), folder and link under the fake root, the registry store and the
-// disc aside (the uninstaller keeps the parent key of the game's key, as it always did).
+// Every file (with its bytes), folder and link under the fake root, the registry store, the
+// lock files and the disc aside (the uninstaller keeps the parent key of the game's key, as it
+// always did).
 std::map<std::string, std::string> Listing(const fs::path& root) {
   std::map<std::string, std::string> listing;
   for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
        ++it) {
     const fs::path relative = it->path().lexically_relative(root);
     const std::string top = relative.begin()->string();
-    if (top == "registry" || top == "drive_d") {
+    if (top == "registry" || top == "locks" || top == "drive_d") {
       it.disable_recursion_pending();
       continue;
     }
@@ -193,10 +194,11 @@ class RoundTripTest : public ::testing::TestWithParam<std::tuple<Case, bool>> {
     ASSERT_TRUE(writer->Finish().ok());
 
     // The user's machine before the installation: the desktop, the start menu with its Startup
-    // folder, the program files and the folder the user types or picks.
+    // folder, the program files, the temporary folder and the folder the user types or picks.
     for (auto folder :
          {platform::shell::SpecialFolder::Desktop, platform::shell::SpecialFolder::Programs,
-          platform::shell::SpecialFolder::Startup, platform::shell::SpecialFolder::ProgramFiles})
+          platform::shell::SpecialFolder::Startup, platform::shell::SpecialFolder::ProgramFiles,
+          platform::shell::SpecialFolder::Temp})
       ASSERT_TRUE(platform::shell::SpecialFolderPath(folder));
     fs::create_directories(platform::paths::ToHostPath(TypedFolder(c.code_page)).parent_path());
     WriteBytes(root_ / "drive_c/Users/Player/Desktop/Other.lnk", "another program's");

@@ -286,6 +286,21 @@ TEST(FolderDialog, WalksFoldersAndAnswers) {
 
   (*window)->Inject(Click(650, 520));  // Cancel
   EXPECT_FALSE(pages::RunFolderDialog(**window, under, "Pick"));
+  EXPECT_FALSE((*window)->PollEvent());
+
+  // A quit while the dialog is open (the window closed, the session ending) is no Cancel: it
+  // stays for the program's own loop, which ends; what came after it was meant for the dialog
+  // and never reaches the page below.
+  (*window)->Inject(Click(400, row_y[2]));
+  platform::display::Event quit;
+  quit.kind = platform::display::EventKind::Quit;
+  (*window)->Inject(quit);
+  (*window)->Inject(Click(560, 520));
+  EXPECT_FALSE(pages::RunFolderDialog(**window, under, "Pick"));
+  auto left = (*window)->PollEvent();
+  ASSERT_TRUE(left);
+  EXPECT_EQ(left->kind, platform::display::EventKind::Quit);
+  EXPECT_FALSE((*window)->PollEvent());
 }
 
 }  // namespace
@@ -357,6 +372,17 @@ TEST(WindowProcedure, PassesPageKeysCharactersAndMouseRelativeToThePanel) {
   EXPECT_EQ(page.mice[0], (std::array<int, 3>{2, 63, 36}));
   EXPECT_EQ(page.mice[1][0], 3);
   EXPECT_EQ(page.mice[2][0], 6);
+
+  // Minimised or in the background the window draws nothing (the message loop skips its idle
+  // frames); shown again, it does.
+  for (auto [kind, active] :
+       {std::pair{EventKind::Minimized, false}, std::pair{EventKind::Restored, true},
+        std::pair{EventKind::FocusLost, false}, std::pair{EventKind::Restored, true}}) {
+    Event event;
+    event.kind = kind;
+    g_App.WndProc(event);
+    EXPECT_EQ(g_App.windowActive, active) << static_cast<int>(kind);
+  }
 
   toolkit::g_CurrentPage = saved_page;
   toolkit::g_PageArea = saved_area;

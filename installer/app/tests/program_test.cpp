@@ -2,6 +2,7 @@
 // by scripted events: the first start, the working copy's modes and single instance, the panel
 // and the pages' transitions, seen through the registry, the files and the screenshots.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -202,6 +203,55 @@ TEST_F(SetupRun, TheEngineWindowEndsTheLoop) {
   ASSERT_TRUE(engine);
   // Without the engine window this would run for a very long time.
   EXPECT_EQ(RunCopy({"--frames", "100000000", "--screenshot", shot_.string()}), 0);
+  EXPECT_TRUE(fs::exists(shot_));
+}
+
+// Minimised, the installer neither draws nor looks for the engine's window (its input still
+// arrives); restored, the engine's window ends it.
+TEST_F(SetupRun, MinimisedItWaitsForTheRestoreBeforeItEnds) {
+  auto engine = platform::windows::WindowRegistration::Register("Olm_KERNEL", "Tarnwell engine");
+  ASSERT_TRUE(engine);
+  WriteScript(
+      "0 minimize\n"
+      "3 click 297 482\n"  // language: English
+      "6 restore\n"
+      "9 click 297 482\n");  // install menu: Install (never reached)
+  EXPECT_EQ(RunCopy({"--frames", "100000", "--events", script_.string(), "--screenshots",
+                     shots_.string()}),
+            0);
+  EXPECT_EQ(ShotNames(), (std::vector<std::string>{"language.png", "install-menu.png"}));
+}
+
+// A quit (the window closed, the session ending, SIGTERM) ends the installer from any page, as
+// a normal end: exit code 0 and its last screenshot.
+TEST_F(SetupRun, AQuitEndsTheProgramFromAnyPage) {
+  WriteScript(
+      "2 click 297 482\n"  // language: English
+      "4 click 297 482\n"  // install menu: Install
+      "6 click 443 510\n"  // licence: Accept
+      "8 quit\n");         // on the options page
+  EXPECT_EQ(RunCopy({"--frames", "100000", "--events", script_.string(), "--screenshots",
+                     shots_.string()}),
+            0);
+  EXPECT_EQ(ShotNames(), (std::vector<std::string>{"language.png", "install-menu.png",
+                                                   "licence.png", "options.png"}));
+
+  // The session's end arrives as SIGTERM.
+  fs::remove_all(shots_);
+  platform::process::StartOptions options;
+  options.working_folder = disc_;
+  auto child = platform::process::Start(disc_ / "Setup.exe",
+                                        {"--frames", "100000000", "--screenshots", shots_.string(),
+                                         "--screenshot", shot_.string(), "-CDPath", "D:\\"},
+                                        options);
+  ASSERT_TRUE(child) << child.error();
+  // Its loop runs once its first page's screenshot is there.
+  for (int i = 0; i < 6000 && !fs::exists(shots_ / "00000-language.png"); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(fs::exists(shots_ / "00000-language.png"));
+  ::kill(child->pid(), SIGTERM);
+  EXPECT_EQ(child->Wait(), 0);
   EXPECT_TRUE(fs::exists(shot_));
 }
 

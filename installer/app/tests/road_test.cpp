@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "installer/app/start.h"
+#include "installer/app/tests/programs_under.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/testing.h"
@@ -27,33 +28,6 @@ using platform::testing::WriteBytes;
 constexpr char kGameKey[] = "SOFTWARE\\TarnwellWorks\\Castellan";
 constexpr char kUninstallKey[] =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Castellan";
-
-// True while a process runs a program that lies under `root`, or works in a folder there.
-bool ProgramsRunningUnder(const fs::path& root) {
-  const std::string prefix = root.native() + "/";
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    for (const char* link : {"exe", "cwd"}) {
-      std::error_code unreadable;
-      const fs::path target = fs::read_symlink(entry.path() / link, unreadable);
-      if (!unreadable && target.native().starts_with(prefix)) return true;
-    }
-  }
-  return false;
-}
-
-// One look at the process list can miss a program that starts another and ends meanwhile (the
-// list is read one process at a time): the programs count as ended only once many looks in a
-// row, over a quarter of a second, have found none.
-bool WaitUntilEnded(const fs::path& root) {
-  constexpr int kQuietLooks = 25;
-  int quiet = 0;
-  for (int i = 0; i < 12000 && quiet < kQuietLooks; ++i) {
-    quiet = ProgramsRunningUnder(root) ? 0 : quiet + 1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return quiet >= kQuietLooks;
-}
 
 // Every file (with a hash of its bytes) and folder below `folder`, but the private temporary
 // folders every start of the disc program makes.

@@ -160,9 +160,10 @@ class InstallEngineTest : public ::testing::Test {
     WriteBytes(disc_ / "Castellan.exe", "the main executable");
     WriteBytes(disc_ / "uninstall.exe", "the uninstaller");
     for (const Archive& archive : kArchives) WriteArchive(disc_ / archive.name, archive.entries);
-    // The user's desktop and start menu are there before any installer runs.
+    // The user's desktop, start menu and temporary folder are there before any installer runs.
     for (auto folder :
-         {platform::shell::SpecialFolder::Desktop, platform::shell::SpecialFolder::Programs}) {
+         {platform::shell::SpecialFolder::Desktop, platform::shell::SpecialFolder::Programs,
+          platform::shell::SpecialFolder::Temp}) {
       ASSERT_TRUE(platform::shell::SpecialFolderPath(folder));
     }
     in_disc_.emplace(disc_);

@@ -141,56 +141,120 @@ TEST_F(UnpackerTest, AFlippedDataByteIsAnUnpackErrorAndTheFileIsNotWritten) {
   EXPECT_FALSE(fs::exists(Installed("Data/engine.bin")));
 }
 
+// Archives an installer must refuse or read across volumes: made here, plus the shared
+// real-world archives where this machine has them.
 class UnpackerFixtureTest : public UnpackerTest {
  protected:
-  void SetUp() override {
-    UnpackerTest::SetUp();
-    rar_ = fs::path(CASTELLAN_FIXTURES) / "rar";
-    if (!fs::exists(rar_ / "rar4-path-traversal.rar")) {
-      GTEST_SKIP() << "the RAR fixtures are not on this machine (" << rar_ << ")";
-    }
-  }
-
-  bool Unpack(const char* fixture) {
+  // Unpacks D:\<name> into C:\Games\Demo, keeping the error box's text.
+  bool Unpack(const std::string& name) {
     cancel_ = false;
-    fs::copy_file(rar_ / fixture, root_ / "drive_d" / fixture);
     ::testing::internal::CaptureStderr();
-    const bool ok = UnpackArchive(session_, std::string("D:\\") + fixture, "C:\\Games\\Demo");
+    const bool ok = UnpackArchive(session_, "D:\\" + name, "C:\\Games\\Demo");
     box_ = ::testing::internal::GetCapturedStderr();
     return ok;
   }
 
-  fs::path rar_;
+  // Copies the shared archive `name` to drive D: where this machine has it.
+  bool CopyShared(const std::string& name) {
+    const fs::path shared = fs::path(CASTELLAN_FIXTURES) / "rar" / name;
+    if (!fs::exists(shared)) return false;
+    fs::copy_file(shared, root_ / "drive_d" / name, fs::copy_options::overwrite_existing);
+    return true;
+  }
+
+  // A RAR4 set D:\DATA.PART1.RAR ... of volumes of about 1000 bytes.
+  void MakeSet(const std::vector<std::pair<std::string, std::string>>& files) {
+    samples::RarOptions options;
+    options.volume_size = 1000;
+    options.volume_name = [this](int n) {
+      return root_ / "drive_d" / ("DATA.PART" + std::to_string(n + 1) + ".RAR");
+    };
+    auto writer = samples::RarWriter::Create(root_ / "drive_d" / "DATA.PART1.RAR", options);
+    ASSERT_TRUE(writer.ok());
+    for (const auto& [entry, bytes] : files) ASSERT_TRUE(writer->AddBytes(entry, bytes).ok());
+    ASSERT_TRUE(writer->Finish().ok());
+  }
+
   std::string box_;
 };
 
 TEST_F(UnpackerFixtureTest, SlipArchivesAreRefusedAndWriteNothingOutside) {
-  for (const char* fixture : {"rar4-path-traversal.rar", "rar5-symlink-escape.rar"}) {
-    SCOPED_TRACE(fixture);
+  MakeArchive("slip4.rar", {{"inside.txt", "in"}, {"../x", "x"}});
+  samples::RarOptions rar5;
+  rar5.format = samples::RarFormat::kRar5;
+  {
+    auto writer = samples::RarWriter::Create(root_ / "drive_d" / "slip5.rar", rar5);
+    ASSERT_TRUE(writer.ok());
+    ASSERT_TRUE(writer->AddLink("up", "..").ok());
+    ASSERT_TRUE(writer->AddBytes("up/pwned.txt", "pwned").ok());
+    ASSERT_TRUE(writer->Finish().ok());
+  }
+  {
+    auto writer = samples::RarWriter::Create(root_ / "drive_d" / "hard5.rar", rar5);
+    ASSERT_TRUE(writer.ok());
+    ASSERT_TRUE(writer->AddBytes("a.txt", "a").ok());
+    ASSERT_TRUE(writer->AddHardLink("hard.txt", "../../x").ok());
+    ASSERT_TRUE(writer->Finish().ok());
+  }
+  std::vector<std::string> archives = {"slip4.rar", "slip5.rar", "hard5.rar"};
+  for (const char* shared : {"rar4-path-traversal.rar", "rar5-symlink-escape.rar"})
+    if (CopyShared(shared)) archives.push_back(shared);
+  for (const std::string& archive : archives) {
+    SCOPED_TRACE(archive);
     recorded_.clear();
-    EXPECT_FALSE(Unpack(fixture));
+    EXPECT_FALSE(Unpack(archive));
     EXPECT_NE(box_.find("Unpack error. Code: 23"), std::string::npos) << box_;
     for (const auto& entry : recorded_) EXPECT_EQ(entry.find(".."), std::string::npos);
     EXPECT_FALSE(fs::exists(root_ / "drive_c" / "Games" / "pwned.txt"));
     EXPECT_FALSE(fs::exists(root_ / "drive_c" / "Games" / "x"));
+    EXPECT_FALSE(fs::exists(root_ / "drive_c" / "x"));
+    EXPECT_FALSE(fs::exists(Installed("hard.txt")));
   }
 }
 
-TEST_F(UnpackerFixtureTest, DamagedAndSolidRar4AreUnpackErrorsNotSuccess) {
-  for (const char* fixture : {"rar4-corrupt.rar", "rar4-truncated.rar", "rar4-solid.rar"}) {
-    SCOPED_TRACE(fixture);
-    EXPECT_FALSE(Unpack(fixture));
-    EXPECT_NE(box_.find("Unpack error. Code: "), std::string::npos) << box_;
+TEST_F(UnpackerFixtureTest, EachFailureIsAnUnpackErrorWithItsOwnCode) {
+  MakeArchive("whole.rar", {{"a.bin", std::string(20000, 'a')}});
+  std::string bytes = ReadBytes(root_ / "drive_d" / "whole.rar");
+  bytes.resize(7000);
+  platform::testing::WriteBytes(root_ / "drive_d" / "cut.rar", bytes);
+  {
+    auto writer = samples::RarWriter::Create(root_ / "drive_d" / "secret.rar");
+    ASSERT_TRUE(writer.ok());
+    ASSERT_TRUE(writer->AddEncrypted("secret.bin", std::string(64, 's')).ok());
+    ASSERT_TRUE(writer->Finish().ok());
   }
+  MakeSet({{"ok.txt", "ok"}, {"big.bin", std::string(3000, 'b')}});
+  fs::remove(root_ / "drive_d" / "DATA.PART3.RAR");
+  std::vector<std::pair<std::string, std::string>> cases = {
+      {"cut.rar", "Code: 12 (File:a.bin)"},
+      {"secret.rar", "Code: 25 (File:secret.bin)"},
+      {"DATA.PART1.RAR", "Code: 15 (File:big.bin)"},
+  };
+  for (const char* shared : {"rar4-corrupt.rar", "rar4-truncated.rar", "rar4-solid.rar"})
+    if (CopyShared(shared)) cases.emplace_back(shared, "Code: 1");
+  for (const auto& [archive, error] : cases) {
+    SCOPED_TRACE(archive);
+    EXPECT_FALSE(Unpack(archive));
+    EXPECT_NE(box_.find("Unpack error. " + error), std::string::npos) << box_;
+  }
+  EXPECT_FALSE(fs::exists(Installed("big.bin")));
+  EXPECT_FALSE(fs::exists(Installed("secret.bin")));
 }
 
-TEST_F(UnpackerFixtureTest, MultiVolumeRar5UnpacksWhole) {
-  for (int part = 2; part <= 3; ++part) {
-    const std::string name = "rar5-multivolume.part" + std::to_string(part) + ".rar";
-    fs::copy_file(rar_ / name, root_ / "drive_d" / name);
+TEST_F(UnpackerFixtureTest, VolumeSetsUnpackWhole) {
+  const std::string big(3000, 'b');
+  MakeSet({{"ok.txt", "ok"}, {"Data\\big.bin", big}});
+  ASSERT_TRUE(fs::exists(root_ / "drive_d" / "DATA.PART4.RAR"));
+  EXPECT_TRUE(Unpack("data.part1.rar")) << box_;
+  EXPECT_EQ(recorded_, (std::vector<std::string>{"C:\\Games\\Demo\\", "ok.txt", "Data\\big.bin"}));
+  EXPECT_EQ(ReadBytes(Installed("Data/big.bin")), big);
+  if (CopyShared("rar5-multivolume.part1.rar")) {
+    for (const char* part : {"rar5-multivolume.part2.rar", "rar5-multivolume.part3.rar"})
+      ASSERT_TRUE(CopyShared(part));
+    recorded_.clear();
+    EXPECT_TRUE(Unpack("rar5-multivolume.part1.rar")) << box_;
+    EXPECT_GT(recorded_.size(), 2u);
   }
-  EXPECT_TRUE(Unpack("rar5-multivolume.part1.rar")) << box_;
-  EXPECT_GT(recorded_.size(), 2u);
 }
 
 }  // namespace

@@ -82,17 +82,58 @@ TEST(TgaImage, MissingFileLeavesImageEmpty) {
   EXPECT_EQ(image.format(), kFormatNone);
 }
 
-// Rows are taken bottom first whatever the descriptor byte says, so a file written top row
-// first shows upside down.
-TEST(TgaImage, FileRowsAreBottomUpWhateverTheDescriptorSays) {
-  // Two rows of one pixel: first in the file red, then blue.
-  std::string file = TgaFile(0, 2, 1, 2, 24, std::string("\x00\x00\xff\xff\x00\x00", 6));
-  for (char descriptor : {'\x00', '\x20'}) {
-    file[17] = descriptor;
-    TgaImage image;
-    ASSERT_TRUE(image.ReadTgaBytes(file));
-    EXPECT_EQ(At(image, 0, 1), (Bgr{0, 0, 255})) << "first file row is the bottom row";
-    EXPECT_EQ(At(image, 0, 0), (Bgr{255, 0, 0}));
+// A 2 × 2 picture stored in each of the four orders the descriptor's origin bits name, with and
+// without an image ID field before the pixels: every one reads back as the same picture.
+TEST(TgaImage, OriginBitsAndTheImageIdFieldPlaceThePixels) {
+  const std::string a("\x01\x01\x01", 3), b("\x02\x02\x02", 3), c("\x03\x03\x03", 3),
+      d("\x04\x04\x04", 3);  // the picture: a b / c d
+  struct Case {
+    const char* what;
+    std::uint8_t descriptor;
+    std::string pixels;
+  } cases[] = {
+      {"bottom left", 0x00, c + d + a + b},
+      {"top left", 0x20, a + b + c + d},
+      {"bottom right", 0x10, d + c + b + a},
+      {"top right", 0x30, b + a + d + c},
+  };
+  for (const Case& k : cases) {
+    for (const std::string id : {"", "made by a test"}) {
+      SCOPED_TRACE(std::string(k.what) + " id " + id);
+      std::string file = TgaFile(0, 2, 2, 2, 24, id + k.pixels);
+      file[0] = static_cast<char>(id.size());
+      file[17] = static_cast<char>(k.descriptor);
+      TgaImage image;
+      ASSERT_TRUE(image.ReadTgaBytes(file));
+      EXPECT_EQ(At(image, 0, 0), (Bgr{1, 1, 1}));
+      EXPECT_EQ(At(image, 1, 0), (Bgr{2, 2, 2}));
+      EXPECT_EQ(At(image, 0, 1), (Bgr{3, 3, 3}));
+      EXPECT_EQ(At(image, 1, 1), (Bgr{4, 4, 4}));
+    }
+  }
+  // An ID field that leaves too few bytes for the pixels.
+  std::string file = TgaFile(0, 2, 2, 2, 24, cases[0].pixels);
+  file[0] = 1;
+  EXPECT_FALSE(TgaImage().ReadTgaBytes(file));
+}
+
+TEST(TgaImage, RefusalsSayWhyAndAskForNoMoreThanThePictureLimit) {
+  struct Case {
+    std::string bytes;
+    const char* reason;
+  } cases[] = {
+      {TgaFile(0, 2, 5000, 5000, 24, std::string(64, '\0')), "over the limit"},
+      {TgaFile(0, 10, 2, 2, 24, ""), "image type 10"},
+      {TgaFile(0, 2, 2, 2, 16, ""), "16 bits"},
+      {TgaFile(1, 2, 2, 2, 24, ""), "colour map"},
+      {TgaFile(0, 2, 2, 2, 24, "short"), "shorter than its 2 x 2"},
+  };
+  for (const Case& c : cases) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_FALSE(TgaImage().ReadTgaBytes(c.bytes)) << c.reason;
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("TGA picture not read: "), std::string::npos) << said;
+    EXPECT_NE(said.find(c.reason), std::string::npos) << said;
   }
 }
 

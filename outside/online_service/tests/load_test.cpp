@@ -312,5 +312,29 @@ TEST_F(LoadedService, AnswersWellBehavedClientsWhateverTheOthersDo) {
   EXPECT_LT(peak, kMemoryBoundKiB);
 }
 
+// Connections that each sent one byte of a message, past the service's handle limit: they
+// cannot keep a real request out.
+TEST_F(LoadedService, HalfMessagesPastTheHandleLimitLeaveRoomForARealRequest) {
+  std::vector<TcpSocket> halves;
+  for (int i = 0; i < 300; ++i) {
+    halves.push_back(Connect());
+    ASSERT_TRUE(halves.back().SendAll("\x01", 1, 5000).ok());
+  }
+  tw_server::Client client(host_.path());
+  std::string request = OpenRequest("p3.zep");
+  unsigned long id = client.SendRequest(request.data(), static_cast<int>(request.size()));
+  std::string answer = "<no answer>";
+  for (auto until = Clock::now() + kHangGuard; Clock::now() < until;) {
+    char* data = nullptr;
+    int length = 0;
+    if (client.GetRequestResult(id, &data, &length) == tw_server::REQUEST_READY) {
+      answer = FirstArgument(data, length);
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_EQ(answer, PageText(3));
+}
+
 }  // namespace
 }  // namespace online_service

@@ -8,6 +8,8 @@
 #include <thread>
 
 #include "messaging/command_list.h"
+#include "platform/clock.h"
+#include "platform/net.h"
 #include "platform/process.h"
 #include "platform/testing.h"
 #include "tw_server/client.h"
@@ -125,6 +127,43 @@ TEST_F(ServiceThread, AnswersInTheOrderOfTheRequestsWhateverTheirSize) {
     tw_server::testing::Request answer = tw_server::testing::ReadRequest(*socket);
     EXPECT_EQ(answer.header.id, id);
     EXPECT_EQ(FirstArgument(answer.payload).size(), id == 2 ? 3u << 20 : 5u);
+  }
+}
+
+// A message that never completes costs its connection once the time limit has passed on the
+// service's clock; an idle connection and one whose message completes in time are kept.
+TEST_F(ServiceThread, AConnectionWhoseMessageNeverCompletesIsDroppedAtTheTimeLimit) {
+  platform::clock::FakeTicks ticks(1000);
+  platform::testing::WriteBytes(root_ / "p.zep", "page");
+  auto connect = [&] {
+    auto socket = platform::net::TcpSocket::Connect({127, 0, 0, 1}, service_->port(), 5000);
+    EXPECT_TRUE(socket.ok()) << socket.error();
+    return socket.ok() ? std::move(*socket) : platform::net::TcpSocket();
+  };
+  const std::string request = tw_server::testing::Answer(1, OpenRequest("p.zep", "1"));
+  platform::net::TcpSocket half = connect();
+  platform::net::TcpSocket slow = connect();
+  platform::net::TcpSocket idle = connect();
+  ASSERT_TRUE(half.SendAll(request.data(), 5, 5000).ok());
+  ASSERT_TRUE(slow.SendAll(request.data(), 5, 5000).ok());
+
+  // Half the limit passes, however late the service first sees the part: the message may finish.
+  ticks.Advance(kMessageTimeLimitMs / 2);
+  ASSERT_TRUE(slow.SendAll(request.data() + 5, request.size() - 5, 5000).ok());
+  EXPECT_EQ(FirstArgument(tw_server::testing::ReadRequest(slow).payload), "page");
+
+  // Each step passes the limit; the first after the service has seen the part ends it.
+  bool closed = false;
+  for (int step = 0; step < 100 && !closed; ++step) {
+    ticks.Advance(kMessageTimeLimitMs + 1);
+    if (!half.WaitReadable(100)) continue;
+    char byte;
+    closed = half.Receive(&byte, 1).status != platform::net::ReceiveStatus::Data;
+  }
+  EXPECT_TRUE(closed);
+  for (platform::net::TcpSocket* kept : {&idle, &slow}) {
+    ASSERT_TRUE(kept->SendAll(request.data(), request.size(), 5000).ok());
+    EXPECT_EQ(FirstArgument(tw_server::testing::ReadRequest(*kept).payload), "page");
   }
 }
 

@@ -1,6 +1,9 @@
 #include "platform/display.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <utility>
@@ -161,6 +164,33 @@ TEST(Window, HeadlessKeepsPresentedFrameAndQueuesInjectedEvents) {
   EXPECT_FALSE((*window)->PollEvent());
 }
 
+// A SIGTERM is one Quit for every window, those opened later included; the second ends the
+// process. In a child process, since the first SIGTERM uses up the handler.
+TEST(Window, TerminationIsAQuitOfEveryWindow) {
+  ScopedEnv display("CASTELLAN_DISPLAY", "headless");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    auto quits = [](Window& window) {
+      int count = 0;
+      while (auto event = window.PollEvent()) count += event->kind == EventKind::Quit;
+      return count;
+    };
+    auto first = OpenWindow({"first", 8, 6});
+    if (!first || quits(**first) != 0) ::_exit(10);
+    ::raise(SIGTERM);
+    if (quits(**first) != 1 || quits(**first) != 0) ::_exit(11);
+    auto later = OpenWindow({"later", 8, 6});
+    if (!later || quits(**later) != 1) ::_exit(12);
+    ::raise(SIGTERM);
+    ::_exit(13);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit code " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+}
+
 TEST(Keys, NamesWithoutRegardToCase) {
   EXPECT_EQ(KeyFromName("Return"), Key::kReturn);
   EXPECT_EQ(KeyFromName("enter"), Key::kReturn);
@@ -182,9 +212,12 @@ TEST(EventScript, ParsesEveryActionSortedByFrame) {
       "  2 text hello  world\n"
       "2 key Tab\n"
       "0 move 1 2\n"
-      "9 rclick 3 4\n");
+      "9 rclick 3 4\n"
+      "10 minimize\n"
+      "11 restore\n"
+      "12 quit\n");
   ASSERT_TRUE(script) << script.error();
-  ASSERT_EQ(script->size(), 5u);
+  ASSERT_EQ(script->size(), 8u);
   const auto& s = *script;
   EXPECT_EQ(s[0].frame, 0);
   EXPECT_EQ(s[0].events[0].kind, EventKind::MouseMove);
@@ -198,6 +231,9 @@ TEST(EventScript, ParsesEveryActionSortedByFrame) {
   EXPECT_EQ(s[3].events[1].x, 10);
   EXPECT_EQ(s[3].events[2].kind, EventKind::MouseUp);
   EXPECT_EQ(s[4].events[1].button, MouseButton::Right);
+  EXPECT_EQ(s[5].events.at(0).kind, EventKind::Minimized);
+  EXPECT_EQ(s[6].events.at(0).kind, EventKind::Restored);
+  EXPECT_EQ(s[7].events.at(0).kind, EventKind::Quit);
 }
 
 TEST(EventScript, NamesTheBadLine) {
@@ -213,6 +249,7 @@ TEST(EventScript, NamesTheBadLine) {
       {"1 click 2 3 4\n", "line 1: click needs"},
       {"1 await\n", "line 1: await needs"},
       {"1 await a b\n", "line 1: await needs"},
+      {"1 quit now\n", "line 1: quit takes nothing"},
   };
   for (const auto& c : cases) {
     auto script = ParseEventScript(c.text);

@@ -1,8 +1,11 @@
 // Name lookups inside a game frame: a name server that does not answer holds no call longer
 // than a frame's small part, and answers that come later are found by later calls.
 #include <gtest/gtest.h>
+#include <netdb.h>
+#include <netinet/in.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -100,14 +103,37 @@ TEST(Resolve, ManyThreadsAskingShareOneLookup) {
   EXPECT_EQ(names.lookups(), 1);
 }
 
-// The system's own resolver, for a name every system knows without a name server.
-TEST(Resolve, TheSystemResolverFindsLocalhostWithinAFewCalls) {
+// The system's own resolver through the background lookup comes, within a few calls, to what
+// a blocking lookup of the same name gives on this machine: "localhost" is found where a hosts
+// file names it and not found in a root without one; either way the answers agree.
+TEST(Resolve, TheSystemResolverAgreesWithABlockingLookupWithinAFewCalls) {
+  addrinfo hints{};
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const auto start = std::chrono::steady_clock::now();
+  const bool known = ::getaddrinfo("localhost", nullptr, &hints, &found) == 0;
+  const auto took = std::chrono::steady_clock::now() - start;
+  Ipv4 expected{};
+  if (known) {
+    std::memcpy(expected.data(), &reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr,
+                4);
+    ::freeaddrinfo(found);
+  }
+
+  // A hang guard far above the blocking lookup's own time.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30) + 10 * took;
   Result<Ipv4> address = Error{"not asked"};
-  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!address.ok() && std::chrono::steady_clock::now() < end)
+  bool answered = false;
+  while (!answered && std::chrono::steady_clock::now() < end) {
     address = TimedResolve("localhost");
-  ASSERT_TRUE(address.ok()) << address.error();
-  EXPECT_EQ((*address)[0], 127);
+    answered = address.ok() || address.error().find("still being looked up") == std::string::npos;
+  }
+  ASSERT_TRUE(answered) << address.error();
+  ASSERT_EQ(address.ok(), known) << (address.ok() ? ToText(*address) : address.error());
+  if (known) {
+    EXPECT_EQ(ToText(*address), ToText(expected));
+  }
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "platform/process.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include "platform/testing.h"
 
@@ -71,6 +73,32 @@ TEST(Process, RelativeProgramMeansTheCallersFolder) {
 TEST(Process, OwnFolderHoldsTheProgram) {
   EXPECT_TRUE(std::filesystem::exists(OwnProgramPath()));
   EXPECT_EQ(OwnProgramPath().parent_path(), OwnFolder());
+}
+
+// A process counts as running until it ends, even before it is reaped; a number given again
+// later (here: the same number with another start time) is not the same process.
+TEST(Process, IdentityLastsAsLongAsTheProcess) {
+  const ProcessIdentity own = OwnIdentity();
+  EXPECT_EQ(own.pid, ::getpid());
+  EXPECT_NE(own.start_ticks, 0u);
+  EXPECT_TRUE(IsRunning(own));
+  EXPECT_FALSE(IsRunning({own.pid, own.start_ticks + 1}));
+
+  // A program name with blanks and a parenthesis does not shift the fields.
+  TempDir dir;
+  std::filesystem::copy_file("/bin/sleep", dir / "a) b");
+  auto child = Start(dir / "a) b", {"1000"});
+  ASSERT_TRUE(child.ok()) << child.error();
+  const auto identity = IdentityOf(child->pid());
+  ASSERT_TRUE(identity);
+  EXPECT_TRUE(IsRunning(*identity));
+  ::kill(child->pid(), SIGKILL);
+  // Ended but not yet reaped: no longer running.
+  for (int i = 0; i < 1000 && IsRunning(*identity); ++i) ::usleep(1000);
+  EXPECT_FALSE(IsRunning(*identity));
+  child->Wait();
+  EXPECT_FALSE(IsRunning(*identity));
+  EXPECT_FALSE(IdentityOf(0));
 }
 
 }  // namespace

@@ -45,46 +45,51 @@ std::vector<std::string> Extract(const std::string& archive) {
   return lines;
 }
 
-TEST(RarWriter, ArchivesReadBackExactly) {
-  TempDir root;
-  ScopedEnv env("CASTELLAN_ROOT", root.path().string());
-  fs::path tree = root / "tree";
-  std::string binary;
-  for (int i = 0; i < 300000; ++i) binary += static_cast<char>(i * 31 + 7);
-  WriteBytes(tree / "Data/a.pak", binary);
-  WriteBytes(tree / "Data/Maps/empty.map", "");
-  WriteBytes(tree / "readme.txt", "hello\r\n");
-  WriteBytes(tree / "run.exe", "program");
-  fs::permissions(tree / "run.exe", fs::perms::owner_exec | fs::perms::group_exec,
-                  fs::perm_options::add);
-  fs::create_directories(tree / "Saves");
-  fs::create_directories(root / "drive_c");
+TEST(RarWriter, ArchivesReadBackExactlyInBothFormats) {
+  for (RarFormat format : {RarFormat::kRar4, RarFormat::kRar5}) {
+    SCOPED_TRACE(format == RarFormat::kRar4 ? "RAR 4" : "RAR 5");
+    TempDir root;
+    ScopedEnv env("CASTELLAN_ROOT", root.path().string());
+    fs::path tree = root / "tree";
+    std::string binary;
+    for (int i = 0; i < 300000; ++i) binary += static_cast<char>(i * 31 + 7);
+    WriteBytes(tree / "Data/a.pak", binary);
+    WriteBytes(tree / "Data/Maps/empty.map", "");
+    WriteBytes(tree / "readme.txt", "hello\r\n");
+    WriteBytes(tree / "run.exe", "program");
+    fs::permissions(tree / "run.exe", fs::perms::owner_exec | fs::perms::group_exec,
+                    fs::perm_options::add);
+    fs::create_directories(tree / "Saves");
+    fs::create_directories(root / "drive_c");
 
-  auto writer = RarWriter::Create(root / "drive_c/game.rar");
-  ASSERT_TRUE(writer.ok()) << writer.error();
-  ASSERT_TRUE(writer->AddTree(tree, "").ok());
-  ASSERT_TRUE(writer->AddBytes("extra\\note.txt", "note").ok());
-  ASSERT_TRUE(writer->Finish().ok());
+    RarOptions options;
+    options.format = format;
+    auto writer = RarWriter::Create(root / "drive_c/game.rar", options);
+    ASSERT_TRUE(writer.ok()) << writer.error();
+    ASSERT_TRUE(writer->AddTree(tree, "").ok());
+    ASSERT_TRUE(writer->AddBytes("extra\\note.txt", "note").ok());
+    ASSERT_TRUE(writer->Finish().ok());
 
-  std::vector<std::string> expected = {"Data:0:0",
-                                       "Data/Maps:0:0",
-                                       "Data/Maps/empty.map:0:0",
-                                       "Data/a.pak:300000:0",
-                                       "Saves:0:0",
-                                       "readme.txt:7:0",
-                                       "run.exe:7:0",
-                                       "extra/note.txt:4:0"};
-  EXPECT_EQ(Extract("C:\\game.rar"), expected);
-  EXPECT_EQ(ReadBytes(root / "drive_c/out/Data/a.pak"), binary);
-  EXPECT_EQ(ReadBytes(root / "drive_c/out/readme.txt"), "hello\r\n");
-  EXPECT_EQ(ReadBytes(root / "drive_c/out/extra/note.txt"), "note");
-  EXPECT_TRUE(fs::is_directory(root / "drive_c/out/Saves"));
-  // Programs keep their execute right; other files get none.
-  const auto mode = [&](const char* name) {
-    return fs::status(root / "drive_c/out" / name).permissions();
-  };
-  EXPECT_NE(mode("run.exe") & fs::perms::owner_exec, fs::perms::none);
-  EXPECT_EQ(mode("readme.txt") & fs::perms::owner_exec, fs::perms::none);
+    std::vector<std::string> expected = {"Data:0:0",
+                                         "Data/Maps:0:0",
+                                         "Data/Maps/empty.map:0:0",
+                                         "Data/a.pak:300000:0",
+                                         "Saves:0:0",
+                                         "readme.txt:7:0",
+                                         "run.exe:7:0",
+                                         "extra/note.txt:4:0"};
+    EXPECT_EQ(Extract("C:\\game.rar"), expected);
+    EXPECT_EQ(ReadBytes(root / "drive_c/out/Data/a.pak"), binary);
+    EXPECT_EQ(ReadBytes(root / "drive_c/out/readme.txt"), "hello\r\n");
+    EXPECT_EQ(ReadBytes(root / "drive_c/out/extra/note.txt"), "note");
+    EXPECT_TRUE(fs::is_directory(root / "drive_c/out/Saves"));
+    // Programs keep their execute right; other files get none.
+    const auto mode = [&](const char* name) {
+      return fs::status(root / "drive_c/out" / name).permissions();
+    };
+    EXPECT_NE(mode("run.exe") & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_EQ(mode("readme.txt") & fs::perms::owner_exec, fs::perms::none);
+  }
 }
 
 TEST(RarWriter, AFailedRunLeavesNothing) {
@@ -93,9 +98,26 @@ TEST(RarWriter, AFailedRunLeavesNothing) {
     auto writer = RarWriter::Create(dir / "x.rar");
     ASSERT_TRUE(writer.ok());
     EXPECT_FALSE(writer->AddFile("missing", dir / "missing").ok());
+    // What the format cannot hold is refused.
+    EXPECT_FALSE(writer->AddHardLink("hard", "x").ok());
+    EXPECT_FALSE(writer->AddCopyOf("copy", "x").ok());
   }  // dropped without Finish
+  {
+    RarOptions set;
+    set.volume_size = 100;
+    set.volume_name = [&](int n) { return dir / ("v.part" + std::to_string(n + 1) + ".rar"); };
+    auto writer = RarWriter::Create(dir / "v.part1.rar", set);
+    ASSERT_TRUE(writer.ok());
+    ASSERT_TRUE(writer->AddBytes("big", std::string(1000, 'b')).ok());
+  }  // a set of several volumes, dropped without Finish
   EXPECT_TRUE(fs::is_empty(dir.path()));
   EXPECT_FALSE(RarWriter::Create(dir / "no/such/folder/x.rar").ok());
+  RarOptions rar5_set;
+  rar5_set.format = RarFormat::kRar5;
+  rar5_set.volume_size = 100;
+  rar5_set.volume_name = [&](int n) { return dir / std::to_string(n); };
+  EXPECT_FALSE(RarWriter::Create(dir / "x.rar", rar5_set).ok());
+  EXPECT_TRUE(fs::is_empty(dir.path()));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "host/heap.h"
 #include "platform/testing.h"
+#include "sxpbrowser/tests/scoped_game_folder.h"
 
 namespace sxpbrowser::bmp {
 namespace {
@@ -36,7 +37,7 @@ class BmpFilesTest : public ::testing::Test {
   }
 
   platform::testing::TempDir dir_;
-  platform::testing::ScopedCurrentDir cwd_{dir_.path()};
+  sxpbrowser::testing::ScopedGameFolder cwd_{dir_.path()};
 };
 
 TEST_F(BmpFilesTest, EightBitFileHasHeaderPaletteAndPaddedRowsBottomFirst) {
@@ -82,29 +83,71 @@ TEST_F(BmpFilesTest, EightBitRowsAndPaletteReadBack) {
   EXPECT_EQ(Take(read, 15), pixels);
 }
 
-TEST_F(BmpFilesTest, EightBitReaderTakesRowsFromBehindAFullPaletteWhateverTheOffsetSays) {
-  std::uint8_t palette[768] = {};
-  const Bytes pixels = {7, 8};
-  ASSERT_TRUE(WriteBmp8("o.bmp", 1, 2, pixels.data(), palette));
-  std::string file = Read("o.bmp");
-  file[10] = 54;  // the offset field now points into the palette
-  file[11] = 0;
-  Write("o.bmp", file);
-
-  BmpHeader header;
-  std::uint8_t* read = nullptr;
-  ASSERT_TRUE(ReadBmp8("o.bmp", &header, &read));
-  EXPECT_EQ(Take(read, 2), pixels);
-
-  // The sized reader follows the field: its rows now come from the palette's zeros.
-  std::uint8_t* block = nullptr;
-  ASSERT_TRUE(ReadBmp8Sized("o.bmp", &block));
-  EXPECT_EQ(Take(block, 6), (Bytes{1, 0, 2, 0, 0, 0}));
-  file[10] = static_cast<char>(1078 & 0xFF);
-  file[11] = static_cast<char>(1078 >> 8);
-  Write("o.bmp", file);
-  ASSERT_TRUE(ReadBmp8Sized("o.bmp", &block));
-  EXPECT_EQ(Take(block, 6), (Bytes{1, 0, 2, 0, 7, 8}));
+// Every layout the readers accept, each read back to the same pixels: the longer headers, rows
+// stored top first, a short palette and a gap before the rows. The 2 × 2 picture is 1 2 / 3 4
+// (8 bits) or two blue-green-red pixels a row (24 bits).
+TEST_F(BmpFilesTest, ReadersPlacePaletteAndRowsWhereTheFileSays) {
+  using platform::testing::BmpParts;
+  const std::string palette8 = std::string("\x0A\x14\x1E\0", 4) + std::string(255 * 4, '\0');
+  const std::string bottom_up8("\3\4\0\0\1\2\0\0", 8), top_down8("\1\2\0\0\3\4\0\0", 8);
+  const std::string row_a("\1\2\3\4\5\6\0\0", 8), row_b("\7\x08\x09\x0A\x0B\x0C\0\0", 8);
+  struct Case {
+    const char* what;
+    BmpParts parts;
+  } cases[] = {
+      {"40-byte header",
+       {.width = 2, .height = 2, .bits = 8, .palette = palette8, .rows = bottom_up8}},
+      {"108-byte header",
+       {.info_size = 108,
+        .width = 2,
+        .height = 2,
+        .bits = 8,
+        .palette = palette8,
+        .rows = bottom_up8}},
+      {"124-byte header, top down",
+       {.info_size = 124,
+        .width = 2,
+        .height = -2,
+        .bits = 8,
+        .palette = palette8,
+        .rows = top_down8}},
+      {"two-entry palette, a gap before the rows",
+       {.width = 2,
+        .height = 2,
+        .bits = 8,
+        .colours_used = 2,
+        .palette = palette8.substr(0, 8),
+        .rows = bottom_up8,
+        .pixel_offset = 200}},
+      {"24 bits, 124-byte header",
+       {.info_size = 124, .width = 2, .height = 2, .bits = 24, .rows = row_b + row_a}},
+      {"24 bits, top down", {.width = 2, .height = -2, .bits = 24, .rows = row_a + row_b}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("l.bmp", platform::testing::MakeBmp(c.parts));
+    BmpHeader header;
+    std::uint8_t* read = nullptr;
+    if (c.parts.bits == 24) {
+      ASSERT_TRUE(ReadBmp24("l.bmp", &header, &read));
+      EXPECT_EQ(static_cast<int>(header.height), 2);
+      EXPECT_EQ(Take(read, 12), (Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}));
+      continue;
+    }
+    std::uint8_t back[768];
+    std::memset(back, 0xEE, sizeof back);
+    ASSERT_TRUE(ReadBmp8Palette("l.bmp", &header, &read, back));
+    EXPECT_EQ(static_cast<int>(header.width), 2);
+    EXPECT_EQ(static_cast<int>(header.height), 2) << "a top-down file's height comes back positive";
+    EXPECT_EQ(Take(read, 4), (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(Bytes(back, back + 6), (Bytes{10, 20, 30, 0, 0, 0}));
+    EXPECT_EQ(Bytes(back + 6, back + 768), Bytes(762, 0)) << "entries the file lacks are 0";
+    ASSERT_TRUE(ReadBmp8("l.bmp", &header, &read));
+    EXPECT_EQ(Take(read, 4), (Bytes{1, 2, 3, 4}));
+    std::uint8_t* block = nullptr;
+    ASSERT_TRUE(ReadBmp8Sized("l.bmp", &block));
+    EXPECT_EQ(Take(block, 8), (Bytes{2, 0, 2, 0, 1, 2, 3, 4}));
+  }
 }
 
 TEST_F(BmpFilesTest, TwentyFourBitRowsAndGrey) {
@@ -139,18 +182,33 @@ TEST_F(BmpFilesTest, ReadersRefuseFilesTheyCannotTrust) {
     std::memcpy(file.data() + at, &value, 4);
     return file;
   };
+  // Run-length rows of the same 4 × 4 picture: what a reader of raw rows would get wrong.
+  std::string run_length = with(30, 1);
+  run_length.resize(1078);
+  run_length += std::string("\x04\x09\0\0\x04\x09\0\0\x04\x09\0\0\x04\x09\0\1", 16);
   struct Case {
     const char* what;
     std::string bytes;
   } cases[] = {
       {"not BM", "XM" + good.substr(2)},
       {"width 0", with(18, 0)},
-      {"negative height", with(22, 0xFFFFFFFF)},
+      {"most negative height", with(22, 0x80000000)},
       {"huge width", with(18, 0x7FFFFFFF)},
+      {"more pixels than the limit",
+       [&] {
+         std::string file = with(18, 5000);  // 5000 × 5000
+         std::memcpy(file.data() + 22, file.data() + 18, 4);
+         return file;
+       }()},
       {"rows beyond the end", with(22, 100000)},
       {"one byte short", good.substr(0, good.size() - 1)},
       {"header only", good.substr(0, 54)},
       {"shorter than a header", good.substr(0, 20)},
+      {"8-bit run-length", run_length},
+      {"bit fields", with(30, 3)},
+      {"64-byte header", with(14, 64)},
+      {"rows inside the palette", with(10, 54)},
+      {"palette of 300 entries", with(46, 300)},
   };
   for (const Case& c : cases) {
     Write("bad.bmp", c.bytes);
@@ -163,8 +221,15 @@ TEST_F(BmpFilesTest, ReadersRefuseFilesTheyCannotTrust) {
     EXPECT_FALSE(ReadBmp8Sized("bad.bmp", &read)) << c.what;
   }
 
+  // Each refusal says why on one line.
+  Write("rle.bmp", run_length);
   BmpHeader header;
   std::uint8_t* read = nullptr;
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(ReadBmp8("rle.bmp", &header, &read));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "sxpbrowser: rle.bmp: bitmap with 8-bit run-length compression (1) is not read\n");
+
   std::uint8_t back[768];
   int width, height;
   EXPECT_FALSE(ReadBmp8("good24.bmp", &header, &read));  // 24 bits to the 8-bit readers

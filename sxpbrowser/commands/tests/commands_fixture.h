@@ -15,6 +15,7 @@
 #include "platform/testing.h"
 #include "sxpbrowser/browser.h"
 #include "sxpbrowser/pages/zep_page.h"
+#include "sxpbrowser/tests/scoped_game_folder.h"
 
 namespace sxpbrowser::testing {
 
@@ -50,7 +51,7 @@ class CommandsTest : public ::testing::Test {
   std::string Source(const ZepPage* page) const { return page->source ? page->source : ""; }
 
   platform::testing::TempDir dir_;
-  platform::testing::ScopedCurrentDir cwd_{dir_.path()};
+  sxpbrowser::testing::ScopedGameFolder cwd_{dir_.path()};
   OneServerLoader loader_;
   Browser* browser_ = nullptr;
   long blocks_at_start_ = 0;

@@ -17,6 +17,7 @@
 #include "sxpbrowser/library.h"
 #include "sxpbrowser/page_data.h"
 #include "sxpbrowser/pages/zep_page.h"
+#include "sxpbrowser/tests/scoped_game_folder.h"
 
 namespace sxpbrowser {
 namespace {
@@ -76,7 +77,7 @@ class RunCommandTest : public ::testing::Test {
   }
 
   platform::testing::TempDir dir_;
-  platform::testing::ScopedCurrentDir cwd_;
+  sxpbrowser::testing::ScopedGameFolder cwd_;
   Browser browser_;
   ZepPage* pages_[3];
   Texts sent_;

@@ -19,6 +19,7 @@
 #include "sxpbrowser/fonts/find_font.h"
 #include "sxpbrowser/pages/engine_seam.h"
 #include "sxpbrowser/pages/page_box.h"
+#include "sxpbrowser/tests/scoped_game_folder.h"
 
 namespace sxpbrowser {
 namespace {
@@ -84,7 +85,7 @@ class RichTextTest : public ::testing::Test {
   }
 
   platform::testing::TempDir dir_;
-  platform::testing::ScopedCurrentDir cwd_;
+  sxpbrowser::testing::ScopedGameFolder cwd_;
   Browser browser_;
   PageBox box_;
   RLCFont* font_;

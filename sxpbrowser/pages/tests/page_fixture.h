@@ -20,6 +20,7 @@
 #include "sxpbrowser/pages/neighbour_recorder.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
+#include "sxpbrowser/tests/scoped_game_folder.h"
 
 namespace sxpbrowser::testing {
 
@@ -122,7 +123,7 @@ class PageTest : public ::testing::Test {
   }
 
   platform::testing::TempDir dir_;
-  platform::testing::ScopedCurrentDir cwd_;
+  sxpbrowser::testing::ScopedGameFolder cwd_;
   Browser browser_;
   ZepPage* page_;
   ZepPage* pages_[1];

@@ -52,7 +52,7 @@ class GameEnd : public ::testing::Test {
   GameEnd() {
     CopyGame(platform::process::OwnFolder(), game_.path());
     fs::create_directories(game_ / "Internet" / "Cash" / "Upload");
-    WriteBytes(game_ / "data" / "a.txt", "packed");
+    WriteBytes(game_ / "Internet" / "Cash" / "data" / "a.txt", "packed");
   }
 
   TempDir game_;
@@ -88,7 +88,7 @@ TEST_F(GameEnd, ASignedUpdatePackageIsUnpackedAndEndsTheGameCleanly) {
     hex << "0123456789abcdef"[b >> 4] << "0123456789abcdef"[b & 15];
   WriteBytes(game_ / "Internet" / "transfer.ini", "UpdateKey " + hex.str() + "\n");
 
-  Ended packed = RunEngine(game_.path(), "TW|LW_compress&up.pak&data/a.txt");
+  Ended packed = RunEngine(game_.path(), "TW|LW_compress&up.pak&Internet/Cash/data/a.txt");
   ASSERT_EQ(packed.code, 0) << packed.errors;
   const fs::path package = game_ / "Internet" / "Cash" / "Upload" / "up.pak";
   const std::string bytes = ReadBytes(package);

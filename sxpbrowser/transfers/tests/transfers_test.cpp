@@ -234,7 +234,7 @@ TEST(UploadAccount, FieldsOfThePageAccountText) {
   }
 }
 
-TEST_F(TransfersTest, UploadGoesOnlyToAllowedHostsFromTheGameFolder) {
+TEST_F(TransfersTest, UploadGoesOnlyToAllowedHostsFromTheCache) {
   WriteBytes(dir_ / "Internet" / "transfer.ini",
              "UploadHost ftp.castellan.example\nUploadLogin guest\nUploadPassword pw\n"
              "UploadFolder update\nUploadHosts ftp.mirror.example\n");
@@ -244,6 +244,7 @@ TEST_F(TransfersTest, UploadGoesOnlyToAllowedHostsFromTheGameFolder) {
   };
   Uploads().clear();
   g_Upload = nullptr;
+  WriteBytes(dir_ / "Internet" / "Cash" / "rec.dat", "record");
   WriteBytes(cookies / "%GV_VE_UPLOAD", std::string("Internet\\Cash\\rec.dat\0junk", 26));
   Answer("TW|LW_upload&25");  // no upload library: nothing
   g_Upload = RecordUpload;
@@ -274,8 +275,9 @@ class PackageTest : public TransfersTest {
       hex += digits;
     }
     WriteBytes(dir_ / "Internet" / "transfer.ini", "UpdateKey " + hex + "\n");
-    WriteBytes(dir_ / "data" / "a.txt", std::string("\0\0lead", 6));
-    WriteBytes(dir_ / "data" / "Vozizer.exe",
+    WriteBytes(dir_ / "Internet" / "Cash" / "data" / "a.txt", std::string("\0\0lead", 6));
+    WriteBytes(dir_ / "data" / "a.txt", "a game file, not the page's to pack");
+    WriteBytes(dir_ / "Internet" / "Cash" / "data" / "Vozizer.exe",
                "#!/bin/sh\necho started > \"$(dirname \"$0\")/started.txt\"\n");
   }
   fs::path Package(const char* name) const { return dir_ / "Internet" / "Cash" / "Upload" / name; }
@@ -300,20 +302,23 @@ class PackageTest : public TransfersTest {
 
 TEST_F(PackageTest, SignedPackageIsUnpackedAndStartsTheUpdater) {
   // "\5C" is the text form's escape of a backslash.
-  Answer("TW|LW_compress&up.pak&data/a.txt&data\\5CVozizer.exe&../outside.txt&data/none&25");
+  Answer(
+      "TW|LW_compress&up.pak&Internet/Cash/data/a.txt&Internet\\5CCash\\5Cdata\\5CVozizer.exe&"
+      "../outside.txt&Internet/Cash/data/none&data/a.txt&25");
   ASSERT_TRUE(fs::exists(Package("up.pak")));
   EXPECT_FALSE(fs::exists(Package("temp")));
   Sign("up.pak");
   EXPECT_EXIT(Answer("TW|LW_decompress&up.pak&25"), ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(ReadBytes(dir_ / "Upload" / "a.txt"), std::string("\0\0lead", 6));
-  EXPECT_EQ(ReadBytes(dir_ / "Upload" / "a.txt.path"), std::string("data/a.txt\0", 11));
+  EXPECT_EQ(ReadBytes(dir_ / "Upload" / "a.txt.path"),
+            std::string("Internet/Cash/data/a.txt\0", 25));
   EXPECT_FALSE(fs::exists(dir_ / "Upload" / "Vozizer.exe.path"));
   EXPECT_FALSE(fs::exists(Package("up.pak")));
   EXPECT_TRUE(Started());
 }
 
 TEST_F(PackageTest, UnsignedOrMissingPackagesEndTheGameAndChangeNothing) {
-  Answer("TW|LW_compress&up.pak&data/a.txt&data/Vozizer.exe&25");
+  Answer("TW|LW_compress&up.pak&Internet/Cash/data/a.txt&Internet/Cash/data/Vozizer.exe&25");
   Sign("up.pak");
   std::string changed = ReadBytes(Package("up.pak"));
   changed.back() ^= 1;
