@@ -8,13 +8,15 @@
 // Every name that arrives from outside (a page, an answer, an archive, install.log, a cookie
 // name, a config file) goes through IsContainedName / ResolveInside before it touches the disk.
 //
-// Thread-safe: nothing here keeps state beyond the environment.
+// Thread-safe: nothing here keeps state beyond the environment (a FolderNames belongs to its
+// owner).
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace platform::paths {
 
@@ -55,6 +57,21 @@ std::optional<fs::path> ResolveInside(const fs::path& folder, std::string_view n
 // which follows no final link): a link that stays inside serves, one put in its place after the
 // check does not.
 std::optional<fs::path> RealPathInside(const fs::path& folder, std::string_view name);
+
+// The names one folder holds at one moment, for a run of lookups that writes nothing there (one
+// pass over a page): a name whose first part matches none of them, whatever its case, is missing,
+// told without asking the disk again. A name the folder may hold is still looked up and checked by
+// ResolveInside or RealPathInside. What is added to the folder later is not seen: a snapshot
+// serves one run and is thrown away. A folder that cannot be listed may hold any name.
+class FolderNames {
+ public:
+  explicit FolderNames(const fs::path& folder);
+  bool MayHold(std::string_view name) const;
+
+ private:
+  bool listed_ = false;
+  std::unordered_set<std::string> folded_;  // every entry's name, its ASCII letters in lower case
+};
 
 // The names rule (platform/codepage.h) for whole paths: a Windows-form path in the process's ANSI
 // code page, as install.log, registry values and the installers' texts hold it, mapped like

@@ -1,8 +1,10 @@
 #include "platform/paths.h"
 
 #include <dirent.h>
-#include <strings.h>
+#include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <system_error>
 #include <vector>
@@ -14,6 +16,10 @@ namespace {
 
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
+}
+
+char FoldCase(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // Splits on "\" and "/", dropping empty pieces and "." pieces.
@@ -30,39 +36,88 @@ std::vector<std::string> Components(std::string_view path) {
   return parts;
 }
 
-// Finds `name` in `folder`, exactly first, else ignoring case; nullopt when neither exists.
-std::optional<std::string> FindComponent(const fs::path& folder, const std::string& name) {
-  std::error_code ec;
-  if (fs::symlink_status(folder / name, ec).type() != fs::file_type::not_found && !ec) return name;
-  // The folder's own listing, compared in place: a miss in a folder of hundreds of files makes no
-  // path per entry.
+// ASCII letters in lower case: the one case-blind comparison here, so that matching a part and
+// FolderNames agree, and neither depends on the process's locale.
+std::string Folded(std::string_view name) {
+  std::string folded(name);
+  for (char& c : folded) c = FoldCase(c);
+  return folded;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+  }
+  return true;
+}
+
+struct Component {
+  std::string name;   // as it is on disk, or as written when it is missing
+  bool link = false;  // an existing symbolic link
+};
+
+// `folder` + "/" + `name`, as fs::path's "/" joins them, without taking the folder apart again.
+void Join(std::string& folder, std::string_view name) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  folder += name;
+}
+
+// Finds `name` in `folder`: the exact name first, with one lstat, and only when that is missing a
+// listing of the folder compared in place (a miss in a folder of hundreds of files makes no path
+// per entry). nullopt when neither exists.
+std::optional<Component> FindComponent(const std::string& folder, const std::string& name) {
+  struct stat info {};
+  std::string path = folder;
+  Join(path, name);
+  if (::lstat(path.c_str(), &info) == 0) return Component{name, S_ISLNK(info.st_mode)};
   DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
   if (!listing) return std::nullopt;
-  std::optional<std::string> found;
+  std::optional<Component> found;
   while (const dirent* entry = readdir(listing)) {
-    if (strcasecmp(entry->d_name, name.c_str()) == 0) {
-      found = entry->d_name;
-      break;
+    if (!SameIgnoringCase(entry->d_name, name)) continue;
+    found = Component{entry->d_name, entry->d_type == DT_LNK};
+    if (entry->d_type == DT_UNKNOWN) {  // file systems that do not say what an entry is
+      path = folder;
+      Join(path, entry->d_name);
+      found->link = ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
     }
+    break;
   }
   closedir(listing);
   return found;
 }
 
-// Appends components to `base`, each matched without regard to case while the folders exist.
-fs::path AppendMatched(fs::path base, const std::vector<std::string>& parts) {
+// The components appended to `base`, each matched without regard to case while the folders
+// exist; the first missing one and all after it as written.
+std::vector<Component> MatchComponents(const fs::path& base,
+                                       const std::vector<std::string>& parts) {
+  std::vector<Component> matched;
+  matched.reserve(parts.size());
+  std::string folder = base.native();
   bool matching = true;
   for (const std::string& part : parts) {
     if (matching && part != "..") {
-      if (auto found = FindComponent(base, part)) {
-        base /= *found;
+      if (auto found = FindComponent(folder, part)) {
+        Join(folder, found->name);
+        matched.push_back(std::move(*found));
         continue;
       }
       matching = false;
     }
-    base /= part;
+    matched.push_back({part});
   }
-  return base;
+  return matched;
+}
+
+fs::path Appended(const fs::path& base, const std::vector<Component>& parts) {
+  std::string path = base.native();
+  for (const Component& part : parts) Join(path, part.name);
+  return path;
+}
+
+fs::path AppendMatched(const fs::path& base, const std::vector<std::string>& parts) {
+  return Appended(base, MatchComponents(base, parts));
 }
 
 bool IsWithin(const fs::path& folder, const fs::path& candidate) {
@@ -149,35 +204,81 @@ bool IsContainedName(std::string_view name) {
 
 namespace {
 
+// The folder's own real path, every link in it followed: realpath for a folder that is there,
+// weakly_canonical (slower) for one that is not made yet.
+std::optional<fs::path> RealFolder(const fs::path& folder) {
+  if (char* real = ::realpath(folder.c_str(), nullptr)) {
+    fs::path result(real);
+    std::free(real);
+    return result;
+  }
+  std::error_code ec;
+  fs::path real = fs::weakly_canonical(folder, ec);
+  if (ec) return std::nullopt;
+  return real;
+}
+
 struct Resolved {
   fs::path as_named;  // the folder with the name's parts appended, matched without case
-  fs::path real;      // the same with every link among its existing parts followed
+  fs::path real;      // the same with every link among its existing parts followed, when asked
 };
 
-std::optional<Resolved> Resolve(const fs::path& folder, std::string_view name) {
+// The name matched under the folder; nullopt when it breaks the containment rule or a link among
+// its parts leads out of the folder.
+std::optional<Resolved> Resolve(const fs::path& folder, std::string_view name, bool want_real) {
   if (folder.empty() || folder.is_relative() || !IsContainedName(name)) return std::nullopt;
-  fs::path result = AppendMatched(folder, Components(name));
-  std::error_code ec;
-  fs::path real_folder = fs::weakly_canonical(folder, ec);
-  if (ec) return std::nullopt;
+  const std::vector<Component> matched = MatchComponents(folder, Components(name));
+  Resolved resolved{Appended(folder, matched), {}};
+  // Parts that are no links, none of them "..", stay inside the folder as they are written: only
+  // a name that meets a link needs the real paths compared.
+  const bool linked =
+      std::any_of(matched.begin(), matched.end(), [](const Component& part) { return part.link; });
+  if (!linked && !want_real) return resolved;
+  auto real_folder = RealFolder(folder);
+  if (!real_folder) return std::nullopt;
+  if (!linked) {
+    resolved.real = Appended(*real_folder, matched);
+    return resolved;
+  }
   // weakly_canonical follows every link among the existing components of the result.
-  fs::path real_result = fs::weakly_canonical(result, ec);
-  if (ec || !IsWithin(real_folder, real_result)) return std::nullopt;
-  return Resolved{std::move(result), std::move(real_result)};
+  std::error_code ec;
+  resolved.real = fs::weakly_canonical(resolved.as_named, ec);
+  if (ec || !IsWithin(*real_folder, resolved.real)) return std::nullopt;
+  return resolved;
 }
 
 }  // namespace
 
 std::optional<fs::path> ResolveInside(const fs::path& folder, std::string_view name) {
-  auto resolved = Resolve(folder, name);
+  auto resolved = Resolve(folder, name, false);
   if (!resolved) return std::nullopt;
   return std::move(resolved->as_named);
 }
 
 std::optional<fs::path> RealPathInside(const fs::path& folder, std::string_view name) {
-  auto resolved = Resolve(folder, name);
+  auto resolved = Resolve(folder, name, true);
   if (!resolved) return std::nullopt;
   return std::move(resolved->real);
+}
+
+FolderNames::FolderNames(const fs::path& folder) {
+  DIR* listing = opendir(folder.c_str());
+  if (!listing) return;
+  for (;;) {
+    errno = 0;
+    const dirent* entry = readdir(listing);
+    if (!entry) break;
+    folded_.insert(Folded(entry->d_name));
+  }
+  // A listing cut short by an error holds no proof that a name is missing.
+  listed_ = errno == 0;
+  closedir(listing);
+}
+
+bool FolderNames::MayHold(std::string_view name) const {
+  // A name that breaks the containment rule is the lookup's to refuse (and its caller's to log).
+  if (!listed_ || !IsContainedName(name)) return true;
+  return folded_.count(Folded(Components(name).front())) != 0;
 }
 
 std::string JoinWindows(std::string_view left, std::string_view right) {

@@ -48,4 +48,8 @@ std::optional<std::filesystem::path> CachePath(std::string_view name) {
   return PathInside(kCacheFolder, name);
 }
 
+std::optional<std::filesystem::path> CacheFolder() {
+  return PathInside("", kCacheFolder);
+}
+
 }  // namespace sxpbrowser

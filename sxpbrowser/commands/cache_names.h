@@ -28,4 +28,7 @@ std::optional<std::filesystem::path> PathInside(std::string_view folder, std::st
 // The Linux path of "Internet\Cash\<name>"; nullopt when the name breaks the cache-name rule.
 std::optional<std::filesystem::path> CachePath(std::string_view name);
 
+// The Linux path of the cache folder "Internet\Cash" itself.
+std::optional<std::filesystem::path> CacheFolder();
+
 }  // namespace sxpbrowser

@@ -5,6 +5,7 @@
 
 #include "messaging/debug_log.h"
 #include "sxpbrowser/commands/cache_names.h"
+#include "sxpbrowser/commands/lw_commands.h"
 #include "sxpbrowser/commands/page_files.h"
 #include "sxpbrowser/pages/page_disk.h"
 
@@ -18,6 +19,13 @@ constexpr std::string_view kErrorMarker = "[!!!ERROR!!!]";
 
 std::optional<std::string> ReadCacheFile(std::string_view name) {
   return ReadForPage(CachePath(name));
+}
+
+std::optional<std::string> CacheSnapshot::Read(std::string_view name) {
+  if (!names_) names_.emplace(CacheFolder().value_or(std::filesystem::path()));
+  // A name the cache-name rule refuses goes on to be refused, and logged, by ReadCacheFile.
+  if (IsRelativeCacheName(std::string(name).c_str()) && !names_->MayHold(name)) return std::nullopt;
+  return ReadCacheFile(name);
 }
 
 bool WriteCacheFile(std::string_view name, std::string_view bytes) {

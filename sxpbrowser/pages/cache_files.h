@@ -10,11 +10,25 @@
 #include <string>
 #include <string_view>
 
+#include "platform/paths.h"
+
 namespace sxpbrowser {
 
 // The whole contents of cache file `name`; nullopt when it is missing, unreadable or refused,
 // or a page may not have it (page_files.h).
 std::optional<std::string> ReadCacheFile(std::string_view name);
+
+// Cache files read by one pass over a page that writes none (the fragment pass): the cache folder
+// is listed once, when the first name is asked, and a name that listing lacks is missing without
+// asking the disk again; every other name is read by ReadCacheFile. A file that arrives after the
+// listing is seen by the next pass.
+class CacheSnapshot {
+ public:
+  std::optional<std::string> Read(std::string_view name);
+
+ private:
+  std::optional<platform::paths::FolderNames> names_;  // listed on the first Read
+};
 
 // Creates or replaces cache file `name` with `bytes`; false when refused or failing.
 bool WriteCacheFile(std::string_view name, std::string_view bytes);

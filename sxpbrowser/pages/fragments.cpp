@@ -48,13 +48,13 @@ struct Fragment {
 };
 
 // `name` is the token without its closing "~" (the whole token when it has none).
-Fragment LoadFragment(const std::string& token, std::string_view name) {
+Fragment LoadFragment(CacheSnapshot& cache, const std::string& token, std::string_view name) {
   Fragment fragment;
-  if (auto contents = ReadCacheFile(token + ".txt")) {
+  if (auto contents = cache.Read(token + ".txt")) {
     fragment.kind = Fragment::Kind::Contents;
     // The page is NUL-terminated text: what follows a NUL in the file never shows.
     fragment.contents.assign(contents->c_str());
-  } else if (ReadCacheFile(name)) {
+  } else if (cache.Read(name)) {
     fragment.kind = Fragment::Kind::BareName;
   }
   return fragment;
@@ -100,7 +100,7 @@ class Pass {
     const std::string_view name =
         std::string_view(token).substr(0, token.size() - (closed ? 1 : 0));
     auto [entry, added] = fragments_.try_emplace(token);
-    if (added) entry->second = LoadFragment(token, name);
+    if (added) entry->second = LoadFragment(cache_, token, name);
     Fragment& fragment = entry->second;
     switch (fragment.kind) {
       case Fragment::Kind::Contents: {
@@ -175,6 +175,7 @@ class Pass {
   FragmentPass result_;
   std::vector<Frame> stack_;
   std::unordered_map<std::string, Fragment> fragments_;  // node-based: frames point into it
+  CacheSnapshot cache_;  // the pass writes no cache file: one listing tells every missing name
   long long inserted_ = 0;
   long long scanned_ = 0;
   bool exhausted_ = false;

@@ -86,6 +86,47 @@ TEST(Paths, RealPathInsideFollowsTheLinksItChecked) {
     EXPECT_EQ(RealPathInside(dir / "cache", name), std::nullopt) << name;
 }
 
+// A link is told whether the name meets it as written or only whatever its case (found in the
+// folder's listing then), at any part of the name.
+TEST(Paths, LinksThatLeadOutAreRefusedInEveryPartAndCase) {
+  TempDir dir;
+  WriteBytes(dir / "outside/secret.txt", "s");
+  WriteBytes(dir / "cache/Sub/f.txt", "f");
+  std::filesystem::create_directory_symlink(dir / "outside", dir / "cache/Out");
+  std::filesystem::create_directory_symlink(dir / "outside", dir / "cache/Sub/Deep");
+  std::filesystem::create_symlink(dir / "outside/secret.txt", dir / "cache/Secret.lnk");
+  for (const char* name : {"Out\\secret.txt", "OUT\\secret.txt", "out", "sub\\deep\\x.txt",
+                           "SUB\\Deep\\secret.txt", "Secret.lnk", "secret.LNK"}) {
+    EXPECT_EQ(ResolveInside(dir / "cache", name), std::nullopt) << name;
+    EXPECT_EQ(RealPathInside(dir / "cache", name), std::nullopt) << name;
+  }
+  EXPECT_EQ(ResolveInside(dir / "cache", "sub\\F.TXT"), dir / "cache/Sub/f.txt");
+  EXPECT_EQ(RealPathInside(dir / "cache", "SUB\\new\\x.txt"),
+            std::filesystem::canonical(dir.path()) / "cache/Sub/new/x.txt");
+}
+
+// A folder's names, listed once: only a name whose first part none of them matches, whatever its
+// case, is told missing; names the lookup refuses, and every name of a folder that cannot be
+// listed, are left to the lookup.
+TEST(Paths, FolderNamesTellOnlyMissingNames) {
+  TempDir dir;
+  WriteBytes(dir / "cache/Page.zep", "p");
+  WriteBytes(dir / "cache/Sub/f.txt", "f");
+  const FolderNames names(dir / "cache");
+  struct Case {
+    const char* name;
+    bool may_hold;
+  } cases[] = {
+      {"Page.zep", true},      {"PAGE.ZEP", true},     {"sub\\f.txt", true},
+      {"SUB/missing", true},   {".\\page.zep", true},  {"missing.txt", false},
+      {"Page.zep.txt", false}, {"x\\Page.zep", false}, {"..\\cache\\x", true},
+      {"\\missing", true},     {"C:missing", true},    {"", true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(names.MayHold(c.name), c.may_hold) << c.name;
+  const FolderNames unlisted(dir / "none");
+  EXPECT_TRUE(unlisted.MayHold("missing.txt"));
+}
+
 TEST(Paths, ResolveInsideRefusesAnEmptyOrRelativeBase) {
   TempDir dir;
   ScopedCurrentDir here(dir.path());

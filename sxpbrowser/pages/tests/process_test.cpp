@@ -95,6 +95,13 @@ TEST_F(ProcessTest, TokensEndAtTheNextMarkTheTextsEndOr128Characters) {
        {"~" + n128, "~z~"}},
       {"a cut token from its file", {{"~ab.txt", "AB"}}, true, "x~ab", "xAB", {}},
       {"a cut token named by its bare file", {{"~ab", ""}}, true, "x~ab", "xab", {}},
+      {"files found whatever their case",
+       {{"~AB~.TXT", "AB"}, {"~Cd", ""}},
+       true,
+       "x~ab~~cD~",
+       "xABcD",
+       {}},
+      {"a file in a folder of the cache", {{"~D/F~.Txt", "F"}}, true, "x~d\\f~", "xF", {}},
       {"nobody to ask: a cut token stays text", {}, false, "5~b~ and ~6", "5 and ~6", {}},
   };
   for (const Case& c : cases) {
