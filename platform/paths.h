@@ -58,6 +58,10 @@ std::optional<fs::path> ResolveInside(const fs::path& folder, std::string_view n
 // check does not.
 std::optional<fs::path> RealPathInside(const fs::path& folder, std::string_view name);
 
+// True when the two texts are the same but for the case of ASCII letters: how an existing name
+// is matched here, whatever the process's locale.
+bool SameIgnoringCase(std::string_view a, std::string_view b);
+
 // The names one folder holds at one moment, for a run of lookups that writes nothing there (one
 // pass over a page): a name whose first part matches none of them, whatever its case, is missing,
 // told without asking the disk again. A name the folder may hold is still looked up and checked by

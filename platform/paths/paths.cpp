@@ -44,14 +44,6 @@ std::string Folded(std::string_view name) {
   return folded;
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-  }
-  return true;
-}
-
 struct Component {
   std::string name;   // as it is on disk, or as written when it is missing
   bool link = false;  // an existing symbolic link
@@ -127,6 +119,14 @@ bool IsWithin(const fs::path& folder, const fs::path& candidate) {
 }
 
 }  // namespace
+
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t k = 0; k < a.size(); ++k) {
+    if (FoldCase(a[k]) != FoldCase(b[k])) return false;
+  }
+  return true;
+}
 
 fs::path FakeRoot() {
   if (const char* root = std::getenv("CASTELLAN_ROOT"); root && *root) return root;
