@@ -240,8 +240,7 @@ bool Client::Dispatch(std::size_t* budget) {
     if (entry != nullptr && entry->reply.empty()) {
       if (!expansion_) {
         if (*budget == 0) return true;
-        Expansion& started = expansion_.emplace();
-        started.id = header.id;
+        Expansion& started = expansion_.emplace(Expansion{header.id, {}, nullptr});
         started.reply.resize(kHeaderSize + header.payloadLength);
         std::copy(message.begin(), message.begin() + kHeaderSize, started.reply.begin());
         started.expander =

@@ -1,12 +1,9 @@
 #include "sxpbrowser/commands/page_files.h"
 
 #include <cctype>
-#include <chrono>
 #include <system_error>
-#include <vector>
 
 #include "messaging/debug_log.h"
-#include "platform/crypto.h"
 #include "platform/drives.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -14,7 +11,6 @@
 #include "sxpbrowser/commands/picked_files.h"
 #include "sxpbrowser/commands/secrets.h"
 #include "sxpbrowser/page_data.h"
-#include "sxpbrowser/transfers/transfer_settings.h"
 
 namespace sxpbrowser {
 namespace {
@@ -33,32 +29,11 @@ bool InCache(std::string_view name) {
   return true;
 }
 
-// Where the files that keep the browser's secrets lie. Finding a missing one whatever its case
-// lists its folder, and a page may read thousands of files a pass: the places are found again
-// only when the game folder changes or a second has passed.
-const std::vector<fs::path>& SecretFiles() {
-  constexpr auto kFindAgainAfter = std::chrono::seconds(1);
-  static fs::path game_folder;
-  static std::chrono::steady_clock::time_point found;
-  static std::vector<fs::path> files;
-  const auto now = std::chrono::steady_clock::now();
-  if (GameFolder() != game_folder || now - found >= kFindAgainAfter) {
-    game_folder = GameFolder();
-    found = now;
-    files.clear();
-    for (const auto& file : {TransferSettingsPath(), CookiePath(kProtectedCookieName),
-                             std::optional(platform::crypto::KeyFile())}) {
-      if (file) files.push_back(*file);
-    }
-  }
-  return files;
-}
-
 // The same file on disk as one of the files that keep the browser's secrets (a link, a second
 // name or another spelling of the name included), or, for one that was not there when its
 // place was found, the same name whatever its case.
 bool IsSecretFile(const fs::path& path) {
-  for (const fs::path& secret : SecretFiles()) {
+  for (const fs::path& secret : SecretFilePaths()) {
     std::error_code error;
     if (fs::equivalent(path, secret, error)) return true;
     if (platform::paths::SameIgnoringCase(path.lexically_normal().string(),

@@ -1,16 +1,24 @@
 #include "sxpbrowser/commands/secrets.h"
 
+#include <chrono>
+#include <filesystem>
+#include <string>
 #include <string_view>
+#include <system_error>
 
 #include "messaging/debug_log.h"
 #include "messaging/secret_text.h"
+#include "platform/crypto.h"
 #include "sxpbrowser/browser.h"
+#include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/page_data.h"
 #include "sxpbrowser/transfers/ftp_upload.h"
 #include "sxpbrowser/transfers/transfer_settings.h"
 
 namespace sxpbrowser {
 namespace {
+
+namespace fs = std::filesystem;
 
 void AddAccountPassword(std::string_view account_text, std::vector<std::string>& secrets) {
   UploadAccount account = ParseUploadAccount(account_text);
@@ -20,14 +28,61 @@ void AddAccountPassword(std::string_view account_text, std::vector<std::string>&
   }
 }
 
+// What the secret files were like when they were last read (size and time of change): their
+// values are read (and the cookie unsealed) again only when one of them changed, not for every
+// file a page reads.
+std::vector<std::string> FileStamps() {
+  std::vector<std::string> stamps;
+  for (const fs::path& file : SecretFilePaths()) {
+    std::error_code size_error, time_error;
+    const auto size = fs::file_size(file, size_error);
+    const auto changed = fs::last_write_time(file, time_error);
+    stamps.push_back(size_error || time_error
+                         ? file.string()
+                         : file.string() + ":" + std::to_string(size) + "@" +
+                               std::to_string(changed.time_since_epoch().count()));
+  }
+  return stamps;
+}
+
+std::vector<std::string> SecretsInFiles() {
+  static std::vector<std::string> stamps;
+  static std::vector<std::string> values;
+  static bool read = false;
+  std::vector<std::string> now = FileStamps();
+  if (read && now == stamps) return values;
+  values.clear();
+  TransferSettings settings = ReadTransferSettings();
+  if (!settings.account.password.empty()) values.push_back(std::move(settings.account.password));
+  if (!settings.updateKeyText.empty()) values.push_back(std::move(settings.updateKeyText));
+  if (auto stored = ReadCookieValue(kProtectedCookieName)) AddAccountPassword(*stored, values);
+  stamps = std::move(now);
+  read = true;
+  return values;
+}
+
 }  // namespace
 
+const std::vector<fs::path>& SecretFilePaths() {
+  constexpr auto kFindAgainAfter = std::chrono::seconds(1);
+  static fs::path game_folder;
+  static std::chrono::steady_clock::time_point found;
+  static std::vector<fs::path> files;
+  const auto now = std::chrono::steady_clock::now();
+  if (GameFolder() != game_folder || now - found >= kFindAgainAfter) {
+    game_folder = GameFolder();
+    found = now;
+    files.clear();
+    for (const auto& file : {TransferSettingsPath(), CookiePath(kProtectedCookieName),
+                             std::optional(platform::crypto::KeyFile())}) {
+      if (file) files.push_back(*file);
+    }
+  }
+  return files;
+}
+
 std::vector<std::string> KnownSecrets() {
-  std::vector<std::string> secrets;
-  TransferSettings settings = ReadTransferSettings();
-  if (!settings.account.password.empty()) secrets.push_back(std::move(settings.account.password));
-  if (!settings.updateKeyText.empty()) secrets.push_back(std::move(settings.updateKeyText));
-  if (auto stored = ReadCookieValue(kProtectedCookieName)) AddAccountPassword(*stored, secrets);
+  std::vector<std::string> secrets = SecretsInFiles();
   for (Browser& browser : g_Browsers) {
     if (browser.AccessKey[0] != '\0') secrets.emplace_back(browser.AccessKey);
     if (const char* shown = browser.FindPageVariable(kProtectedCookieName)) {

@@ -5,6 +5,7 @@
 // Host thread only.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,12 @@ namespace sxpbrowser {
 
 // The secret values of the moment; read anew at each call (the settings file may change).
 std::vector<std::string> KnownSecrets();
+
+// Where the files that keep the browser's secrets lie: the upload settings, the sealed account
+// cookie and the data-protection key. Finding a missing one whatever its case lists its folder,
+// and a page may read thousands of files a pass: the places are found again only when the game
+// folder changes or a second has passed.
+const std::vector<std::filesystem::path>& SecretFilePaths();
 
 // The one outgoing check (messaging/secret_text.h) against the known secrets: true when `bytes`
 // hold one of them, or a run of kSecretRun of its characters. Such a text never leaves for a page
