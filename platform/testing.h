@@ -5,7 +5,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -56,6 +58,13 @@ class ScopedCurrentDir {
 void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
 // The whole file, or "<missing>" when it cannot be read.
 std::string ReadBytes(const std::filesystem::path& path);
+
+// Every file (its bytes, or for more than 64 bytes a hash of them, so that a failure prints
+// readably), folder ("<folder>") and link ("-> " and its target) below `folder`, by its path
+// relative to `folder`, without following links; the first-level entries named in
+// `skipped` are left out with everything below them. Tests compare a tree before and after.
+std::map<std::string, std::string> TreeListing(const std::filesystem::path& folder,
+                                               const std::set<std::string>& skipped = {});
 
 // Makes a named pipe at `path`; nothing ever writes to it.
 void MakeFifo(const std::filesystem::path& path);

@@ -74,6 +74,29 @@ std::string ReadBytes(const fs::path& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+std::map<std::string, std::string> TreeListing(const fs::path& folder,
+                                               const std::set<std::string>& skipped) {
+  std::map<std::string, std::string> listing;
+  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator();
+       ++it) {
+    const fs::path relative = it->path().lexically_relative(folder);
+    if (it.depth() == 0 && skipped.count(relative.string())) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    std::string& seen = listing[relative.string()];
+    if (it->is_symlink()) {
+      seen = "-> " + fs::read_symlink(it->path()).string();
+    } else if (it->is_directory()) {
+      seen = "<folder>";
+    } else {
+      seen = ReadBytes(it->path());
+      if (seen.size() > 64) seen = "hash " + std::to_string(std::hash<std::string>{}(seen));
+    }
+  }
+  return listing;
+}
+
 void MakeFifo(const fs::path& path) {
   if (::mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("cannot make " + path.string());
 }

@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,7 @@ using platform::testing::ReadBytes;
 using platform::testing::ScopedCurrentDir;
 using platform::testing::ScopedEnv;
 using platform::testing::TempDir;
+using platform::testing::TreeListing;
 using platform::testing::WriteBytes;
 
 constexpr int kUtf16 = 0;  // a UTF-16 string table, of a game whose code page is CP1252
@@ -106,25 +108,9 @@ std::string RunLines(bool with_unicode_fixture, bool failing) {
   return lines + "PATH_SOURCE3\t\r\n";
 }
 
-// Every file (with its bytes), folder and link under the fake root, the registry store, the
-// lock files and the disc aside (the uninstaller keeps the parent key of the game's key, as it
-// always did).
-std::map<std::string, std::string> Listing(const fs::path& root) {
-  std::map<std::string, std::string> listing;
-  for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator();
-       ++it) {
-    const fs::path relative = it->path().lexically_relative(root);
-    const std::string top = relative.begin()->string();
-    if (top == "registry" || top == "locks" || top == "drive_d") {
-      it.disable_recursion_pending();
-      continue;
-    }
-    listing[relative.string()] = it->is_symlink() ? "-> " + fs::read_symlink(it->path()).string()
-                                 : it->is_directory() ? "<folder>"
-                                                      : ReadBytes(it->path());
-  }
-  return listing;
-}
+// A round trip leaves the fake root as it found it, but for the registry store, the lock files
+// and the disc (the uninstaller keeps the parent key of the game's key, as it always did).
+const std::set<std::string> kNotTheGames = {"registry", "locks", "drive_d"};
 
 enum class FolderFrom {
   Typed,    // typed into the options page
@@ -244,7 +230,7 @@ class RoundTripTest : public ::testing::TestWithParam<std::tuple<Case, bool>> {
 
 TEST_P(RoundTripTest, LeavesTheRootAsItWas) {
   const auto& [c, failing] = GetParam();
-  const auto before = Listing(root_);
+  const auto before = TreeListing(root_, kNotTheGames);
   ChooseFolder(c);
   const fs::path game = platform::paths::AnsiToHostPath(g_App.installFolder);
 
@@ -255,7 +241,7 @@ TEST_P(RoundTripTest, LeavesTheRootAsItWas) {
   const std::string errors = ::testing::internal::GetCapturedStderr();
   if (failing) {
     EXPECT_FALSE(g_App.installedOk);
-    EXPECT_EQ(Listing(root_), before) << errors;
+    EXPECT_EQ(TreeListing(root_, kNotTheGames), before) << errors;
     return;
   }
   ASSERT_TRUE(g_App.installedOk) << errors;
@@ -274,13 +260,13 @@ TEST_P(RoundTripTest, LeavesTheRootAsItWas) {
   }
   ASSERT_TRUE(fs::exists(game / "install.log"));
   ASSERT_TRUE(fs::exists(game / "uninstall.exe"));
-  EXPECT_NE(Listing(root_), before);
+  EXPECT_NE(TreeListing(root_, kNotTheGames), before);
 
   ScopedEnv answer("CASTELLAN_MSGBOX_ANSWER", "1");
   auto child = platform::process::Start(game / "uninstall.exe", {});
   ASSERT_TRUE(child.ok());
   EXPECT_EQ(child->Wait(), 0);
-  EXPECT_EQ(Listing(root_), before) << ReadBytes(game / "install.log");
+  EXPECT_EQ(TreeListing(root_, kNotTheGames), before) << ReadBytes(game / "install.log");
   EXPECT_FALSE(platform::registry::KeyExists(platform::registry::Hive::CurrentUser,
                                              registry_table::kGameKey));
 }

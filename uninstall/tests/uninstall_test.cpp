@@ -18,6 +18,7 @@ namespace registry = platform::registry;
 using platform::testing::ReadBytes;
 using platform::testing::ScopedEnv;
 using platform::testing::TempDir;
+using platform::testing::TreeListing;
 using platform::testing::WriteBytes;
 
 constexpr char kGameKey[] = "SOFTWARE\\TarnwellWorks\\Castellan";
@@ -203,20 +204,6 @@ TEST_F(UninstallTest, HostileListsDeleteNothingOutsideTheGame) {
   EXPECT_EQ(Messages().back(), "\"Castellan could not be removed completely.\"");
 }
 
-// Every file (with its bytes), folder and link below `folder`, without following links.
-std::map<std::string, std::string> Listing(const fs::path& folder) {
-  std::map<std::string, std::string> listing;
-  for (auto it = fs::recursive_directory_iterator(folder); it != fs::recursive_directory_iterator();
-       ++it) {
-    const fs::path& path = it->path();
-    std::string what = it->is_symlink()     ? "-> " + fs::read_symlink(path).string()
-                       : it->is_directory() ? "<folder>"
-                                            : ReadBytes(path);
-    listing[path.lexically_relative(folder).string()] = what;
-  }
-  return listing;
-}
-
 // Another program's group (with subfolders), Startup entries and desktop shortcuts, against an
 // install.log and a delete list that name them every way they can be named.
 TEST_F(UninstallTest, HostileListsLeaveOtherProgramsShortcutsAlone) {
@@ -232,7 +219,7 @@ TEST_F(UninstallTest, HostileListsLeaveOtherProgramsShortcutsAlone) {
   WriteBytes(user / "Desktop/Folder/Castellan.lnk", "other");
   fs::path programs_link = game_ / "progs";
   fs::create_directory_symlink(user / "Start Menu/Programs", programs_link);
-  const auto before = Listing(user);
+  const auto before = TreeListing(user);
 
   const std::string c = "C:\\Users\\Player\\";
   const std::string programs = c + "Start Menu\\Programs\\";
@@ -254,7 +241,7 @@ TEST_F(UninstallTest, HostileListsLeaveOtherProgramsShortcutsAlone) {
                c + "Desktop\\OtherApp.lnk\r\n");
   EXPECT_EQ(Uninstall("1"), 0);
 
-  auto after = Listing(user);
+  auto after = TreeListing(user);
   // The game's own group and desktop shortcut are gone, and nothing else.
   auto expected = before;
   for (const char* own : {"Desktop/Castellan.lnk", "Start Menu/Programs/Castellan",
@@ -300,7 +287,7 @@ TEST_F(UninstallTest, HostileDiscNamesLeaveOtherProgramsAlone) {
     WriteBytes(user / "Start Menu/Programs/OtherApp/OtherApp.lnk", "other");
     WriteBytes(user / "Start Menu/Programs/Startup/Other.lnk", "other");
     WriteBytes(user / "Start Menu/Programs/Studio/Studio.lnk", "other");
-    const auto before = Listing(user);
+    const auto before = TreeListing(user);
     std::string log = ReadBytes(game_ / "install.log");
     for (const std::string& line : c.log_lines) log += line + "\r\n";
     WriteBytes(game_ / "install.log", log);
@@ -316,7 +303,7 @@ TEST_F(UninstallTest, HostileDiscNamesLeaveOtherProgramsAlone) {
       expected.erase("Start Menu/Programs/Castellan");
       expected.erase("Start Menu/Programs/Castellan/Castellan.lnk");
     }
-    EXPECT_EQ(Listing(user), expected);
+    EXPECT_EQ(TreeListing(user), expected);
     EXPECT_EQ(Messages().back(), "\"Castellan could not be removed completely.\"");
   }
 }

@@ -26,24 +26,8 @@ namespace fs = std::filesystem;
 using platform::testing::ReadBytes;
 using platform::testing::ScopedEnv;
 using platform::testing::TempDir;
+using platform::testing::TreeListing;
 using platform::testing::WriteBytes;
-
-// Every file (its bytes, or a hash of many), folder and link of the drive.
-std::map<std::string, std::string> Listing(const fs::path& drive) {
-  std::map<std::string, std::string> listing;
-  for (const auto& entry : fs::recursive_directory_iterator(drive)) {
-    std::string& seen = listing[entry.path().lexically_relative(drive).string()];
-    if (entry.is_symlink()) {
-      seen = "-> " + fs::read_symlink(entry.path()).string();
-    } else if (entry.is_directory()) {
-      seen = "<folder>";
-    } else {
-      seen = ReadBytes(entry.path());
-      if (seen.size() > 64) seen = "hash " + std::to_string(std::hash<std::string>{}(seen));
-    }
-  }
-  return listing;
-}
 
 bool AnyEntry(const fs::path& folder, const std::function<bool(const fs::path&)>& wanted) {
   std::error_code error;
@@ -167,7 +151,7 @@ TEST_F(KilledSetup, ANewStartPutsTheMachineBack) {
          });
        }},
   };
-  const auto before = Listing(root_ / "drive_c");
+  const auto before = TreeListing(root_ / "drive_c");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(root_ / "asked");
@@ -180,7 +164,7 @@ TEST_F(KilledSetup, ANewStartPutsTheMachineBack) {
 
     StartSetup({"--frames", "3"});
     ASSERT_TRUE(WaitUntilEnded(root_.path()));
-    EXPECT_EQ(Listing(root_ / "drive_c"), before);
+    EXPECT_EQ(TreeListing(root_ / "drive_c"), before);
   }
 }
 

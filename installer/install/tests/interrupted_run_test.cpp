@@ -17,17 +17,8 @@ namespace fs = std::filesystem;
 using platform::testing::ReadBytes;
 using platform::testing::ScopedEnv;
 using platform::testing::TempDir;
+using platform::testing::TreeListing;
 using platform::testing::WriteBytes;
-
-// Every file (with its bytes) and folder under drive C:.
-std::map<std::string, std::string> Listing(const fs::path& drive) {
-  std::map<std::string, std::string> listing;
-  for (const auto& entry : fs::recursive_directory_iterator(drive)) {
-    listing[entry.path().lexically_relative(drive).string()] =
-        entry.is_directory() ? "<folder>" : ReadBytes(entry.path());
-  }
-  return listing;
-}
 
 class InterruptedRunTest : public ::testing::Test {
  protected:
@@ -49,7 +40,7 @@ TEST_F(InterruptedRunTest, TheNextStartUndoesARunThatEndedAnywhere) {
     WriteBytes(C("Games/Castellan/engine.exe"), "my engine");
     WriteBytes(C("Games/Castellan/Saves/one.sav"), "my game");
     fs::create_directories(C("Users/Player/Temp"));
-    const auto before = Listing(C(""));
+    const auto before = TreeListing(C(""));
     {
       InstallJournal run;
       ASSERT_TRUE(run.Begin("C:\\Games\\Castellan"));
@@ -69,7 +60,7 @@ TEST_F(InterruptedRunTest, TheNextStartUndoesARunThatEndedAnywhere) {
       }
     }
     EXPECT_TRUE(UndoWhatKilledStartsLeft());
-    EXPECT_EQ(Listing(C("")), before);
+    EXPECT_EQ(TreeListing(C("")), before);
     EXPECT_FALSE(UndoWhatKilledStartsLeft());
   }
 }
