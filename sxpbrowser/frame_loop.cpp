@@ -122,6 +122,17 @@ void ArbitrateFocus(Browser* browser, ZepPage* page, DialogsSystem* hostDialogs)
 
 }  // namespace
 
+void ProcessBoxes(Browser* b, ZepPage* page) {
+  // By index, and only while the page stays: a box's widgets may change the page.
+  for (int i = 0; b->CurrentPage() == page && i < page->boxCount; ++i) {
+    PageBox* box = page->boxes[i];
+    BoxView& view = ViewOf(box);
+    UpdateScrolling(box, view);
+    view.Show(box)->ProcessDialogs();
+    g_SetWindParam(0, 0, RealLx - 1, RealLy - 1);
+  }
+}
+
 void ProcessSXP(int browser, DialogsSystem* hostDialogs) {
   ProcessWindowMessages();
   Router().ProcessServers();
@@ -132,15 +143,7 @@ void ProcessSXP(int browser, DialogsSystem* hostDialogs) {
   ZepPage* page = b->CurrentPage();
   if (page == nullptr) return;
   page->Process();
-
-  // By index, and only while the page stays: a box's widgets may change the page.
-  for (int i = 0; b->CurrentPage() == page && i < page->boxCount; ++i) {
-    PageBox* box = page->boxes[i];
-    BoxView& view = ViewOf(box);
-    UpdateScrolling(box, view);
-    view.Show(box)->ProcessDialogs();
-    g_SetWindParam(0, 0, RealLx - 1, RealLy - 1);
-  }
+  ProcessBoxes(b, page);
 
   ProcessWindowMessages();
   if (ZepPage* shown = b->CurrentPage()) ArbitrateFocus(b, shown, hostDialogs);

@@ -9,6 +9,7 @@
 #include "sxpbrowser/elements/element_registry.h"
 #include "sxpbrowser/map/map_view.h"
 #include "sxpbrowser/page_data.h"
+#include "sxpbrowser/pages/frame_schedule.h"
 #include "sxpbrowser/pages/zep_page.h"
 #include "sxpbrowser/transfers/downloads.h"
 
@@ -121,7 +122,10 @@ void SXP_StepForw(int browser) {
 
 char* SXP_GetVar(int browser, const char* name) {
   Browser* b = BrowserByNumber(browser);
-  return b != nullptr ? b->FindPageVariable(name) : nullptr;
+  char* value = b != nullptr ? b->FindPageVariable(name) : nullptr;
+  // The game keeps the buffer and may read or write it at any time.
+  if (value != nullptr) ExposeVariable(b->CurrentPage(), value);
+  return value;
 }
 
 void SXP_SetVar(int browser, const char* name, const char* value) {
@@ -133,6 +137,7 @@ void SXP_SetVar(int browser, const char* name, const char* value) {
   int limit = std::min(kSetVarCapacity, VariableCapacity(page, name)) - 1;
   std::strncpy(buffer, value, limit);
   buffer[limit] = 0;
+  NoteVariableWritten(page, buffer);
 }
 
 char* GetAccessKey(int browser) {

@@ -11,6 +11,9 @@ class DialogsSystem;
 
 namespace sxpbrowser {
 
+struct Browser;
+struct ZepPage;
+
 // The work of the sixteen exports and of the library's attach and detach; exports.cpp hands
 // each export to its namesake here. Every function that takes a browser number ignores one
 // outside 0 to 7 (and returns null where it returns something).
@@ -20,6 +23,9 @@ void InitSXP();
 void RunSXP(int browser, const char* request, int x0, int y0, int x1, int y1);
 void OpenRef(int browser, const char* request);
 void ProcessSXP(int browser, DialogsSystem* hostDialogs);  // the frame loop
+// The frame loop's part for the boxes of `page`, the browser's current page: each box's scroll
+// range, then what its view shows handed to the host (input and drawing).
+void ProcessBoxes(Browser* browser, ZepPage* page);
 void ResizeSXP(int browser, int x0, int y0, int x1, int y1);
 void CloseSXP(int browser);
 void SXP_Refresh(int browser);

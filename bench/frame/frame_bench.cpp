@@ -1,7 +1,8 @@
 // One frame, at two sizes raced in the same run; what is not visible or not changing must cost
 // almost nothing, so each ratio compares a large case with a small one.
-//   check boxes per frame, 1,600 vs 100   the page's frame handlers (ZepPage::Process) per
-//                                          check box                               goal <= 1.5
+//   check boxes, ~100,000 vs one screen    ProcessSXP of a page of check boxes in a scrolling
+//                                          box against a page of only the check boxes one
+//                                          screen shows                       goal <= 2
 //   stacked texts, 5,000 vs 500            the engine host stand-in drawing a dialog set of
 //                                          texts 20 px apart, ~38 on the screen    goal <= 2
 //   page widgets per frame, 5,000 vs 500   a page of texts in one box, drawn, per widget;
@@ -54,16 +55,6 @@ struct PageOnScreen {
   ZepPage* pages[1];
 };
 
-std::string CheckBoxes(int count) {
-  std::string text = "#ebox[%b](x:0,y:0,w:100%,h:100%)\n";
-  for (int i = 0; i < count; ++i) {
-    const std::string n = std::to_string(i);
-    text += "#chk(%b[x:10,y:" + std::to_string(i % 700) + "],{%v" + n + "},\"box " + n +
-            "\",off,on,0)\n";
-  }
-  return text;
-}
-
 std::string Texts(int count) {
   std::string text = "#ebox[%b](x:0,y:0,w:100%,h:100%)\n";
   for (int i = 0; i < count; ++i) {
@@ -79,19 +70,6 @@ double Frames(int frames, const std::function<void()>& frame) {
     for (int i = 0; i < frames; ++i) frame();
   });
 }
-
-void BM_CheckBoxesPerFrame(benchmark::State& state) {
-  PageOnScreen large(CheckBoxes(1600));
-  PageOnScreen small(CheckBoxes(100));
-  for (auto _ : state) {
-    bench::RaceResult result = bench::Race(
-        kPairs, {[&] { return Frames(20, [&] { large.page->Process(); }); }, 20 * 1600.0},
-        {[&] { return Frames(320, [&] { small.page->Process(); }); }, 320 * 100.0});
-    bench::Report(state, "check boxes per frame, 1,600 vs 100, per check box", result, 1.5, 1e9,
-                  "ns/box");
-  }
-}
-BENCHMARK(BM_CheckBoxesPerFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Texts 20 px apart from the top of the screen down.
 void StackTexts(DialogsSystem* set, int count) {
@@ -193,5 +171,42 @@ void BM_PageFrameVisiblePart(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PageFrameVisiblePart)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// `count` check boxes, each bound to a variable with a change command, 25 to a row 40 px apart,
+// row under row in a box as high as the screen.
+std::string CheckBoxes(int count) {
+  std::string text = "#def_scroll(Interface\\_Slider,5,2)#sbox[%b](x:0,y:0,w:100%,h:100%)\n";
+  for (int i = 0; i < count; ++i) {
+    const std::string n = std::to_string(i);
+    text += "#chk(%b[x:" + std::to_string(i % 25 * 40) + ",y:" + std::to_string(i / 25 * 20) +
+            ",w:40,h:20],{%v" + n + "}{TW|changed&" + n + "},\"\",off,on,0)\n";
+  }
+  return text;
+}
+
+void BM_CheckBoxesVisiblePart(benchmark::State& state) {
+  engine_host::ResetScreen();
+  platform::testing::TempDir dir;
+  sxpbrowser::testing::ScopedGameFolder cwd(dir.path());
+  bench::OnePage registry;  // the element registry
+  const std::vector<engine_host::gp::Frame> frames(12, {1, 1, {0}});
+  platform::testing::WriteBytes(dir / "Internet" / "pix" / "i_bor0.gp",
+                                engine_host::gp::Encode(frames));
+  platform::testing::WriteBytes(dir / "Interface" / "_Slider.gp", engine_host::gp::Encode(frames));
+  ShownPage large(3, CheckBoxes(100000));
+  ShownPage small(4, CheckBoxes(25 * RealLy / 20));
+  for (int i = 0; i < 3; ++i) {  // every handler publishes its first value once
+    ProcessSXP(3, nullptr);
+    ProcessSXP(4, nullptr);
+  }
+  for (auto _ : state) {
+    bench::RaceResult result =
+        bench::Race(kPairs, {[&] { return Frames(5, [&] { ProcessSXP(3, nullptr); }); }, 5},
+                    {[&] { return Frames(5, [&] { ProcessSXP(4, nullptr); }); }, 5});
+    bench::Report(state, "page frame, ~100,000 check boxes vs the check boxes of one screen",
+                  result, 2, 1e3, "ms/frame");
+  }
+}
+BENCHMARK(BM_CheckBoxesVisiblePart)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

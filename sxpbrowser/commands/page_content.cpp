@@ -23,8 +23,9 @@
 #include "sxpbrowser/commands/restricted_command.h"
 #include "sxpbrowser/library.h"
 #include "sxpbrowser/page_data.h"
-#include "sxpbrowser/pages/zep_page.h"
+#include "sxpbrowser/pages/frame_schedule.h"
 #include "sxpbrowser/pages/page_disk.h"
+#include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
 
@@ -298,6 +299,7 @@ void LwGvar(int argc, char** args, int*) {
     int limit = VariableCapacity(browser->CurrentPage(), name) - 1;
     if (limit > kVariableValueLimit) limit = kVariableValueLimit;
     std::snprintf(value, static_cast<std::size_t>(limit) + 1, "%s", args[2 * i + 1]);
+    NoteVariableWritten(browser->CurrentPage(), value);
     // The upload account goes straight to its sealed cookie; the page keeps it only as it may
     // show it, without the password.
     if (std::strcmp(name, kProtectedCookieName) == 0) {

@@ -7,6 +7,7 @@
 #include "host/engine.h"
 #include "sxpbrowser/elements/element_support.h"
 #include "sxpbrowser/fonts/find_font.h"
+#include "sxpbrowser/pages/frame_schedule.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/placement.h"
 #include "sxpbrowser/pages/zep_page.h"
@@ -60,6 +61,8 @@ Combo MakeCombo(Browser* browser, PageBox* box, int x0, int y0, int x1, int comm
       nullptr, x0, y0, WrapSub(x1, x0), comboPicture, style[0], kVisibleLines, 0,
       FindFont(browser, browser->font2), FindFont(browser, browser->font1), nullptr);
   head->combo = combo.widget;
+  TieFrameHandler(page, combo.data, combo.widget);
+  WatchVariable(page, combo.data, combo.value, false);
   if (scrollPicture != -1) {
     VScrollBar* bar = nullptr;
     combo.widget->AssignScroll(box->dialogs, &bar, scrollPicture, page->scrollStyle.numbers[0],

@@ -6,6 +6,7 @@
 #include "host/engine.h"
 #include "sxpbrowser/elements/element_support.h"
 #include "sxpbrowser/fonts/find_font.h"
+#include "sxpbrowser/pages/frame_schedule.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
 
@@ -18,6 +19,7 @@ struct ChkData {
   char clearValue[256];
   char setValue[256];
   CheckBox* box;
+  std::uint8_t seenState;  // the box's state when the handler last ran
 };
 
 struct SortData {
@@ -35,6 +37,21 @@ std::string Label(const char* text) {
 
 bool IsVariableCommand(int commandCount, char** commands) {
   return commandCount >= 1 && commands[0][0] == '%';
+}
+
+// A click on a radio button clears the other buttons of its group anywhere in the box's set,
+// on the screen or not: their handlers publish that in the same pass.
+void SpreadRadioClick(ZepPage* page, void* block) {
+  const auto* data = static_cast<const ChkData*>(block);
+  const CheckBox* radio = data->box;
+  if (radio->group == 0 || radio->state == data->seenState || radio->set == nullptr) return;
+  dynarray<SimpleDialog*>& widgets = radio->set->widgets;
+  for (int i = 0; i < widgets.NValues; ++i) {
+    const auto* other = dynamic_cast<const CheckBox*>(widgets[i]);
+    if (other != nullptr && other != radio && other->group == radio->group) {
+      MarkWidgetDue(page, other);
+    }
+  }
 }
 
 struct CheckKind {
@@ -69,6 +86,8 @@ bool CreateCheckOrRadio(const CheckKind& kind, Browser* browser, PageBox* box, i
     CopyCut(data->clearValue, sizeof data->clearValue, clearValue);
     CopyCut(data->setValue, sizeof data->setValue, setValue);
     if (commandCount >= 2) CopyCut(data->command, sizeof data->command, commands[1]);
+    TieFrameHandler(page, data, check, SpreadRadioClick);
+    WatchVariable(page, data, value, false);
   }
 
   // A value the variable already holds wins over the page's initial state.
@@ -108,9 +127,11 @@ bool CreateSort(Browser* browser, PageBox* box, int* x0, int* y0, int* x1, int*,
 
   ZepPage* page = browser->CurrentPage();
   if (page == nullptr || !IsVariableCommand(commandCount, commands)) return true;
-  page->GetOrAddVariable(commands[0], kElementVariableCapacity);
+  char* value = page->GetOrAddVariable(commands[0], kElementVariableCapacity);
   auto* data =
       static_cast<SortData*>(page->AddFrameHandler(SortProcess, nullptr, sizeof(SortData)));
+  TieFrameHandler(page, data, check);
+  WatchVariable(page, data, value, false);
   CopyCut(data->name, sizeof data->name, commands[0]);
   for (int i = 0; i < 3; ++i) CopyCut(data->values[i], sizeof data->values[i], strings[2 + i]);
   data->box = check;
@@ -121,6 +142,7 @@ bool CreateSort(Browser* browser, PageBox* box, int* x0, int* y0, int* x1, int*,
 
 void ChkProcess(Browser* browser, void* block, int) {
   auto* data = static_cast<ChkData*>(block);
+  data->seenState = data->box->state;
   const char* wanted = data->box->state != 0 ? data->setValue : data->clearValue;
   PublishToVariable(browser, data->name, data->command, wanted);
 }

@@ -6,6 +6,7 @@
 #include "sxpbrowser/elements/element_support.h"
 #include "sxpbrowser/fonts/find_font.h"
 #include "sxpbrowser/page_data.h"
+#include "sxpbrowser/pages/frame_schedule.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/placement.h"
 #include "sxpbrowser/pages/zep_page.h"
@@ -30,6 +31,7 @@ bool CreateEdit(Browser* browser, PageBox* box, int* x0, int* y0, int* x1, int* 
                                               FindFont(browser, browser->font3));
   if (stringCount >= 1) input->first_option = ReadDecimal(strings[0]) != 0;
   if (stringCount == 2) input->second_option = ReadDecimal(strings[1]) != 0;
+  TieEditedVariable(page, input, value);
   return true;
 }
 

@@ -18,6 +18,7 @@
 #include "sxpbrowser/commands/picked_files.h"
 #include "sxpbrowser/elements/element_support.h"
 #include "sxpbrowser/page_data.h"
+#include "sxpbrowser/pages/frame_schedule.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/page_disk.h"
 #include "sxpbrowser/pages/zep_page.h"
@@ -133,6 +134,8 @@ bool FileBrowser_Create(Browser* browser, PageBox*, int*, int*, int*, int*, int 
   browser->AddPageVariable(fb->pathVariable, kElementVariableCapacity);
   browser->AddPageVariable(fb->nameVariable, kElementVariableCapacity);
   fb->folderCapacity = VariableCapacity(page, fb->folderVariable);
+  // Only the user's choice in the drop-down moves the list to another drive.
+  TieFrameHandler(page, fb, drives);
 
   FillDrives(fb);
   std::string folder = fb->folder;
@@ -140,6 +143,7 @@ bool FileBrowser_Create(Browser* browser, PageBox*, int*, int*, int*, int*, int 
   if (folder.empty()) folder = platform::drives::CurrentFolder().value_or("C:");
   RemoveTrailingSeparator(folder);
   CopyCut(fb->folder, static_cast<std::size_t>(fb->folderCapacity), folder.c_str());
+  NoteVariableWritten(page, fb->folder);
 
   // LW_file is rebuilding the page with the list this element asked for.
   if (!FileRebuildFlag) WriteOwnList(fb);
@@ -147,13 +151,14 @@ bool FileBrowser_Create(Browser* browser, PageBox*, int*, int*, int*, int*, int 
   return true;
 }
 
-void FileBrowser_Process(Browser*, void* data, int) {
+void FileBrowser_Process(Browser* browser, void* data, int) {
   auto* fb = static_cast<FileBrowser*>(data);
   int line = fb->drives->current_line;
   if (line == fb->driveLine || line < 0 || line >= fb->drives->line_count) return;
   char drive[3] = {};
   std::strncpy(drive, fb->drives->lines[line], 2);
   CopyCut(fb->folder, static_cast<std::size_t>(fb->folderCapacity), drive);
+  NoteVariableWritten(browser->CurrentPage(), fb->folder);
   // Once the list is loaded the rebuilt page makes a new element with the new line; a list that
   // could not be written is not tried again every frame.
   if (!WriteOwnList(fb)) fb->driveLine = line;
@@ -220,12 +225,14 @@ void FileBrowser_OnCommand(char** arguments, int argumentCount) {
       if (IsSeparator(*p)) last = p;
     }
     if (last != nullptr) *last = '\0';
+    NoteVariableWritten(fb->browser->CurrentPage(), folder);
     FileBrowser_WriteList(fb->browser, folder, &mask, 1, fb->tag, fb->tag);
   } else if (command == "chdir" && folder != nullptr && operand != nullptr && IsBareName(operand)) {
     std::string next = std::string(folder) + "\\" + operand;
     // A folder cut to fit its variable would be another folder.
     if (next.size() + 1 > static_cast<std::size_t>(capacity)) return;
     CopyCut(folder, static_cast<std::size_t>(capacity), next.c_str());
+    NoteVariableWritten(fb->browser->CurrentPage(), folder);
     FileBrowser_WriteList(fb->browser, folder, &mask, 1, fb->tag, fb->tag);
   } else if (command == "file" && operand != nullptr && IsBareName(operand)) {
     std::string base = folder != nullptr ? folder : "";

@@ -12,6 +12,7 @@
 #include "sxpbrowser/elements/element_support.h"
 #include "sxpbrowser/elements/value_cells.h"
 #include "sxpbrowser/fonts/find_font.h"
+#include "sxpbrowser/pages/frame_schedule.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/placement.h"
 #include "sxpbrowser/pages/zep_page.h"
@@ -109,6 +110,10 @@ bool CreateLabel(Browser* browser, PageBox* box, int* x0, int* y0, int* x1, int*
       FindFont(browser, browser->font3));
   input->centred = std::strcmp(align, "c") == 0 ? 1 : 0;
   input->flags &= static_cast<std::uint8_t>(~engine::kEnabled);
+  // The text is formatted while the screen shows it, and whenever the page hands the variable
+  // out by name, so every reader sees it fresh.
+  TieFrameHandler(browser->CurrentPage(), record, input);
+  WatchVariable(browser->CurrentPage(), record, value, true);
   if (commandCount >= 1) BindCommand(input, browser, commands[0]);
   return true;
 }

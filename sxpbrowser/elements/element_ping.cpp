@@ -7,6 +7,7 @@
 #include "sxpbrowser/commands/secrets.h"
 #include "sxpbrowser/elements/element_support.h"
 #include "sxpbrowser/fonts/find_font.h"
+#include "sxpbrowser/pages/frame_schedule.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
 #include "sxpbrowser/ping/pinger.h"
@@ -39,6 +40,8 @@ bool CreatePing(Browser* browser, PageBox* box, int* x0, int* y0, int*, int*, in
   data->address = ReadUnsignedDecimal(strings[0]);
   RLCFont* font = FindFont(browser, browser->font1);
   data->button = box->dialogs->addTextButton(nullptr, *x0, *y0, kBlank, font, font, font, 0);
+  // The time shows only on the screen, so only a button the screen shows asks for it.
+  TieFrameHandler(page, data, data->button);
   return true;
 }
 

@@ -5,8 +5,10 @@
 
 #include "host/engine.h"
 #include "sxpbrowser/elements/element_support.h"
+#include "sxpbrowser/pages/frame_schedule.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/placement.h"
+#include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
 namespace {
@@ -20,6 +22,7 @@ struct PictureAnimation {
   std::int32_t unused;
   std::uint32_t counter;  // frames since the picture was made; wraps harmlessly
   GP_Button* button;
+  std::uint32_t countedPass;  // the page's handler pass that `counter` has counted up to
 };
 
 // The frame of a range after `counter` steps: the start, stepped toward the end and wrapping
@@ -30,9 +33,13 @@ int StepFrame(int start, int end, std::uint32_t counter) {
   return static_cast<int>(start - counter % -span);
 }
 
-void Animate(Browser*, void* data, int) {
+// The animation steps once a pass; a picture off the screen is not stepped until it shows, and
+// then catches up with every pass it missed, so it shows what it would have shown.
+void Animate(Browser* browser, void* data, int) {
   auto* animation = static_cast<PictureAnimation*>(data);
-  ++animation->counter;
+  const std::uint32_t pass = HandlerPass(browser->CurrentPage());
+  animation->counter += pass - animation->countedPass;
+  animation->countedPass = pass;
   if (animation->firstStart != animation->firstEnd) {
     animation->button->frame =
         StepFrame(animation->firstStart, animation->firstEnd, animation->counter);
@@ -65,6 +72,8 @@ bool CreatePicture(Browser* browser, PageBox* box, int* x0, int* y0, int* x1, in
   animation->button = box->dialogs->addGP_Button(nullptr, *x0, *y0, picture, animation->firstStart,
                                                  animation->secondStart);
   *y1 = Wrap32(std::int64_t{*y0} + GPS.GetGPHeight(picture, animation->firstStart));
+  animation->countedPass = HandlerPass(browser->CurrentPage());
+  TieFrameHandler(browser->CurrentPage(), animation, animation->button);
   return true;
 }
 

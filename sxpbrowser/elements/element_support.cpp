@@ -6,6 +6,7 @@
 #include "host/engine.h"
 #include "sxpbrowser/library.h"
 #include "sxpbrowser/page_data.h"
+#include "sxpbrowser/pages/frame_schedule.h"
 #include "sxpbrowser/pages/placement.h"
 #include "sxpbrowser/pages/zep_page.h"
 
@@ -59,6 +60,7 @@ void PublishToVariable(Browser* browser, const char* name, const char* command, 
   std::size_t kept = length < static_cast<std::size_t>(capacity) ? length : capacity - 1;
   if (std::strncmp(value, text, kept) == 0 && value[kept] == '\0') return;
   CopyCut(value, static_cast<std::size_t>(capacity), text);
+  NoteVariableWritten(page, value);
   if (command[0] != '\0') RouteRequest(browser, command, true);
 }
 

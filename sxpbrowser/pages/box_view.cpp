@@ -141,16 +141,29 @@ void BoxView::Build(PageBox* box) {
   }
 }
 
-void BoxView::Collect(int node, int begin, int end, const Band& band) {
+void BoxView::Collect(int node, int begin, int end, const Band& band, std::vector<int>* out) const {
   if (begin >= band.limit || maxBottom_[node] < band.low) return;
   if (end - begin == 1) {
     const Entry& entry = entries_[begin];
-    if (entry.right >= band.left && entry.left <= band.right) picked_.push_back(entry.index);
+    if (entry.right >= band.left && entry.left <= band.right) out->push_back(entry.index);
     return;
   }
   const int middle = begin + (end - begin) / 2;
-  Collect(2 * node, begin, middle, band);
-  Collect(2 * node + 1, middle, end, band);
+  Collect(2 * node, begin, middle, band, out);
+  Collect(2 * node + 1, middle, end, band, out);
+}
+
+BoxView::Band BoxView::BandAt(int offset) const {
+  const I high = I{offset} + engine::ScreenHeight() - 1 + kReachMargin;
+  return Band{static_cast<int>(
+                  std::upper_bound(entries_.begin(), entries_.end(), high,
+                                   [](I value, const Entry& entry) { return value < entry.top; }) -
+                  entries_.begin()),
+              I{offset} - kReachMargin, -kReachMargin, I{engine::ScreenWidth()} - 1 + kReachMargin};
+}
+
+void BoxView::OnScreen(int offset, std::vector<int>* out) const {
+  if (!entries_.empty()) Collect(1, 0, leaves_, BandAt(offset), out);
 }
 
 DialogsSystem* BoxView::Show(PageBox* box) {
@@ -167,14 +180,7 @@ DialogsSystem* BoxView::Show(PageBox* box) {
   }
   picked_.insert(picked_.end(), always_.begin(), always_.end());
 
-  const I high = I{offset} + engine::ScreenHeight() - 1 + kReachMargin;
-  const Band band{
-      static_cast<int>(
-          std::upper_bound(entries_.begin(), entries_.end(), high,
-                           [](I value, const Entry& entry) { return value < entry.top; }) -
-          entries_.begin()),
-      I{offset} - kReachMargin, -kReachMargin, I{engine::ScreenWidth()} - 1 + kReachMargin};
-  if (!entries_.empty()) Collect(1, 0, leaves_, band);
+  OnScreen(offset, &picked_);
 
   // A drop-down's list bar comes with it.
   for (std::size_t p = 0, picked = picked_.size(); p < picked; ++p) {

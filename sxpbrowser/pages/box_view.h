@@ -43,6 +43,11 @@ class BoxView {
   DialogsSystem* Show(PageBox* box);
   // The set of the last Show: every widget that holds the keyboard focus is in it.
   DialogsSystem* Shown() const { return shown_; }
+  // The box's widgets in the set of the last Show, by their index in the box's set.
+  const std::vector<int>& ShownIndices() const { return shownIndices_; }
+  // Appends the indices of the content widgets that the screen shows at scroll offset
+  // `offset`, as of the last Refresh, without moving them.
+  void OnScreen(int offset, std::vector<int>* out) const;
 
  private:
   enum class Kind : std::uint8_t { Plain, DropDown, DropDownBar };
@@ -65,7 +70,8 @@ class BoxView {
   void Build(PageBox* box);
   // Brings every content widget to the box's scroll offset (before the index is taken anew).
   void Settle(PageBox* box);
-  void Collect(int node, int begin, int end, const Band& band);
+  Band BandAt(int offset) const;
+  void Collect(int node, int begin, int end, const Band& band, std::vector<int>* out) const;
 
   DialogsSystem* shown_;
   std::vector<int> shownIndices_;  // indices of the set's widgets in the last Show

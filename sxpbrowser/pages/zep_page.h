@@ -14,6 +14,8 @@ class RLCFont;
 
 namespace sxpbrowser {
 
+class FrameSchedule;  // which frame handlers a pass runs (frame_schedule.h)
+
 struct PageBox;   // a box of the page: a host dialog set with its placement data
 struct Variable;  // a page variable
 
@@ -72,6 +74,7 @@ struct ZepPage {
   FrameHandler* frameHandlers;
   int frameHandlerCount;
   int frameHandlerCapacity;
+  FrameSchedule* schedule;  // made with the first handler; kept over a re-layout
 
   PageBox** boxes;  // in creation order, with their name index behind them (name_index.h)
   int boxCount;

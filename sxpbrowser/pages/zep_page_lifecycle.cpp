@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "sxpbrowser/commands/page_walk.h"
 #include "sxpbrowser/page_data.h"
+#include "sxpbrowser/pages/frame_schedule.h"
 #include "sxpbrowser/pages/name_index.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/page_disk.h"
@@ -128,7 +129,8 @@ void* ZepPage::AddFrameHandler(FrameFunction process, FrameFunction release, int
   }
   void* data = _ExMalloc(size);
   std::memset(data, 0, size);
-  frameHandlers[frameHandlerCount++] = FrameHandler{process, release, data, size};
+  frameHandlers[frameHandlerCount] = FrameHandler{process, release, data, size};
+  ScheduleOf(this).Added(frameHandlerCount++);
   return data;
 }
 
@@ -145,7 +147,10 @@ char* FindVariableBuffer(const ZepPage* page, const char* name, int* capacity) {
 
 char* ZepPage::FindVariable(const char* name) {
   const Variable* variable = FindRecord(this, name);
-  return variable != nullptr ? variable->value : nullptr;
+  if (variable == nullptr) return nullptr;
+  // Whoever asks by name gets the text as it stands now, even where no pass has refreshed it.
+  RefreshBeforeRead(this, variable->value);
+  return variable->value;
 }
 
 char* ZepPage::GetOrAddVariable(const char* name, int capacity) {
@@ -175,7 +180,9 @@ void ZepPage::SaveCookies() {
 
 void ZepPage::LoadCookies() {
   for (int i = 0; i < variableCount; ++i) {
-    if (IsPersistentName(variables[i].name)) LoadCookie(variables[i]);
+    if (!IsPersistentName(variables[i].name)) continue;
+    LoadCookie(variables[i]);
+    NoteVariableWritten(this, variables[i].value);
   }
 }
 
@@ -195,6 +202,7 @@ void ZepPage::DropLayout() {
   frameHandlers = nullptr;
   frameHandlerCount = 0;
   frameHandlerCapacity = 0;
+  if (schedule != nullptr) schedule->DropHandlers();
   _ExFree(namedFonts);
   namedFonts = nullptr;
   namedFontCount = 0;
@@ -208,6 +216,7 @@ void ZepPage::Clear() {
   _ExFree(source);
   _ExFree(requestText);
   _ExFree(resizeCommand);
+  delete schedule;
   std::memset(static_cast<void*>(this), 0, sizeof *this);
   ApplyStyleDefaults();
 }
@@ -242,9 +251,14 @@ void ZepPage::Rebuild() {
   std::memcpy(kept_gid, gid, sizeof gid);
   std::memcpy(kept_back_file, backFile, sizeof backFile);
   Browser* kept_browser = browser;
+  // Variables stay, and so does what the schedule knows of them.
+  FrameSchedule* kept_schedule = schedule;
+  schedule = nullptr;
+  if (kept_schedule != nullptr) kept_schedule->DropHandlers();
   source = nullptr;
   requestText = nullptr;
   Clear();
+  schedule = kept_schedule;
   source = kept_source;
   sourceCapacity = kept_source_capacity;
   requestText = kept_request;

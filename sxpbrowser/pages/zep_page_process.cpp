@@ -4,12 +4,14 @@
 // Callbacks (a timer's click command, a frame handler, the parser's #exec) may route requests
 // whose LW commands replace or clear this very page. Nothing here keeps a pointer into the
 // page's arrays across a callback: counts and blocks are read again after each one.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "host/engine.h"
 #include "host/heap.h"
 #include "messaging/command_list.h"
 #include "messaging/debug_log.h"
@@ -18,9 +20,12 @@
 #include "platform/shell.h"
 #include "sxpbrowser/commands/page_walk.h"
 #include "sxpbrowser/commands/secrets.h"
+#include "sxpbrowser/pages/box_view.h"
 #include "sxpbrowser/pages/cache_files.h"
 #include "sxpbrowser/pages/fragments.h"
+#include "sxpbrowser/pages/frame_schedule.h"
 #include "sxpbrowser/pages/neighbours.h"
+#include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
@@ -96,6 +101,28 @@ void TakeSource(ZepPage* page, const std::string& text) {
   std::memcpy(page->source, text.c_str(), text.size() + 1);
 }
 
+// The widgets of the page's boxes that the host had in the last frame (its input may have
+// changed them) and those the screen shows at the boxes' scroll bars now (the frame draws them
+// after this pass; the bar's position is the one the frame will take, kept within its range).
+std::vector<const SimpleDialog*> HandedOutWidgets(const ZepPage* page) {
+  std::vector<const SimpleDialog*> widgets;
+  std::vector<int> indices;
+  for (int b = 0; b < page->boxCount; ++b) {
+    const PageBox* box = page->boxes[b];
+    if (box->view == nullptr) continue;  // never shown: its handlers are new, so due anyway
+    indices = box->view->ShownIndices();
+    const VScrollBar* bar = box->scrollBar;
+    const int offset = bar != nullptr ? std::clamp(bar->position, 0, std::max(bar->max_value, 0))
+                                      : box->scrollOffset;
+    box->view->OnScreen(offset, &indices);
+    dynarray<SimpleDialog*>& set = box->dialogs->widgets;
+    for (int i : indices) {
+      if (i >= 0 && i < set.NValues && set[i] != nullptr) widgets.push_back(set[i]);
+    }
+  }
+  return widgets;
+}
+
 bool CanRequestFragments(const ZepPage* page) {
   return page->requestText != nullptr && std::strchr(page->requestText, '|') != nullptr;
 }
@@ -143,9 +170,13 @@ void ZepPage::Process() {
     RunTimerAction(browser, action);
   }
 
-  for (int i = 0; i < frameHandlerCount; ++i) {
-    FrameHandler handler = frameHandlers[i];
-    if (handler.process != nullptr) handler.process(browser, handler.data, handler.size);
+  if (schedule != nullptr) {
+    schedule->Begin(this, HandedOutWidgets(this));
+    for (int i = schedule->Next(); i >= 0; i = schedule->Next()) {
+      if (i >= frameHandlerCount) continue;
+      FrameHandler handler = frameHandlers[i];
+      if (handler.process != nullptr) handler.process(browser, handler.data, handler.size);
+    }
   }
 
   if (!(state & kPageLoaded)) {

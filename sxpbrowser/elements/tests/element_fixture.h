@@ -96,11 +96,15 @@ class ElementTest : public PageTest {
     return placed ? Rect{placed->x0, placed->y0, placed->x1, placed->y1} : Rect{-1, -1, -1, -1};
   }
 
-  void Frame() { page_->Process(); }
+  void Frame() {
+    page_->Process();
+    ShowBoxes();
+    engine_host::EndFrame();
+  }
   void Click(int x, int y) {
     engine_host::InjectClick(x, y);
     ProcessWindowMessages();
-    Set().ProcessDialogs();
+    ShowBoxes();
     engine_host::EndFrame();
   }
   void Type(const std::string& text) {
@@ -109,7 +113,7 @@ class ElementTest : public PageTest {
     event.text = text;
     engine_host::InjectEvent(event);
     ProcessWindowMessages();
-    Set().ProcessDialogs();
+    ShowBoxes();
     engine_host::EndFrame();
   }
   std::string Variable(const char* name) {

@@ -78,7 +78,10 @@ class PictureElementsTest : public PageTest {
     return GPS.PreLoadGPImage(name.c_str());
   }
 
-  void Frame() { page_->Process(); }
+  void Frame() {
+    page_->Process();
+    ShowBoxes();
+  }
 };
 
 // --- pictures and buttons --------------------------------------------------------------------

@@ -115,6 +115,8 @@ class PageTest : public ::testing::Test {
     return GPS.PreLoadGPImage(name.c_str());
   }
 
+  // The boxes' part of a frame, as the browser's frame loop runs it after the page's poll.
+  void ShowBoxes() { ProcessBoxes(&browser_, page_); }
   void WriteCache(const std::string& name, const std::string& bytes) {
     platform::testing::WriteBytes(dir_ / "Internet" / "Cash" / name, bytes);
   }
