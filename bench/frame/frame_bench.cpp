@@ -151,7 +151,7 @@ std::string SmallTexts(int count) {
 void BM_PageFrameVisiblePart(benchmark::State& state) {
   engine_host::ResetScreen();
   platform::testing::TempDir dir;
-  platform::testing::ScopedCurrentDir cwd(dir.path());
+  sxpbrowser::testing::ScopedGameFolder cwd(dir.path());
   bench::OnePage registry;  // the element registry
   // The box's border and scroll bar pictures: the box scrolls.
   const std::vector<engine_host::gp::Frame> frames(12, {1, 1, {0}});
