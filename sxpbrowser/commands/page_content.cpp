@@ -244,9 +244,9 @@ void LwXcfile(int argc, char** args, int* lens) {
   page->fragmentRequest = 0;
   auto path = CachePath(args[0]);
   if (!path) return;
-  std::error_code error;
-  std::filesystem::create_directories(path->parent_path(), error);
-  if (!WriteForPage(*path, std::string_view(args[2], lens[2]))) return;
+  if (!MakeFoldersForPage(path->parent_path()) ||
+      !WriteForPage(*path, std::string_view(args[2], lens[2])))
+    return;
   if (!platform::files::SetFileTimes(*path, std::strtoll(args[1], nullptr, 10)).ok()) {
     messaging::WriteLog("delivered file keeps its own time: %s\n", args[0]);
   }
