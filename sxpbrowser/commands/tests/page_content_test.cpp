@@ -9,6 +9,7 @@
 
 #include "messaging/command_list.h"
 #include "messaging/debug_log.h"
+#include "messaging/request_router.h"
 #include "platform/clock.h"
 #include "platform/testing.h"
 #include "sxpbrowser/commands/lw_commands.h"
@@ -109,6 +110,31 @@ TEST_F(CommandsTest, ColonFormRunsAClickCommandOfThePagesBrowser) {
   Answer("TW|LW_show&:TW\\7Cbuy&25");
   EXPECT_EQ(Source(page), "s");
   EXPECT_EQ(Server().requests.back(), Binary("TW|buy&25\\00&\\00"));
+}
+
+// An answer may route requests only while fewer than a limit await their answers, as each one
+// pending is polled every frame; the page's own requests still go out.
+TEST_F(CommandsTest, AnAnswerRoutesRequestsOnlyUpToThePendingLimit) {
+  WriteBytes(dir_ / "dolog.dat", "");
+  messaging::GlobalLog().CheckSwitch();
+  OpenPage("s");
+  const char colon[] = ":TW|ping";
+  messaging::CommandList flood;
+  for (std::size_t i = 0; i < messaging::kMaxPendingForAnswers + 100; ++i) {
+    flood.AddCommand("LW_show");
+    flood.AddArgument(colon, sizeof colon);
+    flood.AddArgument("25", 3);
+  }
+  std::string bytes(static_cast<std::size_t>(flood.WriteBinary(nullptr, 0)), '\0');
+  flood.WriteBinary(bytes.data(), static_cast<int>(bytes.size()));
+  const std::size_t sent_before = Server().requests.size();
+  Server().answers[Server().next_id] = bytes;
+  RouteRequest(browser_, "TW|get", false);
+  Router().ProcessAnswers();
+  EXPECT_EQ(Router().pending().size(), messaging::kMaxPendingForAnswers - 1);
+  EXPECT_EQ(Server().requests.size() - sent_before, messaging::kMaxPendingForAnswers - 1);
+  EXPECT_NE(ReadBytes(dir_ / "s.log").find("request refused"), std::string::npos);
+  EXPECT_NE(RouteRequest(browser_, "TW|open&next.zep", false), 0);
 }
 
 TEST_F(CommandsTest, FilesComeOnlyFromInsideTheInternetFolder) {
