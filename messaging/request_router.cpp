@@ -65,6 +65,10 @@ int RequestRouter::Send(Browser* browser, CommandList* list, bool newPage, int f
   for (int i = list->count - 1; i >= 0; --i)
     if (list->commands[i].name[0] == '\0') list->RemoveCommand(i);
 
+  if (answering_ > 0 && pending_.size() >= kMaxPendingForAnswers) {
+    log_.Write("request refused: %zu requests await their answers\n", pending_.size());
+    return 0;
+  }
   for (size_t index = 0; index < servers_.size(); ++index) {
     // Copied: the server may not be called with a pointer into a table that could move.
     const ServerEntry server = servers_[index];
@@ -124,7 +128,11 @@ void RequestRouter::ProcessAnswers() {
     CommandList answer;
     if (data && length > 0) answer.ReadBinary(data, length);
     log_.WriteList("-->%s\n", answer);
-    if (answer_) answer_(answer, request);
+    if (answer_) {
+      ++answering_;
+      answer_(answer, request);
+      --answering_;
+    }
     CloseRequest(request.routerId);
     --end;  // the entry that moved into place i is looked at next
   }

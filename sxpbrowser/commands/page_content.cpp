@@ -25,6 +25,7 @@
 #include "sxpbrowser/page_data.h"
 #include "sxpbrowser/pages/frame_schedule.h"
 #include "sxpbrowser/pages/page_disk.h"
+#include "sxpbrowser/pages/page_limits.h"
 #include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
@@ -244,9 +245,9 @@ void LwXcfile(int argc, char** args, int* lens) {
   page->fragmentRequest = 0;
   auto path = CachePath(args[0]);
   if (!path) return;
-  std::error_code error;
-  std::filesystem::create_directories(path->parent_path(), error);
-  if (!WriteForPage(*path, std::string_view(args[2], lens[2]))) return;
+  if (!MakeFoldersForPage(path->parent_path()) ||
+      !WriteForPage(*path, std::string_view(args[2], lens[2])))
+    return;
   if (!platform::files::SetFileTimes(*path, std::strtoll(args[1], nullptr, 10)).ok()) {
     messaging::WriteLog("delivered file keeps its own time: %s\n", args[0]);
   }
@@ -291,21 +292,30 @@ void LwGvar(int argc, char** args, int*) {
   if (argc < 2) return;
   Browser* browser = FindBrowserByGid(Gid(argc, args));
   if (browser == nullptr) return;
+  ZepPage* page = browser->CurrentPage();
+  if (page == nullptr) return;
+  int persistent = page->PersistentVariableCount();
   for (int i = 0; i < argc / 2; ++i) {
     const char* name = args[2 * i];
-    char* value = browser->FindPageVariable(name);
-    if (value == nullptr) value = browser->AddPageVariable(name, kSetVarCapacity);
-    if (value == nullptr) return;  // no current page
-    int limit = VariableCapacity(browser->CurrentPage(), name) - 1;
+    char* value = page->FindVariable(name);
+    if (value == nullptr) {
+      const bool keeps_cookie = IsPersistentName(name);
+      if (page->variableCount >= kMaxAnswerVariables ||
+          (keeps_cookie && persistent >= kMaxAnswerPersistentVariables)) {
+        messaging::WriteLog("LW_gvar: no new variable %s, the page holds as many as it may\n",
+                            name);
+        continue;
+      }
+      value = page->GetOrAddVariable(name, kSetVarCapacity);
+      persistent += keeps_cookie ? 1 : 0;
+    }
+    int limit = VariableCapacity(page, name) - 1;
     if (limit > kVariableValueLimit) limit = kVariableValueLimit;
     std::snprintf(value, static_cast<std::size_t>(limit) + 1, "%s", args[2 * i + 1]);
-    NoteVariableWritten(browser->CurrentPage(), value);
+    NoteVariableWritten(page, value);
     // The upload account goes straight to its sealed cookie; the page keeps it only as it may
     // show it, without the password.
-    if (std::strcmp(name, kProtectedCookieName) == 0) {
-      browser->CurrentPage()->SaveCookies();
-      browser->CurrentPage()->LoadCookies();
-    }
+    if (std::strcmp(name, kProtectedCookieName) == 0) page->SyncCookie(name);
   }
 }
 

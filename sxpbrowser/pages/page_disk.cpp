@@ -1,5 +1,6 @@
 #include "sxpbrowser/pages/page_disk.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <optional>
@@ -16,6 +17,10 @@ namespace fs = std::filesystem;
 
 constexpr std::uint64_t kMiB = 1024 * 1024;
 constexpr std::uint64_t kDefaultQuotaMiB = 256;
+// A file or folder takes whole blocks of the disk, an empty one included: counting by blocks
+// keeps answers of many small or empty files within the quota too, as their number is then
+// bounded by it.
+constexpr std::uint64_t kBlock = 4096;
 // A refused write counts the folder again, but a page that keeps writing past the quota must not
 // make every frame walk the folder.
 constexpr auto kRecountPause = std::chrono::seconds(1);
@@ -31,6 +36,11 @@ fs::path InternetFolder() {
   return fs::absolute(GameFolder() / "Internet").lexically_normal();
 }
 
+// What a file of `size` bytes takes on the disk.
+std::uint64_t Footprint(std::uint64_t size) {
+  return std::max<std::uint64_t>(1, (size + kBlock - 1) / kBlock) * kBlock;
+}
+
 std::uint64_t CountFolder(const fs::path& folder) {
   std::uint64_t bytes = 0;
   std::error_code error;
@@ -39,7 +49,9 @@ std::uint64_t CountFolder(const fs::path& folder) {
     std::error_code size_error;
     if (it->is_regular_file(size_error)) {
       const auto size = it->file_size(size_error);
-      if (!size_error) bytes += size;
+      if (!size_error) bytes += Footprint(size);
+    } else if (it->is_directory(size_error)) {
+      bytes += kBlock;
     }
   }
   return bytes;
@@ -58,14 +70,21 @@ bool Inside(const fs::path& path, const fs::path& folder) {
   return !relative.empty() && *relative.begin() != "..";
 }
 
+// What the file at `path` takes on the disk now; 0 when there is none.
+std::uint64_t FootprintOf(const fs::path& path) {
+  std::error_code error;
+  const auto size = fs::file_size(path, error);
+  return error ? 0 : Footprint(size);
+}
+
 std::uint64_t SizeOf(const fs::path& path) {
   std::error_code error;
   const auto size = fs::file_size(path, error);
   return error ? 0 : size;
 }
 
-// True when the folder can take `path` growing from `old_size` to `new_size`; the count then
-// holds the new size.
+// True when the folder can take `path` growing from `old_size` to `new_size` (its footprints);
+// the count then holds the new size.
 bool Reserve(const fs::path& path, std::uint64_t old_size, std::uint64_t new_size) {
   Use& use = CountedUse();
   if (!Inside(path, use.folder)) return true;
@@ -96,16 +115,29 @@ std::uint64_t PageDiskQuota() {
 }
 
 bool WriteForPage(const fs::path& path, std::string_view bytes, fs::perms mode) {
-  const std::uint64_t old_size = SizeOf(path);
-  if (!Reserve(path, old_size, bytes.size())) return false;
+  if (!Reserve(path, FootprintOf(path), Footprint(bytes.size()))) return false;
   if (platform::files::WriteFileAtomic(path, bytes, mode).ok()) return true;
   g_use.reset();  // what is on disk now is not known: count again
   return false;
 }
 
+bool MakeFoldersForPage(const fs::path& folder) {
+  std::uint64_t missing = 0;
+  std::error_code error;
+  for (fs::path at = folder; !at.empty() && !fs::exists(at, error); at = at.parent_path()) {
+    if (at == at.parent_path()) break;
+    ++missing;
+  }
+  if (missing == 0) return fs::is_directory(folder, error);
+  if (!Reserve(folder, 0, missing * kBlock)) return false;
+  if (fs::create_directories(folder, error) || fs::is_directory(folder, error)) return true;
+  g_use.reset();
+  return false;
+}
+
 bool AppendForPage(const fs::path& path, std::string_view bytes) {
   const std::uint64_t old_size = SizeOf(path);
-  if (!Reserve(path, old_size, old_size + bytes.size())) return false;
+  if (!Reserve(path, FootprintOf(path), Footprint(old_size + bytes.size()))) return false;
   if (platform::files::AppendFile(path, bytes).ok()) return true;
   g_use.reset();
   return false;

@@ -3,6 +3,9 @@
 // $CASTELLAN_PAGE_DISK_MB sets it in MiB (default 256). A write that would take the folder past
 // it is refused with a log line and leaves the file as it was; writes elsewhere are not counted.
 //
+// Use is counted in whole blocks of 4 KiB for every file and folder, an empty file taking one:
+// many small or empty files fill the quota too, so their number stays bounded as well.
+//
 // The folder's use is counted from the disk once and then kept up to date by the writes that go
 // through here; before a write is refused the count is taken from the disk again (at most once a
 // second), so files removed meanwhile give their room back. Host thread only.
@@ -24,6 +27,9 @@ bool WriteForPage(const std::filesystem::path& path, std::string_view bytes,
 
 // Appends `bytes` to `path` (created when missing) when the quota allows it.
 bool AppendForPage(const std::filesystem::path& path, std::string_view bytes);
+
+// Makes `folder` and the folders above it that are missing, when the quota allows them.
+bool MakeFoldersForPage(const std::filesystem::path& folder);
 
 // The quota in bytes, read anew from the environment on every call.
 std::uint64_t PageDiskQuota();

@@ -6,4 +6,10 @@ namespace sxpbrowser {
 // Largest page text in bytes that ReplaceAll grows a page to (16 MiB).
 inline constexpr long long kMaxPageText = 16LL * 1024 * 1024;
 
+// Variables an answer (LW_gvar) may bring a page to: each holds a value buffer. Past these it
+// sets the page's existing variables only. Persistent variables are fewer, as every save of the
+// page (a rebuild, a clear, each click command that names a variable) writes each one's file.
+inline constexpr int kMaxAnswerVariables = 4096;
+inline constexpr int kMaxAnswerPersistentVariables = 256;
+
 }  // namespace sxpbrowser

@@ -111,6 +111,10 @@ struct ZepPage {
   char* FindVariable(const char* name);
   void SaveCookies();
   void LoadCookies();
+  // Writes the persistent variable `name` to its cookie file and reads it back; nothing for a
+  // name the page does not hold or one that is not persistent.
+  void SyncCookie(const char* name);
+  int PersistentVariableCount() const;
 };
 
 // Replaces every occurrence of `find` in the heap text `*text`, growing the block and

@@ -167,9 +167,24 @@ char* ZepPage::GetOrAddVariable(const char* name, int capacity) {
   variable.value = static_cast<char*>(_ExMalloc(capacity));
   std::memset(variable.value, 0, capacity);
   variable.capacity = capacity;
-  char* value = variable.value;
-  if (IsPersistentName(name)) LoadCookies();
-  return value;
+  // Only the new variable reads its cookie file: the others keep what the page has given them
+  // since, and making many costs one file each rather than every file again each time.
+  if (IsPersistentName(name)) LoadCookie(variable);
+  return variable.value;
+}
+
+void ZepPage::SyncCookie(const char* name) {
+  const Variable* found = FindRecord(this, name);
+  if (found == nullptr || !IsPersistentName(name)) return;
+  Variable& variable = variables[found - variables];
+  SaveCookie(variable);
+  LoadCookie(variable);
+}
+
+int ZepPage::PersistentVariableCount() const {
+  int count = 0;
+  for (int i = 0; i < variableCount; ++i) count += IsPersistentName(variables[i].name) ? 1 : 0;
+  return count;
 }
 
 void ZepPage::SaveCookies() {

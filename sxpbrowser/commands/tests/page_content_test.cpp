@@ -3,12 +3,19 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstring>
+#include <filesystem>
 #include <string>
 
+#include "messaging/command_list.h"
+#include "messaging/debug_log.h"
+#include "messaging/request_router.h"
 #include "platform/clock.h"
 #include "platform/testing.h"
+#include "sxpbrowser/commands/lw_commands.h"
 #include "sxpbrowser/commands/tests/commands_fixture.h"
 #include "sxpbrowser/library.h"
+#include "sxpbrowser/pages/page_limits.h"
 
 namespace sxpbrowser::testing {
 namespace {
@@ -103,6 +110,31 @@ TEST_F(CommandsTest, ColonFormRunsAClickCommandOfThePagesBrowser) {
   Answer("TW|LW_show&:TW\\7Cbuy&25");
   EXPECT_EQ(Source(page), "s");
   EXPECT_EQ(Server().requests.back(), Binary("TW|buy&25\\00&\\00"));
+}
+
+// An answer may route requests only while fewer than a limit await their answers, as each one
+// pending is polled every frame; the page's own requests still go out.
+TEST_F(CommandsTest, AnAnswerRoutesRequestsOnlyUpToThePendingLimit) {
+  WriteBytes(dir_ / "dolog.dat", "");
+  messaging::GlobalLog().CheckSwitch();
+  OpenPage("s");
+  const char colon[] = ":TW|ping";
+  messaging::CommandList flood;
+  for (std::size_t i = 0; i < messaging::kMaxPendingForAnswers + 100; ++i) {
+    flood.AddCommand("LW_show");
+    flood.AddArgument(colon, sizeof colon);
+    flood.AddArgument("25", 3);
+  }
+  std::string bytes(static_cast<std::size_t>(flood.WriteBinary(nullptr, 0)), '\0');
+  flood.WriteBinary(bytes.data(), static_cast<int>(bytes.size()));
+  const std::size_t sent_before = Server().requests.size();
+  Server().answers[Server().next_id] = bytes;
+  RouteRequest(browser_, "TW|get", false);
+  Router().ProcessAnswers();
+  EXPECT_EQ(Router().pending().size(), messaging::kMaxPendingForAnswers - 1);
+  EXPECT_EQ(Server().requests.size() - sent_before, messaging::kMaxPendingForAnswers - 1);
+  EXPECT_NE(ReadBytes(dir_ / "s.log").find("request refused"), std::string::npos);
+  EXPECT_NE(RouteRequest(browser_, "TW|open&next.zep", false), 0);
 }
 
 TEST_F(CommandsTest, FilesComeOnlyFromInsideTheInternetFolder) {
@@ -201,6 +233,53 @@ TEST_F(CommandsTest, KeyAndVariables) {
   // An even count: the last value is the id itself.
   Answer("TW|LW_gvar&C&25");
   EXPECT_STREQ(page->FindVariable("C"), "25");
+}
+
+// A new persistent variable takes its value from its own cookie file; the page's others keep what
+// the page gave them since their files were read.
+TEST_F(CommandsTest, ANewPersistentVariableReadsOnlyItsOwnCookie) {
+  std::filesystem::create_directories(Cache("Cookies"));
+  WriteBytes(Cache("Cookies") / "%GV_A", "on disk");
+  WriteBytes(Cache("Cookies") / "%GV_B", "b from disk");
+  ZepPage* page = OpenPage("s");
+  std::strcpy(page->GetOrAddVariable("%GV_A", 512), "edited");
+  Answer("TW|LW_gvar&%GV_B&&25");
+  EXPECT_STREQ(page->FindVariable("%GV_A"), "edited");
+  EXPECT_STREQ(page->FindVariable("%GV_B"), "");  // set by the answer after its file was read
+  EXPECT_STREQ(page->GetOrAddVariable("%GV_C", 512), "");
+  WriteBytes(Cache("Cookies") / "%GV_D", "d from disk");
+  EXPECT_STREQ(page->GetOrAddVariable("%GV_D", 512), "d from disk");
+  EXPECT_STREQ(page->FindVariable("%GV_A"), "edited");
+}
+
+// Answers make variables up to the page's limits, persistent ones to a lower one; past them they
+// still set the variables the page holds, and the cut is logged.
+TEST_F(CommandsTest, AnswersMakeVariablesUpToThePagesLimits) {
+  WriteBytes(dir_ / "dolog.dat", "");
+  messaging::GlobalLog().CheckSwitch();
+  ZepPage* page = OpenPage("s");
+  page->GetOrAddVariable("held", 512);
+  auto gvar = [&](const std::string& prefix, int count) {
+    messaging::CommandList answer;
+    answer.AddCommand("LW_gvar");
+    for (int i = 0; i < count; ++i) {
+      const std::string name = prefix + std::to_string(i);
+      answer.AddArgument(name.c_str(), static_cast<int>(name.size()) + 1);
+      answer.AddArgument("x", 2);
+    }
+    answer.AddArgument("held", 5);
+    answer.AddArgument("set", 4);
+    answer.AddArgument("25", 3);
+    ProcessAnswerCommands(answer);
+  };
+  gvar("%GV_p", kMaxAnswerPersistentVariables + 20);
+  EXPECT_EQ(page->PersistentVariableCount(), kMaxAnswerPersistentVariables);
+  EXPECT_STREQ(page->FindVariable("held"), "set");
+  gvar("%v", kMaxAnswerVariables + 20);
+  EXPECT_EQ(page->variableCount, kMaxAnswerVariables);
+  EXPECT_EQ(page->FindVariable(("%v" + std::to_string(kMaxAnswerVariables)).c_str()), nullptr);
+  EXPECT_STREQ(page->FindVariable("%v0"), "x");
+  EXPECT_NE(ReadBytes(dir_ / "s.log").find("no new variable %v"), std::string::npos);
 }
 
 }  // namespace

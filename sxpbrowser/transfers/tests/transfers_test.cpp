@@ -12,10 +12,12 @@
 
 #include "host/engine.h"
 #include "host/heap.h"
+#include "messaging/command_list.h"
 #include "outside/parlei/parlei.h"
 #include "platform/clock.h"
 #include "platform/crypto.h"
 #include "platform/testing.h"
+#include "sxpbrowser/commands/lw_commands.h"
 #include "sxpbrowser/commands/tests/commands_fixture.h"
 #include "sxpbrowser/library.h"
 #include "sxpbrowser/transfers/downloads.h"
@@ -182,6 +184,39 @@ TEST_F(TransfersTest, PageWritesStayWithinTheDiskQuota) {
   }
   EXPECT_LE(fs::file_size(Dnl("big.open")), 1u << 20);
   EXPECT_GT(fs::file_size(Dnl("big.open")), 900u * 1024);
+}
+
+// Files and folders count by the blocks they take, so answers of many empty files or of many
+// folders fill the quota as well: their number stays bounded by it.
+TEST_F(TransfersTest, EmptyFilesAndFoldersCountAgainstTheDiskQuota) {
+  ScopedEnv quota{"CASTELLAN_PAGE_DISK_MB", "1"};
+  constexpr int kBlocks = 256;  // 1 MiB of 4 KiB blocks
+  auto entries = [&] {
+    int count = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(dir_ / "Internet")) {
+      (void)entry;
+      ++count;
+    }
+    return count;
+  };
+  for (int i = 0; i < kBlocks; ++i) {
+    Answer(("TW|LW_xcfile&f" + std::to_string(i) + "/g/x&0&&25").c_str());
+  }
+  EXPECT_TRUE(fs::exists(Cache("f0") / "g" / "x"));
+  EXPECT_FALSE(fs::exists(Cache(("f" + std::to_string(kBlocks - 1)).c_str())));
+  EXPECT_LE(entries(), kBlocks);
+
+  messaging::CommandList files;
+  files.AddCommand("LW_cfile");
+  for (int i = 0; i < kBlocks; ++i) {
+    const std::string name = "empty" + std::to_string(i);
+    files.AddArgument("", 0);
+    files.AddArgument(name.c_str(), static_cast<int>(name.size()) + 1);
+  }
+  files.AddArgument("25", 3);
+  ProcessAnswerCommands(files);
+  EXPECT_FALSE(fs::exists(Cache(("empty" + std::to_string(kBlocks - 1)).c_str())));
+  EXPECT_LE(entries(), kBlocks);
 }
 
 TEST_F(TransfersTest, RecordGoesUpInChunksAfterItIsNamed) {
