@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 #include "messaging/command_list.h"
@@ -134,11 +135,12 @@ TEST_F(ServiceThread, AnswersInTheOrderOfTheRequestsWhateverTheirSize) {
 // small requests that another client sends after it are answered while it is still being made.
 TEST_F(ServiceThread, ALargeAnswerDoesNotHoldAnotherClientsSmallOne) {
   // Page-like text, which zlib takes a while over: about a second for 32 MiB.
+  const std::string_view letters = "castle gold tower army \n<%name>~label~";
   std::string big(32u << 20, '\0');
   std::uint32_t state = 5;
   for (size_t i = 0; i < big.size(); ++i) {
     if (i % 8 == 0) state = state * 1664525 + 1013904223;
-    big[i] = "castle gold tower army \n<%name>~label~"[(state >> (i % 8 * 3)) % 40];
+    big[i] = letters[(state >> (i % 8 * 3)) % letters.size()];
   }
   platform::testing::WriteBytes(root_ / "big.zep", big);
   platform::testing::WriteBytes(root_ / "small.zep", "small");
@@ -157,8 +159,9 @@ TEST_F(ServiceThread, ALargeAnswerDoesNotHoldAnotherClientsSmallOne) {
   // The first small answer may come from the pass that took the large request; the later ones
   // come from passes after it had started.
   for (int round = 0; round < 3; ++round) {
-    if (round > 0)
+    if (round > 0) {
       ASSERT_TRUE(small.SendAll(small_request.data(), small_request.size(), 5000).ok());
+    }
     EXPECT_EQ(FirstArgument(tw_server::testing::ReadRequest(small).payload), "small");
   }
   EXPECT_FALSE(large.WaitReadable(0)) << "the large answer was made before the small ones went";
