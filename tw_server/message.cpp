@@ -89,7 +89,8 @@ PayloadCompressor::PayloadCompressor(MessageHeader header, std::span<const char>
   // ends with Z_FINISH, so no call ever waits for room.
   message_.resize(kHeaderSize + deflateBound(zlib_.get(), static_cast<uLong>(payload.size())));
   zlib_->next_out = reinterpret_cast<Bytef*>(message_.data() + kHeaderSize);
-  zlib_->avail_out = static_cast<uInt>(message_.size() - kHeaderSize);
+  zlib_->avail_out = static_cast<uInt>(
+      std::min<std::size_t>(message_.size() - kHeaderSize, std::numeric_limits<uInt>::max()));
 }
 
 PayloadCompressor::~PayloadCompressor() {

@@ -74,8 +74,6 @@ class Service {
   // bytes waiting to be read unless `even_unread`; false when there is none.
   bool EvictIdlest(bool even_unread);
   void BackOffAccepting();
-  // The connection at `index` in this pass's rotating order.
-  Connection& Served(std::size_t index);
   // Each false when the connection is over (closed, broken, impossible header, or it let its
   // answers pile up).
   bool ReadFrom(Connection& connection);
