@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace tw_server {
 namespace {
 
 // What one receive asks for when no larger message is pending; the classic client's buffer.
 constexpr std::size_t kReceiveChunk = 32768;
+// The header's lengths are 32 bits.
+constexpr std::size_t kMessageLimit = std::numeric_limits<std::uint32_t>::max();
 
 void Put16(char* out, std::uint16_t value) {
   out[0] = static_cast<char>(value);
@@ -55,35 +58,82 @@ MessageHeader ReadHeader(const char* in) {
 
 platform::Result<std::vector<char>> BuildMessage(MessageHeader header,
                                                  std::span<const char> payload) {
-  constexpr std::uint32_t kLimit = std::numeric_limits<std::uint32_t>::max();
-  if (payload.size() > kLimit - kHeaderSize)
-    return platform::Error{"payload too large for one message"};
+  PayloadCompressor compressor(header, payload);
+  std::size_t budget = std::numeric_limits<std::size_t>::max();
+  if (compressor.Continue(&budget) == PayloadCompressor::Progress::Done)
+    return compressor.TakeMessage();
+  return platform::Error{compressor.error()};
+}
+
+PayloadCompressor::PayloadCompressor(MessageHeader header, std::span<const char> payload)
+    : zlib_(std::make_unique<z_stream>()), header_(header), payload_(payload) {
+  if (payload.size() > kMessageLimit - kHeaderSize) {
+    zlib_.reset();
+    progress_ = Progress::Failed;
+    error_ = "payload too large for one message";
+    return;
+  }
   // zlib's window and hash table sized to the payload (the defaults from 32 KiB on): a small
   // message then costs a small table to set up rather than the defaults' quarter megabyte. The
   // stream names its window, so every reader expands it alike.
   int window_bits = 9;
   while (window_bits < 15 && (std::size_t{1} << window_bits) < payload.size()) ++window_bits;
-  z_stream stream{};
-  int status = deflateInit2(&stream, kCompressionLevel, Z_DEFLATED, window_bits, window_bits - 7,
-                            Z_DEFAULT_STRATEGY);
-  if (status != Z_OK)
-    return platform::Error{"cannot compress the payload (zlib " + std::to_string(status) + ")"};
-  uLong compressed_size = deflateBound(&stream, static_cast<uLong>(payload.size()));
-  std::vector<char> message(kHeaderSize + compressed_size);
-  stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(payload.data()));
-  stream.avail_in = static_cast<uInt>(payload.size());
-  stream.next_out = reinterpret_cast<Bytef*>(message.data() + kHeaderSize);
-  stream.avail_out = static_cast<uInt>(compressed_size);
-  status = deflate(&stream, Z_FINISH);
-  compressed_size = stream.total_out;
-  deflateEnd(&stream);
-  if (status != Z_STREAM_END || compressed_size > kLimit - kHeaderSize)
-    return platform::Error{"cannot compress the payload (zlib " + std::to_string(status) + ")"};
-  message.resize(kHeaderSize + compressed_size);
-  header.totalLength = static_cast<std::uint32_t>(message.size());
-  header.payloadLength = static_cast<std::uint32_t>(payload.size());
-  WriteHeader(header, message.data());
-  return message;
+  if (int status = deflateInit2(zlib_.get(), kCompressionLevel, Z_DEFLATED, window_bits,
+                                window_bits - 7, Z_DEFAULT_STRATEGY);
+      status != Z_OK) {
+    zlib_.reset();
+    Fail(status);
+    return;
+  }
+  // Room for the whole stream at once: zlib's bound holds for any run of Z_NO_FLUSH calls that
+  // ends with Z_FINISH, so no call ever waits for room.
+  message_.resize(kHeaderSize + deflateBound(zlib_.get(), static_cast<uLong>(payload.size())));
+  zlib_->next_out = reinterpret_cast<Bytef*>(message_.data() + kHeaderSize);
+  zlib_->avail_out = static_cast<uInt>(
+      std::min<std::size_t>(message_.size() - kHeaderSize, std::numeric_limits<uInt>::max()));
+}
+
+PayloadCompressor::~PayloadCompressor() {
+  if (zlib_) deflateEnd(zlib_.get());
+}
+
+PayloadCompressor::Progress PayloadCompressor::Fail(int status) {
+  progress_ = Progress::Failed;
+  error_ = "cannot compress the payload (zlib " + std::to_string(status) + ")";
+  message_ = {};
+  return progress_;
+}
+
+PayloadCompressor::Progress PayloadCompressor::Continue(std::size_t* budget) {
+  constexpr std::size_t kMostPerCall = std::numeric_limits<uInt>::max();
+  while (progress_ == Progress::More && *budget > 0) {
+    const std::size_t step = std::min({*budget, payload_.size() - consumed_, kMostPerCall});
+    const bool last = consumed_ + step == payload_.size();
+    z_stream& z = *zlib_;
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(payload_.data())) + consumed_;
+    z.avail_in = static_cast<uInt>(step);
+    const int status = deflate(&z, last ? Z_FINISH : Z_NO_FLUSH);
+    consumed_ += step - z.avail_in;
+    *budget -= std::min(*budget, std::max(step, std::size_t{1}));
+    if (last && status == Z_STREAM_END) {
+      const std::size_t compressed = z.total_out;
+      if (compressed > kMessageLimit - kHeaderSize) return Fail(status);
+      message_.resize(kHeaderSize + compressed);
+      header_.totalLength = static_cast<std::uint32_t>(message_.size());
+      header_.payloadLength = static_cast<std::uint32_t>(payload_.size());
+      WriteHeader(header_, message_.data());
+      progress_ = Progress::Done;
+    } else if (status != Z_OK || z.avail_in != 0) {
+      // The output has room for the whole stream, so zlib never stops early.
+      return Fail(status);
+    }
+  }
+  return progress_;
+}
+
+std::vector<char> PayloadCompressor::TakeMessage() {
+  if (progress_ != Progress::Done) return {};
+  return std::exchange(message_, {});
 }
 
 platform::Status ExpandPayload(const MessageHeader& header, std::span<const char> compressed,

@@ -44,8 +44,45 @@ MessageHeader ReadHeader(const char* in);                  // 12 bytes
 
 // Compresses `payload` (kCompressionLevel) and frames it under `header`'s id, language and version;
 // the lengths are filled in. An error when zlib fails or the message would not fit the header.
+// PayloadCompressor in one call.
 platform::Result<std::vector<char>> BuildMessage(MessageHeader header,
                                                  std::span<const char> payload);
+
+// Builds one message as BuildMessage does, a budget of payload bytes at a time: compressing a
+// large payload takes long, so a caller that serves others meanwhile spreads it over several
+// passes. The bytes are the same whatever the budgets.
+class PayloadCompressor {
+ public:
+  enum class Progress {
+    More,    // the budget ran out first
+    Done,    // the whole message is ready for TakeMessage
+    Failed,  // see error()
+  };
+
+  // `payload` stays in place until the end; `header` gives the id, language and version.
+  PayloadCompressor(MessageHeader header, std::span<const char> payload);
+  ~PayloadCompressor();
+  PayloadCompressor(const PayloadCompressor&) = delete;
+  PayloadCompressor& operator=(const PayloadCompressor&) = delete;
+
+  // Goes on with at most `*budget` more bytes of the payload and takes what it read from
+  // `*budget` (at least one byte a call, so the end of the payload costs budget too).
+  Progress Continue(std::size_t* budget);
+  // The whole message once Done; empty afterwards.
+  std::vector<char> TakeMessage();
+  const std::string& error() const { return error_; }
+
+ private:
+  Progress Fail(int status);
+
+  std::unique_ptr<z_stream_s> zlib_;
+  MessageHeader header_;
+  std::span<const char> payload_;
+  std::size_t consumed_ = 0;  // bytes of the payload given to zlib
+  std::vector<char> message_;
+  Progress progress_ = Progress::More;
+  std::string error_;
+};
 
 // Expands the zlib stream of a whole message into `out` (payloadLength bytes). An error unless
 // zlib succeeds with exactly payloadLength bytes.

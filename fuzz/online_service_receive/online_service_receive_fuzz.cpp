@@ -6,6 +6,7 @@
 //
 // Input: byte 0 picks the piece size (1 to 256 bytes, or everything at once when 0); the rest
 // is the stream as a client would send it.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <span>

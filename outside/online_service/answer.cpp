@@ -96,6 +96,16 @@ void AddTableRows(CommandList& reply, std::string_view table, std::string_view t
   AddArgument(reply, gid);
 }
 
+// The request's payload; nullopt when it does not expand (such a request gets no answer, and its
+// client lets it expire).
+std::optional<std::string> ExpandRequest(const tw_server::MessageHeader& header,
+                                         std::span<const char> message) {
+  std::string request(header.payloadLength, '\0');
+  if (!tw_server::ExpandPayload(header, message.subspan(tw_server::kHeaderSize), request.data()))
+    return std::nullopt;
+  return request;
+}
+
 }  // namespace
 
 std::optional<std::string> AnswerRequest(const fs::path& root, std::span<const char> request,
@@ -145,13 +155,38 @@ std::optional<std::vector<char>> AnswerMessage(const fs::path& root,
                                                const tw_server::MessageHeader& header,
                                                std::span<const char> message,
                                                std::uint64_t file_budget) {
-  std::string request(header.payloadLength, '\0');
-  if (!tw_server::ExpandPayload(header, message.subspan(tw_server::kHeaderSize), request.data()))
-    return std::vector<char>();
-  auto answer = AnswerRequest(root, request, file_budget);
+  auto request = ExpandRequest(header, message);
+  if (!request) return std::vector<char>();
+  auto answer = AnswerRequest(root, *request, file_budget);
   if (!answer) return std::nullopt;
   auto framed = tw_server::BuildMessage(header, *answer);
   return framed ? std::move(*framed) : std::vector<char>();
+}
+
+AnswerInSteps::AnswerInSteps(const fs::path& root, const tw_server::MessageHeader& header,
+                             std::span<const char> message, std::uint64_t file_budget) {
+  auto request = ExpandRequest(header, message);
+  if (!request) return;
+  auto answer = AnswerRequest(root, *request, file_budget);
+  if (!answer || answer->size() > tw_server::kMaxMessageLength) return;
+  payload_ = std::move(*answer);
+  compressor_ = std::make_unique<tw_server::PayloadCompressor>(header, payload_);
+}
+
+bool AnswerInSteps::Continue(std::size_t budget) {
+  if (!compressor_) return true;
+  switch (compressor_->Continue(&budget)) {
+    case tw_server::PayloadCompressor::Progress::More:
+      return false;
+    case tw_server::PayloadCompressor::Progress::Done:
+      message_ = compressor_->TakeMessage();
+      break;
+    case tw_server::PayloadCompressor::Progress::Failed:
+      break;
+  }
+  compressor_.reset();
+  std::string().swap(payload_);
+  return true;
 }
 
 }  // namespace online_service

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <deque>
 #include <optional>
-#include <thread>
 
 #include "outside/online_service/answer.h"
 #include "platform/clock.h"
@@ -18,75 +16,65 @@ using platform::net::ReceiveStatus;
 using tw_server::MessageHeader;
 using tw_server::MessageStream;
 
-// Requests whose files hold at most this many bytes are answered on the connection loop: they
-// take under a millisecond, less than the two thread switches of handing them to the pool and
-// back cost on a busy machine.
+// Requests whose files hold at most this many bytes are answered whole as they arrive: they
+// take under a millisecond.
 constexpr std::uint64_t kInlineBytes = 64u << 10;
-// Handles kept free once the limit was met: the pool's open files and a little more.
+// Bytes of a large answer compressed per pass: a few milliseconds, so the other connections
+// are not held long, and few passes per answer.
+constexpr std::size_t kStepBytes = 256u << 10;
+// Handles kept free once the limit was met: the file an answer reads and a little more.
 constexpr std::size_t kSpareHandles = 16;
 constexpr int kFirstBackOffMs = 5;
 constexpr int kLongestBackOffMs = 1000;
 constexpr int kLoopTickMs = 50;
 
-int PoolSize() {
-  unsigned cores = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(cores / 2, 2u, 4u));
-}
-
 }  // namespace
+
+struct Service::Answer {
+  // Large ones only, until they start: the whole request message.
+  MessageHeader header;
+  std::vector<char> request;
+  std::unique_ptr<AnswerInSteps> steps;  // large ones only, while being made
+  bool done = false;
+  std::vector<char> message;  // the whole answer message once done; empty when none is due
+};
 
 struct Service::Connection {
   std::uint64_t id = 0;
   platform::net::TcpSocket socket;
   MessageStream in{kMaxRequestLength};
-  std::deque<std::shared_ptr<AnswerJob>> answers;  // in the order of the requests, done or not
-  std::deque<std::vector<char>> out;               // whole answer messages not yet sent
-  std::size_t out_sent = 0;                        // bytes of out.front() already sent
-  std::size_t out_bytes = 0;                       // bytes of `out` not yet sent
-  TimePoint last_active;                           // accepted or last heard from
+  std::deque<Answer> answers;         // in the order of the requests, done or not
+  std::deque<std::vector<char>> out;  // whole answer messages not yet sent
+  std::size_t out_sent = 0;           // bytes of out.front() already sent
+  std::size_t out_bytes = 0;          // bytes of `out` not yet sent
+  TimePoint last_active;              // accepted or last heard from
   // Tick count of the pass that first saw part of the message `in` holds; none between messages.
   std::optional<std::uint32_t> message_started;
+  bool has_turn = false;  // waits in turns_
+  bool over = false;      // closed, broken or misbehaving: dropped at the end of the pass
 
   // Its further requests wait in the network until answers go out.
   bool paused() const { return answers.size() >= kMaxWaitingAnswers; }
   // Nothing is being answered or sent: what it holds at most is part of a message, which a
   // peer can start and never finish, so it does not protect a connection from eviction.
   bool evictable() const { return answers.empty() && out.empty(); }
+  // The first answer not yet made: a large one, being made or waiting for its turn.
+  Answer* large() {
+    auto it = std::find_if(answers.begin(), answers.end(), [](const Answer& a) { return !a.done; });
+    return it == answers.end() ? nullptr : &*it;
+  }
 };
 
-Service::Service(platform::net::TcpListener listener, std::filesystem::path root,
-                 platform::net::TcpSocket wake_receive, platform::net::TcpSocket wake_send)
-    : listener_(std::move(listener)),
-      root_(std::move(root)),
-      wake_receive_(std::move(wake_receive)),
-      wake_send_(std::move(wake_send)) {
-  pool_ = std::make_unique<AnswerPool>(root_, PoolSize(), [this] {
-    if (!wake_pending_.exchange(true)) {
-      char byte = 1;
-      (void)wake_send_.SendSome(&byte, 1);
-    }
-  });
-}
+Service::Service(platform::net::TcpListener listener, std::filesystem::path root)
+    : listener_(std::move(listener)), root_(std::move(root)) {}
 
-Service::~Service() {
-  // The pool's threads may still wake through the sockets: they end first.
-  pool_.reset();
-}
+Service::~Service() = default;
 
 platform::Result<std::unique_ptr<Service>> Service::Start(std::uint16_t port,
                                                           std::filesystem::path root) {
   auto listener = platform::net::TcpListener::ListenLoopback(port);
   if (!listener) return platform::Error{listener.error()};
-  // The wake pair comes from a listener of its own, so no client can take its place.
-  auto pair = platform::net::TcpListener::ListenLoopback(0);
-  if (!pair) return platform::Error{pair.error()};
-  auto wake_send = platform::net::TcpSocket::Connect({127, 0, 0, 1}, pair->port(), 5000);
-  if (!wake_send) return platform::Error{wake_send.error()};
-  if (!pair->WaitAcceptable(5000)) return platform::Error{"cannot make the wake pair"};
-  auto wake_receive = pair->Accept();
-  if (!wake_receive) return platform::Error{wake_receive.error()};
-  return std::unique_ptr<Service>(new Service(std::move(*listener), std::move(root),
-                                              std::move(*wake_receive), std::move(*wake_send)));
+  return std::unique_ptr<Service>(new Service(std::move(*listener), std::move(root)));
 }
 
 void Service::Run(const std::atomic<bool>& stop) {
@@ -94,52 +82,52 @@ void Service::Run(const std::atomic<bool>& stop) {
   while (!stop.load()) {
     TimePoint now = Clock::now();
     bool accepting = now >= accept_resume_;
-    int timeout = kLoopTickMs;
+    // Answers being made go on at once; otherwise the wait ends with a tick to push paused
+    // connections' answers and check the message time limit.
+    int timeout = large_in_progress_ > 0 || !turns_.empty() ? 0 : kLoopTickMs;
     if (!accepting) {
       auto left = std::chrono::ceil<std::chrono::milliseconds>(accept_resume_ - now).count();
       timeout = static_cast<int>(std::min<long long>(timeout, left));
     }
-    waiters.assign(connections_.size() + 2, {});
+    waiters.assign(connections_.size() + 1, {});
     if (accepting) waiters[0].listener = &listener_;
-    waiters[1].socket = &wake_receive_;
     for (size_t i = 0; i < connections_.size(); ++i) {
       Connection& connection = *connections_[i];
       // A paused connection is not looked at (it would read as ready for ever); its answers are
-      // pushed on each pass, and its pool jobs' ends bring passes.
+      // pushed on each pass.
       if (connection.paused()) continue;
-      waiters[i + 2].socket = &connection.socket;
-      waiters[i + 2].want_write = !connection.out.empty();
+      waiters[i + 1].socket = &connection.socket;
+      waiters[i + 1].want_write = !connection.out.empty();
     }
     if (auto polled = platform::net::Poll(waiters, timeout); !polled) {
       std::fprintf(stderr, "online_service: %s\n", polled.error().c_str());
       return;
     }
-    if (waiters[1].readable) DrainWakes();
-    std::vector<bool> keep(connections_.size(), true);
-    for (size_t i = 0; i < connections_.size(); ++i) {
+    first_served_ = connections_.empty() ? 0 : (first_served_ + 1) % connections_.size();
+    for (size_t k = 0; k < connections_.size(); ++k) {
+      size_t i = (first_served_ + k) % connections_.size();
       Connection& connection = *connections_[i];
-      const platform::net::Waiter& waiter = waiters[i + 2];
-      if (waiter.readable) keep[i] = ReadFrom(connection);
-      if (keep[i]) keep[i] = TakeRequests(connection) && CollectAnswers(connection);
-      if (keep[i]) keep[i] = MessageInTime(connection, platform::clock::GetTickCount());
-      if (keep[i] && (waiter.writable || connection.paused())) keep[i] = WriteTo(connection);
+      connection.over = waiters[i + 1].readable && !ReadFrom(connection);
+      if (!connection.over) connection.over = !TakeRequests(connection);
+    }
+    StartLargeAnswers();
+    for (size_t k = 0; k < connections_.size(); ++k) {
+      size_t i = (first_served_ + k) % connections_.size();
+      Connection& connection = *connections_[i];
+      if (connection.over) continue;
+      StepLargeAnswer(connection);
+      connection.over = !CollectAnswers(connection) ||
+                        !MessageInTime(connection, platform::clock::GetTickCount());
+      if (!connection.over && (waiters[i + 1].writable || connection.paused()))
+        connection.over = !WriteTo(connection);
     }
     for (size_t i = connections_.size(); i-- > 0;) {
-      if (keep[i]) continue;
-      Drop(*connections_[i]);
+      if (!connections_[i]->over) continue;
+      Forget(*connections_[i]);
       connections_.erase(connections_.begin() + static_cast<std::ptrdiff_t>(i));
     }
     if (waiters[0].readable) AcceptWaiting();
   }
-}
-
-void Service::DrainWakes() {
-  char bytes[64];
-  while (wake_receive_.Receive(bytes, sizeof bytes).status == ReceiveStatus::Data) {
-  }
-  // Cleared after draining and before the answers are collected: a job that ends from here on
-  // sends a new byte, one that ended before is collected in this pass.
-  wake_pending_.store(false);
 }
 
 void Service::AcceptWaiting() {
@@ -186,7 +174,7 @@ bool Service::EvictIdlest(bool even_unread) {
     idlest_unread = unread;
   }
   if (idlest == connections_.end()) return false;
-  Drop(**idlest);
+  Forget(**idlest);
   connections_.erase(idlest);
   return true;
 }
@@ -214,30 +202,58 @@ bool Service::TakeRequests(Connection& connection) {
     MessageStream::State state = connection.in.Front(&header, &message);
     if (state == MessageStream::State::NeedMore) break;
     if (state == MessageStream::State::Malformed) return false;
-    auto job = std::make_shared<AnswerJob>();
-    job->connection = connection.id;
-    job->header = header;
-    std::optional<std::vector<char>> answer;
+    Answer& answer = connection.answers.emplace_back();
+    std::optional<std::vector<char>> whole;
     if (header.payloadLength <= kInlineBytes)
-      answer = AnswerMessage(root_, header, message, kInlineBytes);
-    if (answer) {
-      job->answer = std::move(*answer);
-      job->done.store(true);
+      whole = AnswerMessage(root_, header, message, kInlineBytes);
+    if (whole) {
+      answer.message = std::move(*whole);
+      answer.done = true;
     } else {
-      job->request.assign(message.begin(), message.end());
-      pool_->Submit(job);
+      answer.header = header;
+      answer.request.assign(message.begin(), message.end());
+      if (!connection.has_turn && !connection.large()->steps) {
+        connection.has_turn = true;
+        turns_.push_back(&connection);
+      }
     }
-    connection.answers.push_back(std::move(job));
     connection.in.Pop();
     connection.message_started.reset();
   }
   return true;
 }
 
+void Service::StartLargeAnswers() {
+  while (large_in_progress_ < kMostLargeAnswers && !turns_.empty()) {
+    Connection& connection = *turns_.front();
+    turns_.pop_front();
+    connection.has_turn = false;
+    if (connection.over) continue;
+    Answer& answer = *connection.large();
+    answer.steps = std::make_unique<AnswerInSteps>(root_, answer.header, answer.request,
+                                                   tw_server::kMaxMessageLength);
+    std::vector<char>().swap(answer.request);
+    ++large_in_progress_;
+  }
+}
+
+void Service::StepLargeAnswer(Connection& connection) {
+  Answer* answer = connection.large();
+  if (!answer || !answer->steps || !answer->steps->Continue(kStepBytes)) return;
+  answer->message = answer->steps->TakeMessage();
+  answer->steps.reset();
+  answer->done = true;
+  --large_in_progress_;
+  // Its next large answer waits behind every connection that asked before.
+  if (connection.large()) {
+    connection.has_turn = true;
+    turns_.push_back(&connection);
+  }
+}
+
 bool Service::CollectAnswers(Connection& connection) {
-  while (!connection.answers.empty() &&
-         connection.answers.front()->done.load(std::memory_order_acquire)) {
-    std::vector<char> answer = std::move(connection.answers.front()->answer);
+  while (!connection.answers.empty() && connection.answers.front().done) {
+    std::vector<char> answer = std::move(connection.answers.front().message);
     connection.answers.pop_front();
     if (answer.empty()) continue;
     if (connection.out_bytes > 0 && connection.out_bytes + answer.size() > kMaxQueuedOutput)
@@ -275,8 +291,10 @@ bool Service::MessageInTime(Connection& connection, std::uint32_t now) {
   return now - *connection.message_started <= kMessageTimeLimitMs;
 }
 
-void Service::Drop(Connection& connection) {
-  for (auto& job : connection.answers) job->dropped.store(true);
+void Service::Forget(const Connection& connection) {
+  if (connection.has_turn) std::erase(turns_, &connection);
+  for (const Answer& answer : connection.answers)
+    if (answer.steps) --large_in_progress_;
 }
 
 }  // namespace online_service

@@ -1,8 +1,11 @@
 #include "tw_server/message.h"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace tw_server {
 namespace {
@@ -122,6 +125,62 @@ TEST(TwMessage, ExpandingInStepsAgreesWithOneCall) {
         EXPECT_TRUE(stepped == payload);
         EXPECT_GE(calls, payload.size() / step);
       }
+    }
+  }
+}
+
+// Compressing in steps of any budget gives the bytes of one call, which from the default window
+// on are zlib's own one-call stream, and they expand back; each call takes budget, so a budget
+// of `step` bytes never reads more.
+TEST(TwMessage, CompressingInStepsGivesTheBytesOfOneCall) {
+  constexpr size_t kAll = std::numeric_limits<size_t>::max();
+  // Sizes around the smallest window's edge and the default window's, and several blocks.
+  for (size_t size : {0, 1, 511, 512, 513, 16384, 16385, 32768, 200000}) {
+    std::string payload(size, '\0');
+    std::uint32_t state = 3;
+    for (size_t i = 0; i < size; ++i) {
+      state = state * 1664525 + 1013904223;
+      // Runs of text with bursts of noise, so matches cross every step's edge.
+      payload[i] = (i / 700) % 3 ? "castle gold tower "[i % 18] : static_cast<char>(state >> 24);
+    }
+    auto once = BuildMessage({42, 7, 3, 0, 0}, payload);
+    ASSERT_TRUE(once.ok()) << once.error();
+    const MessageHeader header = ReadHeader(once->data());
+    EXPECT_EQ(header.id, 42);
+    EXPECT_EQ(header.language, 7);
+    EXPECT_EQ(header.version, 3);
+    EXPECT_EQ(header.totalLength, once->size());
+    EXPECT_EQ(header.payloadLength, size);
+    std::string expanded(size, '\0');
+    EXPECT_TRUE(
+        ExpandPayload(header, std::span<const char>(*once).subspan(kHeaderSize), expanded.data())
+            .ok());
+    EXPECT_TRUE(expanded == payload) << size;
+    if (size > 16384) {
+      std::vector<char> zlib_alone(compressBound(size));
+      uLongf length = zlib_alone.size();
+      ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(zlib_alone.data()), &length,
+                          reinterpret_cast<const Bytef*>(payload.data()), size, kCompressionLevel),
+                Z_OK);
+      EXPECT_TRUE(std::equal(once->begin() + kHeaderSize, once->end(), zlib_alone.begin(),
+                             zlib_alone.begin() + static_cast<std::ptrdiff_t>(length)) &&
+                  once->size() == kHeaderSize + length)
+          << size;
+    }
+    for (size_t step : {size_t{1}, size_t{1000}, size_t{65536}, kAll}) {
+      SCOPED_TRACE("size " + std::to_string(size) + ", steps of " + std::to_string(step));
+      PayloadCompressor compressor({42, 7, 3, 0, 0}, payload);
+      PayloadCompressor::Progress progress = PayloadCompressor::Progress::More;
+      size_t calls = 0;
+      for (; progress == PayloadCompressor::Progress::More && calls <= size; ++calls) {
+        size_t budget = step;
+        progress = compressor.Continue(&budget);
+        EXPECT_LE(budget, step);
+      }
+      ASSERT_EQ(progress, PayloadCompressor::Progress::Done) << compressor.error();
+      EXPECT_EQ(calls, size == 0 ? 1 : (size - 1) / step + 1);
+      EXPECT_TRUE(compressor.TakeMessage() == *once);
+      EXPECT_TRUE(compressor.TakeMessage().empty());
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <string_view>
 #include <thread>
 
 #include "messaging/command_list.h"
@@ -128,6 +129,45 @@ TEST_F(ServiceThread, AnswersInTheOrderOfTheRequestsWhateverTheirSize) {
     EXPECT_EQ(answer.header.id, id);
     EXPECT_EQ(FirstArgument(answer.payload).size(), id == 2 ? 3u << 20 : 5u);
   }
+}
+
+// A large answer is made a step at a time between the passes that serve the other connections:
+// small requests that another client sends after it are answered while it is still being made.
+TEST_F(ServiceThread, ALargeAnswerDoesNotHoldAnotherClientsSmallOne) {
+  // Page-like text, which zlib takes a while over: about a second for 32 MiB.
+  const std::string_view letters = "castle gold tower army \n<%name>~label~";
+  std::string big(32u << 20, '\0');
+  std::uint32_t state = 5;
+  for (size_t i = 0; i < big.size(); ++i) {
+    if (i % 8 == 0) state = state * 1664525 + 1013904223;
+    big[i] = letters[(state >> (i % 8 * 3)) % letters.size()];
+  }
+  platform::testing::WriteBytes(root_ / "big.zep", big);
+  platform::testing::WriteBytes(root_ / "small.zep", "small");
+  auto connect = [&] {
+    auto socket = platform::net::TcpSocket::Connect({127, 0, 0, 1}, service_->port(), 5000);
+    EXPECT_TRUE(socket.ok()) << socket.error();
+    return socket.ok() ? std::move(*socket) : platform::net::TcpSocket();
+  };
+  platform::net::TcpSocket large = connect();
+  platform::net::TcpSocket small = connect();
+  const std::string large_request = tw_server::testing::Answer(1, OpenRequest("big.zep", "1"));
+  const std::string small_request = tw_server::testing::Answer(2, OpenRequest("small.zep", "1"));
+  ASSERT_TRUE(large.SendAll(large_request.data(), large_request.size(), 5000).ok());
+  ASSERT_TRUE(small.SendAll(small_request.data(), small_request.size(), 5000).ok());
+
+  // The first small answer may come from the pass that took the large request; the later ones
+  // come from passes after it had started.
+  for (int round = 0; round < 3; ++round) {
+    if (round > 0) {
+      ASSERT_TRUE(small.SendAll(small_request.data(), small_request.size(), 5000).ok());
+    }
+    EXPECT_EQ(FirstArgument(tw_server::testing::ReadRequest(small).payload), "small");
+  }
+  EXPECT_FALSE(large.WaitReadable(0)) << "the large answer was made before the small ones went";
+  // Far above the second it takes on a busy machine.
+  ASSERT_TRUE(large.WaitReadable(120000));
+  EXPECT_TRUE(FirstArgument(tw_server::testing::ReadRequest(large).payload) == big);
 }
 
 // A message that never completes costs its connection once the time limit has passed on the
