@@ -4,13 +4,13 @@
 //
 // Each row is one answer size and payload kind; its pairs alternate (round trip, zlib; then
 // zlib, round trip; ...), so drift on a shared machine touches both sides alike. A row prints
-// the median of each side and their ratio:
-//   round_trip_us  request sent until its answer is ready in the client (wall time), the client
-//                  polled as the game polls it
-//   zlib_us        zlib's one-call compress (at the level messages use, default window) and
-//                  uncompress of the answer payload; messages size their window to the payload,
-//                  so below 32 KiB the service compresses for less than this peer
-//   ratio          round_trip_us / zlib_us: what the network, the service and the client add
+// the median of each side and their ratio (goal 1.3 from 64 KiB up):
+//   ours   request sent until its answer is ready in the client (wall time), the client polled
+//          as the game polls it
+//   peer   zlib's one-call compress (at the level messages use, default window) and uncompress
+//          of the answer payload; messages size their window to the payload, so below 32 KiB
+//          the service compresses for less than this peer
+//   ratio  ours / peer: what the network, the service and the client add
 // Kinds: "text" is page-like text; "mixed" alternates text with blocks of noise, as a file
 // package holding pictures does.
 #include <benchmark/benchmark.h>
@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/race/race.h"
 #include "messaging/command_list.h"
 #include "platform/process.h"
 #include "platform/testing.h"
@@ -186,12 +187,6 @@ class ZlibAlone {
   std::vector<Bytef> unpacked_;
 };
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  size_t n = values.size();
-  return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 void BM_FileAnswer(benchmark::State& state, bool mixed) {
   size_t size = static_cast<size_t>(state.range(0));
   std::string name = (mixed ? "mixed" : "text") + std::to_string(size);
@@ -204,27 +199,16 @@ void BM_FileAnswer(benchmark::State& state, bool mixed) {
   // Enough pairs for a steady median, within a few seconds per row.
   int pairs =
       static_cast<int>(std::clamp<size_t>((64u << 20) / std::max<size_t>(size, 1), 15, 400));
-  for (int i = 0; i < 3; ++i) {
-    loopback.RoundTripUs(request, answer);
-    zlib.Us();
-  }
-  std::vector<double> round_trip, alone;
   for (auto _ : state) {
-    for (int i = 0; i < pairs; ++i) {
-      if (i % 2 == 0) {
-        round_trip.push_back(loopback.RoundTripUs(request, answer));
-        alone.push_back(zlib.Us());
-      } else {
-        alone.push_back(zlib.Us());
-        round_trip.push_back(loopback.RoundTripUs(request, answer));
-      }
-    }
+    bench::RaceResult result =
+        bench::Race(pairs, {[&] { return loopback.RoundTripUs(request, answer) / 1e6; }},
+                    {[&] { return zlib.Us() / 1e6; }});
+    // Below 64 KiB the answer is too small for zlib to be the yardstick: shown, no goal.
+    bench::Report(state,
+                  "round trip of a " + std::string(mixed ? "mixed" : "text") + " answer of " +
+                      std::to_string(size >> 10) + " KiB, polled, vs zlib alone",
+                  result, size >= (64u << 10) ? 1.3 : 0, 1e3, "ms");
   }
-  double rt = Median(round_trip), z = Median(alone);
-  state.counters["round_trip_us"] = rt;
-  state.counters["zlib_us"] = z;
-  state.counters["ratio"] = rt / z;
-  state.counters["pairs"] = static_cast<double>(round_trip.size());
 }
 
 void Rows(benchmark::internal::Benchmark* b) {
