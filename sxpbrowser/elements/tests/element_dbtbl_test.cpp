@@ -62,6 +62,7 @@ class DbTableTest : public testing::PageTest {
       t->shown[t->rows] = t->rows;
       ++t->rows;
     }
+    t->Changed();
   }
 
   // Column `column` of every shown row, in shown order.
