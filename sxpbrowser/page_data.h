@@ -39,6 +39,11 @@ struct DataTable {
   int columns;     // cells per row
   char** cells;    // rows × columns texts, row-major
   int* shown;      // row indices the table element shows
+  // Bumped by every writer of `rows`, `cells` or `shown`, so a reader that keeps what it made
+  // of the table (a sorted order, a filtered list) knows when to make it again.
+  std::uint32_t changes;
+
+  void Changed() { ++changes; }
 
   // Adler-style checksum of the row's joined cells without the excluded columns; 0 for a row
   // that does not exist.

@@ -11,6 +11,10 @@
 //   page frame, 4 MiB of small texts vs    ProcessSXP of a page of ~93,000 texts in a
 //   the texts of one screen                scrolling box against a page of only the texts
 //                                          that one screen shows              goal <= 2
+//   table frame, 200,000 rows vs the rows  ProcessSXP of a page whose table element shows a
+//   of one screen                          sorted, filtered table of 200,000 rows against the
+//                                          same page over only the rows one screen shows;
+//                                          nothing changes between frames     goal <= 2
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -25,6 +29,8 @@
 #include "outside/engine_host/engine_host.h"
 #include "outside/engine_host/gp_format.h"
 #include "platform/testing.h"
+#include "sxpbrowser/commands/control_commands.h"
+#include "sxpbrowser/elements/element_dbtbl.h"
 #include "sxpbrowser/library.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
@@ -208,5 +214,60 @@ void BM_CheckBoxesVisiblePart(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CheckBoxesVisiblePart)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A table element filling the screen: rows sorted ascending by name, a drop-down filter on
+// the score with its first line (no filter) chosen, the selected row copied into variables.
+constexpr char kTablePage[] =
+    "#def_scroll(Interface\\_Slider,5,2)#sbox[%b](x:0,y:0,w:100%,h:100%)\n"
+    "#DBTBL(%b[x:0,y:0,w:100%,h:100%],{players}{x},3600000,TBL_SF,2,1,"
+    "50,Name,STR,STR,STR,%name,50,Score,INT,\"INT:All|<100|>100\",INT,%score)\n";
+
+// `count` rows as the server's LW_tbl answer brings them to browser `number`, in no order.
+void AnswerRows(int number, int count) {
+  std::vector<std::string> texts{"players", std::to_string(count)};
+  for (int i = 0; i < count; ++i) {
+    texts.push_back("player " + std::to_string(i * 7919 % count));
+    texts.push_back(std::to_string(i % 1000));
+  }
+  texts.push_back(std::to_string(number));
+  std::vector<char*> args;
+  std::vector<int> lens;
+  for (std::string& text : texts) {
+    args.push_back(text.data());
+    lens.push_back(static_cast<int>(text.size()));
+  }
+  LwTbl(static_cast<int>(args.size()), args.data(), lens.data());
+}
+
+void BM_TableVisiblePart(benchmark::State& state) {
+  engine_host::ResetScreen();
+  platform::testing::TempDir dir;
+  sxpbrowser::testing::ScopedGameFolder cwd(dir.path());
+  bench::OnePage registry;  // the element registry
+  const std::vector<engine_host::gp::Frame> frames(12, {1, 1, {0}});
+  for (const char* picture :
+       {"Internet/pix/i_bor0.gp", "Internet/pix/int_elem.gp", "Interface/_Slider.gp"}) {
+    platform::testing::WriteBytes(dir / picture, engine_host::gp::Encode(frames));
+  }
+  ShownPage large(5, kTablePage);
+  ShownPage small(6, kTablePage);
+  const ZepPage* page = g_Browsers[6].CurrentPage();
+  if (page->frameHandlerCount != 1) std::fprintf(stderr, "the page has no table element\n");
+  const auto* element = static_cast<const DbTableElement*>(page->frameHandlers[0].data);
+  AnswerRows(5, 200000);
+  AnswerRows(6, element->list->visible_lines);
+  for (int i = 0; i < 3; ++i) {  // the first frames sort, filter and ask for the table
+    ProcessSXP(5, nullptr);
+    ProcessSXP(6, nullptr);
+  }
+  for (auto _ : state) {
+    bench::RaceResult result =
+        bench::Race(kPairs, {[&] { return Frames(5, [&] { ProcessSXP(5, nullptr); }); }, 5},
+                    {[&] { return Frames(5, [&] { ProcessSXP(6, nullptr); }); }, 5});
+    bench::Report(state, "table frame, 200,000 rows vs the rows of one screen", result, 2, 1e3,
+                  "ms/frame");
+  }
+}
+BENCHMARK(BM_TableVisiblePart)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

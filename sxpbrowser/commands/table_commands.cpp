@@ -49,6 +49,7 @@ void LwTbl(int argc, char** args, int*) {
   }
   table->rows = static_cast<int>(rows);
   if (table->rows < table->shownCount) table->shownCount = table->rows;
+  table->Changed();
 }
 
 void LwDtbl(int argc, char** args, int* lens) {
@@ -82,8 +83,10 @@ void LwDtbl(int argc, char** args, int* lens) {
     }
     ++kept;
   }
+  if (kept == table->rows) return;
   table->rows = kept;
   if (table->rows < table->shownCount) table->shownCount = table->rows;
+  table->Changed();
 }
 
 }  // namespace sxpbrowser

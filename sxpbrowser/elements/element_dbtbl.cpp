@@ -12,6 +12,7 @@
 #include "sxpbrowser/fonts/find_font.h"
 #include "sxpbrowser/page_data.h"
 #include "sxpbrowser/pages/engine_seam.h"
+#include "sxpbrowser/pages/frame_schedule.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/placement.h"
 #include "sxpbrowser/pages/zep_page.h"
@@ -248,6 +249,11 @@ bool DbTable_Create(Browser* browser, PageBox* box, int* x0, int* y0, int* x1, i
   }
   table->SetColumns(e->columnCount);
   e->table = table;
+  // A command that writes a column variable has the selection published again.
+  for (int c = 0; c < e->columnCount; ++c) {
+    if (e->columns[c].variable[0] == '\0') continue;
+    WatchVariable(page, e, browser->FindPageVariable(e->columns[c].variable), false);
+  }
   return true;
 }
 

@@ -13,10 +13,15 @@
 //             sort type "STR", "INT" or "PING"; the page variable that receives the column's
 //             cell of the selected row.
 //
-// The element lives as a frame handler of its page: every frame it sorts the table's rows in
-// place, filters them into the table's shown list, copies the selected row into the column
-// variables and asks the server for changed rows with GETTBL once per interval. The table
-// belongs to the browser and outlives the page; the record and its widgets go with the page.
+// The element lives as a frame handler of its page: it keeps the table's rows sorted in place,
+// filtered into the table's shown list, the selected row copied into the column variables, and
+// asks the server for changed rows with GETTBL once per interval. A frame costs what changed,
+// not the table's rows: the sort is redone when the rows or the sort state changed, the filter
+// when the rows, the order or a filter's choice or text changed, the selection when it, the
+// shown rows or one of its variables changed. Round-trip times change with time alone: a sort
+// or filter by them is redone every kDbPingRefresh milliseconds, which also keeps the table's
+// hosts among those the pinger pings. The table belongs to the browser and outlives the page;
+// the record and its widgets go with the page.
 //
 // Host thread only.
 #pragma once
@@ -35,6 +40,7 @@ namespace sxpbrowser {
 struct DataTable;
 
 inline constexpr int kDbMaxColumns = 16;
+inline constexpr std::uint32_t kDbPingRefresh = 500;  // ms; the pinger forgets hosts after 1000
 
 // DbTableColumn::valueType
 enum : int {
@@ -82,6 +88,17 @@ struct DbTableColumn {
   ComboBox* dropDown;  // null unless the column has a drop-down filter
 };
 
+// What the frame step last worked from; zero (not valid) until the first step.
+struct DbTableSeen {
+  bool valid;
+  std::uint32_t changes;  // DataTable::changes after the step
+  int sortState;
+  int selected;  // the list box's selected line
+  int lines[kDbMaxColumns];
+  char filters[kDbMaxColumns][sizeof DbTableColumn::filter];
+  std::uint32_t pingTick;  // when round-trip times were last read for the sort or filter
+};
+
 struct DbTableElement {
   int columnCount;  // 0 to 16
   DbTableColumn columns[kDbMaxColumns];
@@ -96,6 +113,7 @@ struct DbTableElement {
   VScrollBar* scroll;  // null when the page has no scroll picture
   int rowPackage;      // sprite package the selected row is filled from ("int_elem")
   Browser* browser;
+  DbTableSeen seen;
 };
 
 // The create function of #DBTBL.

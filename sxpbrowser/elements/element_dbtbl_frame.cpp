@@ -14,6 +14,7 @@
 #include "sxpbrowser/elements/element_dbtbl.h"
 #include "sxpbrowser/elements/element_support.h"
 #include "sxpbrowser/page_data.h"
+#include "sxpbrowser/pages/frame_schedule.h"
 #include "sxpbrowser/pages/placement.h"
 #include "sxpbrowser/ping/pinger.h"
 
@@ -96,19 +97,25 @@ SortKeys KeysOf(const DataTable* t, int column, int type) {
   return keys;
 }
 
+// The column the sort state names; -1 for none. A sort state from the page that names no
+// column of the table sorts nothing.
+int SortColumn(const DbTableElement* e) {
+  const std::int64_t state = e->sortState;
+  if (state == 0) return -1;
+  const std::int64_t column = (state < 0 ? -state : state) - 1;
+  return column < UsableColumns(e) ? static_cast<int>(column) : -1;
+}
+
 // Orders the rows as passes of neighbour swaps would (a swap only where two rows are out of
-// order), which is the stable order; the keys are read once per frame, not per comparison.
+// order), which is the stable order; the keys are read once per sort, not per comparison.
 void SortRows(DbTableElement* e) {
   DataTable* t = e->table;
-  std::int64_t state = e->sortState;
-  if (state == 0 || t->rows < 2) return;
-  std::int64_t column = (state < 0 ? -state : state) - 1;
-  // A sort state from the page that names no column of the table sorts nothing.
-  if (column >= UsableColumns(e)) return;
+  const int column = SortColumn(e);
+  if (column < 0 || t->rows < 2) return;
   int type = e->columns[column].sortType;
   if (type == kDbSortNone) return;
-  SortKeys keys = KeysOf(t, static_cast<int>(column), type);
-  bool descending = state < 0;
+  SortKeys keys = KeysOf(t, column, type);
+  bool descending = e->sortState < 0;
   auto before = [&](int a, int b) {
     int result = keys.Compare(a, b);
     return descending ? result > 0 : result < 0;
@@ -122,6 +129,7 @@ void SortRows(DbTableElement* e) {
     std::memcpy(t->cells + r * t->columns, cells.data() + order[r] * t->columns,
                 t->columns * sizeof(char*));
   }
+  t->Changed();
 }
 
 bool NumberLinePasses(const char* line, std::int64_t value) {
@@ -171,6 +179,38 @@ void FilterRows(DbTableElement* e) {
     for (int k = 0; k < columns && passes; ++k) passes = ColumnPasses(e->columns[k], Cell(t, r, k));
     if (passes) t->shown[t->shownCount++] = r;
   }
+  t->Changed();
+}
+
+// Whether the sort or the filter reads round-trip times as things stand.
+bool ReadsPings(const DbTableElement* e) {
+  const int sorted = SortColumn(e);
+  if (sorted >= 0 && e->columns[sorted].sortType == kDbSortPing) return true;
+  const int columns = UsableColumns(e);
+  for (int k = 0; k < columns; ++k) {
+    const DbTableColumn& column = e->columns[k];
+    if (column.filterType == kDbFilterPing && SelectedLine(column.dropDown) != 0) return true;
+  }
+  return false;
+}
+
+// Records the filters' chosen lines and texts; true when one differs from what the last step
+// saw.
+bool TakeFilterInputs(DbTableElement* e) {
+  bool changed = false;
+  for (int k = 0; k < e->columnCount; ++k) {
+    const DbTableColumn& column = e->columns[k];
+    const int line = SelectedLine(column.dropDown);
+    if (line != e->seen.lines[k]) {
+      e->seen.lines[k] = line;
+      changed = true;
+    }
+    if (std::memcmp(column.filter, e->seen.filters[k], sizeof column.filter) != 0) {
+      std::memcpy(e->seen.filters[k], column.filter, sizeof column.filter);
+      changed = true;
+    }
+  }
+  return changed;
 }
 
 void CopySelection(DbTableElement* e) {
@@ -221,12 +261,33 @@ int FloorHalf(int value) {
 
 void DbTable_Process(Browser*, void* data, int) {
   auto* e = static_cast<DbTableElement*>(data);
-  if (e->table == nullptr) return;
+  DataTable* t = e->table;
+  if (t == nullptr) return;
+  DbTableSeen& seen = e->seen;
+  const std::uint32_t now = platform::clock::GetTickCount();
   SortStateFromHeaders(e);
-  SortRows(e);
-  FilterRows(e);
-  e->list->line_count = e->table->shownCount;
-  CopySelection(e);
+  const bool reads_pings = ReadsPings(e);
+  const bool rows_changed = !seen.valid || t->changes != seen.changes ||
+                            (reads_pings && now - seen.pingTick >= kDbPingRefresh);
+  const bool filters_changed = TakeFilterInputs(e);
+  const bool sort = rows_changed || e->sortState != seen.sortState;
+  if (sort) SortRows(e);
+  // The sort counts as a change of the table when it moved rows.
+  const bool filter = rows_changed || filters_changed || t->changes != seen.changes;
+  if (filter) FilterRows(e);
+  if (reads_pings && (sort || filter)) seen.pingTick = now;
+  e->list->line_count = t->shownCount;
+
+  ZepPage* page = e->browser->CurrentPage();
+  const bool written = TakeWatchedWrite(page, e);
+  if (filter || written || e->list->selected != seen.selected) {
+    CopySelection(e);
+    TakeWatchedWrite(page, e);  // its own writes
+  }
+  seen.valid = true;
+  seen.changes = t->changes;
+  seen.sortState = e->sortState;
+  seen.selected = e->list->selected;
   RequestRows(e);
 }
 

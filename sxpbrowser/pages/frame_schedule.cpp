@@ -1,6 +1,7 @@
 #include "sxpbrowser/pages/frame_schedule.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "sxpbrowser/pages/zep_page.h"
 
@@ -38,8 +39,15 @@ void FrameSchedule::Written(const char* value) {
   if (found == watchers_.end()) return;
   for (int handler : found->second) {
     // The writer itself has just made the variable what it wants.
-    if (!(running_ && handler == current_)) Queue(handler);
+    if (running_ && handler == current_) continue;
+    entries_[handler].written = true;
+    Queue(handler);
   }
+}
+
+bool FrameSchedule::TakeWritten(int handler) {
+  if (handler < 0 || handler >= static_cast<int>(entries_.size())) return false;
+  return std::exchange(entries_[handler].written, false);
 }
 
 void FrameSchedule::MarkDue(const SimpleDialog* widget) {
@@ -166,6 +174,18 @@ void NoteVariableWritten(ZepPage* page, const char* value) {
 
 void MarkWidgetDue(ZepPage* page, const SimpleDialog* widget) {
   if (page != nullptr && page->schedule != nullptr) page->schedule->MarkDue(widget);
+}
+
+bool TakeWatchedWrite(ZepPage* page, const void* data) {
+  if (page == nullptr || page->schedule == nullptr) return false;
+  FrameSchedule& schedule = *page->schedule;
+  // The handler asking is usually the one running: no search through the page's handlers.
+  int handler = schedule.Current();
+  if (handler < 0 || handler >= page->frameHandlerCount ||
+      page->frameHandlers[handler].data != data) {
+    handler = HandlerOf(page, data);
+  }
+  return schedule.TakeWritten(handler);
 }
 
 void RefreshBeforeRead(ZepPage* page, const char* value) {

@@ -45,6 +45,10 @@ class FrameSchedule {
   void MarkDue(const SimpleDialog* widget);
   // The handler that refreshes `value` before it is read; -1 when none or it is running now.
   int RefresherOf(const char* value) const;
+  // Whether a variable `handler` watches was written by anybody else since the last call.
+  bool TakeWritten(int handler);
+  // The handler running now, -1 outside a pass.
+  int Current() const { return current_; }
   // Passes begun so far.
   std::uint32_t Pass() const { return pass_; }
   bool Running() const { return running_; }
@@ -64,6 +68,7 @@ class FrameSchedule {
     bool tied = false;
     bool due = false;              // waits for the next pass
     std::uint32_t queuedPass = 0;  // the pass whose queue holds it
+    bool written = false;          // a watched variable was written since TakeWritten
     SpreadFunction spread = nullptr;
   };
   void Queue(int handler);
@@ -94,6 +99,9 @@ void TieEditedVariable(ZepPage* page, const SimpleDialog* widget, const char* va
 void ExposeVariable(ZepPage* page, const char* value);
 void NoteVariableWritten(ZepPage* page, const char* value);
 void MarkWidgetDue(ZepPage* page, const SimpleDialog* widget);
+// Whether a variable the handler of `data` watches was written by anybody else since the last
+// call: a handler that runs every pass anyway learns whether to publish again.
+bool TakeWatchedWrite(ZepPage* page, const void* data);
 // Runs the handler that refreshes `value` before it is read, if any.
 void RefreshBeforeRead(ZepPage* page, const char* value);
 // Handler passes the page has begun.

@@ -78,11 +78,11 @@ void TakeReply(int now) {
   if (round_trip >= kLongestRoundTrip) return;
   std::uint32_t from;
   std::memcpy(&from, reply->from.data(), 4);
-  for (PingTarget& target : g_Pinger.targets) {
-    if (target.address != from) continue;
-    int smoothed = target.roundTrip == 0 ? round_trip : (target.roundTrip * 3 + round_trip) >> 2;
-    target.roundTrip = smoothed < 1 ? 1 : smoothed;
-  }
+  auto found = g_Pinger.byAddress.find(from);
+  if (found == g_Pinger.byAddress.end()) return;
+  PingTarget& target = g_Pinger.targets[found->second];
+  int smoothed = target.roundTrip == 0 ? round_trip : (target.roundTrip * 3 + round_trip) >> 2;
+  target.roundTrip = smoothed < 1 ? 1 : smoothed;
 }
 
 // The host asked for within the last second that waited longest: one never pinged first.
@@ -153,13 +153,14 @@ int PingHost(unsigned int address) {
   if (!g_Pinger.ready) return 0;
   Poll();
   const int now = Now();
-  for (PingTarget& target : g_Pinger.targets) {
-    if (target.address != address) continue;
-    target.lastAsked = now;
-    return target.roundTrip;
+  auto [found, added] = g_Pinger.byAddress.try_emplace(address, g_Pinger.targets.size());
+  if (added) {
+    g_Pinger.targets.push_back({address, -1, now, 0});
+    return 0;
   }
-  g_Pinger.targets.push_back({address, -1, now, 0});
-  return 0;
+  PingTarget& target = g_Pinger.targets[found->second];
+  target.lastAsked = now;
+  return target.roundTrip;
 }
 
 void SetEchoSocketFactory(std::function<std::unique_ptr<EchoSocket>()> factory) {

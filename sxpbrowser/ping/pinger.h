@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/net.h"
@@ -36,6 +37,8 @@ struct Pinger {
   bool ready = false;
   bool tried = false;               // set-up is attempted once per process
   std::vector<PingTarget> targets;  // every address ever asked for, in first-asked order
+  // Position in `targets` by address: a table sorted by round trip asks for each of its rows.
+  std::unordered_map<std::uint32_t, std::size_t> byAddress;
   int lastSend = 0;
 };
 

@@ -331,6 +331,33 @@ TEST_F(TableCommandTest, DtblReadsALongListAgainstEveryRow) {
   EXPECT_EQ(Rows(), (std::vector<std::string>{"a,b,c", "g,h,i"}));
 }
 
+// A reader that keeps what it made of a table (the table element's sort and filter) relies on
+// every writer counting its change, and on answers that change nothing counting none.
+TEST_F(TableCommandTest, EveryWriteCountsAsAChange) {
+  RunAnswer("LW_tbl&T&2&a&b&c&d&e&f&2");
+  struct Case {
+    std::string answer;
+    bool changes;
+  } cases[] = {
+      {"LW_tbl&T&1&g&h&i&2", true},
+      {"LW_tbl&T&1&g&2", false},  // too few cells: refused
+      {"LW_dtbl&T&" + Checksums({0}) + "&2", true},
+      {"LW_dtbl&T&\\00\\00\\00\\00&2", false},  // names no row
+  };
+  for (const Case& c : cases) {
+    const std::uint32_t before = table_->changes;
+    RunAnswer(c.answer.c_str());
+    EXPECT_EQ(table_->changes != before, c.changes) << c.answer;
+  }
+  std::uint32_t before = table_->changes;
+  table_->SetColumns(2);
+  EXPECT_NE(table_->changes, before);
+  RunAnswer("LW_tbl&T&1&a&b&2");
+  before = table_->changes;
+  table_->DropRows();
+  EXPECT_NE(table_->changes, before);
+}
+
 std::vector<std::vector<std::string>>& Calls() {
   static std::vector<std::vector<std::string>> calls;
   return calls;

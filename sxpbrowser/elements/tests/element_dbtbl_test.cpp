@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "host/engine.h"
 #include "platform/clock.h"
 #include "sxpbrowser/page_data.h"
+#include "sxpbrowser/pages/frame_schedule.h"
 #include "sxpbrowser/pages/tests/page_fixture.h"
+#include "sxpbrowser/ping/pinger.h"
 
 namespace sxpbrowser {
 namespace {
@@ -62,6 +68,7 @@ class DbTableTest : public testing::PageTest {
       t->shown[t->rows] = t->rows;
       ++t->rows;
     }
+    t->Changed();
   }
 
   // Column `column` of every shown row, in shown order.
@@ -290,6 +297,113 @@ TEST_F(DbTableTest, AsksForTheTableFirstAndThenOncePerInterval) {
   ticks.Advance(1);
   Frame(e);
   EXPECT_EQ(requests_.size(), 2u);
+}
+
+// Each input of the frame step, changed alone, shows in the next pass of the page; a pass in
+// which nothing changed writes nothing to the table and leaves what the page sees as it was.
+TEST_F(DbTableTest, APassRedoesWhatItsInputsChangedAndNothingElse) {
+  ASSERT_EQ(Parse(kTwoColumns), -1);
+  page_->state = kPageLoaded | kPageParsed;
+  DbTableElement* e = Element();
+  ASSERT_NE(e, nullptr);
+  DataTable* t = e->table;
+  char* name = browser_.FindPageVariable("%name");
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    std::vector<std::string> names;  // shown, in order
+    const char* selected;            // %name after the pass
+  } steps[] = {
+      {"first pass", [] {}, {}, ""},
+      {"a header click", [&] { e->columns[0].header->state = 1; }, {}, ""},
+      {"rows arrive",
+       [&] {
+         AddRows(t, {{"cid", "99"}, {"ann", "5"}, {"bob", "150"}});
+       },
+       {"ann", "bob", "cid"},
+       ""},
+      {"the header's next state",
+       [&] { e->columns[0].header->state = 2; },
+       {"cid", "bob", "ann"},
+       ""},
+      {"a drop-down choice", [&] { e->columns[1].dropDown->current_line = 1; }, {"cid", "ann"}, ""},
+      {"typed filter text", [&] { std::strcpy(e->columns[0].filter, "a"); }, {"ann"}, ""},
+      {"the text cleared", [&] { e->columns[0].filter[0] = '\0'; }, {"cid", "ann"}, ""},
+      {"a selection", [&] { e->list->selected = 1; }, {"cid", "ann"}, "ann"},
+      {"a command writes the variable",
+       [&] {
+         std::strcpy(name, "zed");
+         NoteVariableWritten(page_, name);
+       },
+       {"cid", "ann"},
+       "ann"},
+      {"a row arrives above the selection",
+       [&] {
+         AddRows(t, {{"dan", "7"}});
+       },
+       {"dan", "cid", "ann"},
+       "cid"},
+  };
+  for (const Step& step : steps) {
+    step.change();
+    for (int pass = 0; pass < 3; ++pass) {
+      const std::uint32_t changes = t->changes;
+      page_->Process();
+      EXPECT_EQ(Shown(t, 0), step.names) << step.what << ", pass " << pass;
+      EXPECT_EQ(e->list->line_count, t->shownCount) << step.what;
+      EXPECT_STREQ(name, step.selected) << step.what << ", pass " << pass;
+      if (pass > 0) {
+        EXPECT_EQ(t->changes, changes) << step.what << ", pass " << pass;
+      }
+    }
+  }
+}
+
+// Round-trip times change with time alone: a sort by them follows them at most every
+// kDbPingRefresh ms, and keeps asking for every row's host, shown or not, so the pinger keeps
+// pinging them.
+TEST_F(DbTableTest, ASortByRoundTripFollowsTheTimesAtItsInterval) {
+  class SilentSocket : public EchoSocket {
+    bool Send(std::uint32_t, std::span<const std::uint8_t>) override { return true; }
+    std::optional<platform::net::IcmpMessage> Receive() override { return std::nullopt; }
+  };
+  struct SilentPinger {
+    SilentPinger() {
+      ResetPinger();
+      SetEchoSocketFactory([] { return std::make_unique<SilentSocket>(); });
+    }
+    ~SilentPinger() {
+      ResetPinger();
+      SetEchoSocketFactory([] { return nullptr; });
+    }
+  } pinger;
+  platform::clock::FakeTicks ticks(100000);
+  ASSERT_EQ(Parse("#ebox[%b](x:0,y:0,x1:300,y1:299)"
+                  "#DBTBL(%b[x:0,w:100],{t}{x},100000,,1,1,100,Host,STR,,PING,%h)"),
+            -1);
+  DbTableElement* e = Element();
+  ASSERT_NE(e, nullptr);
+  AddRows(e->table, {{"1"}, {"2"}, {"3"}});
+  Frame(e);
+  EXPECT_EQ(Shown(e->table, 0), (std::vector<std::string>{"1", "2", "3"}));
+  ASSERT_EQ(g_Pinger.targets.size(), 3u);
+  for (PingTarget& target : g_Pinger.targets) target.roundTrip = 40 - 10 * target.address;
+
+  ticks.Advance(kDbPingRefresh - 1);
+  Frame(e);
+  EXPECT_EQ(Shown(e->table, 0), (std::vector<std::string>{"1", "2", "3"}));
+  ticks.Advance(1);
+  Frame(e);
+  EXPECT_EQ(Shown(e->table, 0), (std::vector<std::string>{"3", "2", "1"}));
+
+  for (int frame = 0; frame < 30; ++frame) {
+    ticks.Advance(100);
+    Frame(e);
+  }
+  const int now = static_cast<int>(platform::clock::GetTickCount());
+  for (const PingTarget& target : g_Pinger.targets) {
+    EXPECT_LE(now - target.lastAsked, static_cast<int>(kDbPingRefresh)) << target.address;
+  }
 }
 
 TEST_F(DbTableTest, ALongTableNameKeepsOneTable) {
