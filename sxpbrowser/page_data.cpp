@@ -182,6 +182,7 @@ void DataTable::DropRows() {
   shown = nullptr;
   rows = 0;
   shownCount = 0;
+  textBytes = 0;
   Changed();
 }
 

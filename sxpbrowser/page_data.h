@@ -24,6 +24,11 @@ inline constexpr int kSetVarCapacity = 512;     // value buffer of a variable ma
 inline constexpr int kRowTextLength = 2047;     // characters of a row's joined cells
 inline constexpr int kPictureGrowth = 32;       // RemotePicture entries added at a time
 inline constexpr int kPictureMaskPages = 1024;  // pages a RemotePicture::pageMask can mark
+// What answers may put into one data table, far above the lists a game shows: rows, and bytes
+// of cell text (their NULs included). LW_tbl rows past either are refused whole, with a log
+// line, so a service cannot grow the browser's memory answer after answer.
+inline constexpr int kMaxTableRows = 100000;
+inline constexpr std::int64_t kMaxTableTextBytes = 64 << 20;
 
 struct Variable {
   char name[48];
@@ -42,6 +47,7 @@ struct DataTable {
   // Bumped by every writer of `rows`, `cells` or `shown`, so a reader that keeps what it made
   // of the table (a sorted order, a filtered list) knows when to make it again.
   std::uint32_t changes;
+  std::int64_t textBytes;  // of every cell's text, its NUL included
 
   void Changed() { ++changes; }
 

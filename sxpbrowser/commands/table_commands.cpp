@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/heap.h"
+#include "messaging/debug_log.h"
 #include "sxpbrowser/browser.h"
 #include "sxpbrowser/commands/control_commands.h"
 #include "sxpbrowser/commands/lw_commands.h"
@@ -36,6 +37,14 @@ void LwTbl(int argc, char** args, int*) {
   if (columns < 1 || n < 1 || argc < 2 + columns * n) return;
   const std::int64_t rows = std::int64_t{table->rows} + n;
   if (rows * columns * static_cast<std::int64_t>(sizeof(char*)) > kMaxBlock) return;
+  std::int64_t text = 0;
+  for (std::int64_t k = 0; k < columns * n; ++k)
+    text += static_cast<std::int64_t>(std::strlen(args[2 + k])) + 1;
+  if (rows > kMaxTableRows || table->textBytes + text > kMaxTableTextBytes) {
+    messaging::WriteLog("LW_tbl: table %s is full, %lld rows refused\n", table->name,
+                        static_cast<long long>(n));
+    return;
+  }
 
   table->cells = static_cast<char**>(
       _ExRealloc(table->cells, static_cast<int>(rows * columns * sizeof(char*))));
@@ -48,6 +57,7 @@ void LwTbl(int argc, char** args, int*) {
     table->shown[first + i] = first + i;
   }
   table->rows = static_cast<int>(rows);
+  table->textBytes += text;
   if (table->rows < table->shownCount) table->shownCount = table->rows;
   table->Changed();
 }
@@ -74,7 +84,10 @@ void LwDtbl(int argc, char** args, int* lens) {
   for (int row = 0; row < table->rows; ++row) {
     char** cells = table->cells + static_cast<std::ptrdiff_t>(row) * columns;
     if (listed.count(sums[row]) != 0) {
-      for (int j = 0; j < columns; ++j) _ExFree(cells[j]);
+      for (int j = 0; j < columns; ++j) {
+        table->textBytes -= static_cast<std::int64_t>(std::strlen(cells[j])) + 1;
+        _ExFree(cells[j]);
+      }
       continue;
     }
     if (kept != row) {

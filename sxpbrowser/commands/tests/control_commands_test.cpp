@@ -9,8 +9,10 @@
 
 #include "host/engine.h"
 #include "messaging/command_list.h"
+#include "messaging/debug_log.h"
 #include "outside/engine_host/engine_host.h"
 #include "platform/clock.h"
+#include "platform/testing.h"
 #include "sxpbrowser/commands/callback_registry.h"
 #include "sxpbrowser/commands/lw_commands.h"
 #include "sxpbrowser/commands/tests/commands_fixture.h"
@@ -356,6 +358,56 @@ TEST_F(TableCommandTest, EveryWriteCountsAsAChange) {
   before = table_->changes;
   table_->DropRows();
   EXPECT_NE(table_->changes, before);
+}
+
+// A service cannot grow a table answer after answer: rows past the row limit or the text limit
+// are refused whole, and rows deleted make room again.
+TEST_F(TableCommandTest, AnswersFillATableOnlyUpToItsLimits) {
+  platform::testing::WriteBytes(dir_ / "dolog.dat", "");
+  messaging::GlobalLog().CheckSwitch();
+  table_->SetColumns(1);
+  const auto rows = [](int n, const std::string& cell) {
+    messaging::CommandList list;
+    list.AddCommand("LW_tbl");
+    const std::string count = std::to_string(n);
+    list.AddArgument("T", 1);
+    list.AddArgument(count.data(), static_cast<int>(count.size()));
+    for (int i = 0; i < n; ++i) list.AddArgument(cell.data(), static_cast<int>(cell.size()));
+    list.AddArgument("2", 1);
+    ProcessAnswerCommands(list);
+  };
+  const std::string megabyte(1 << 20, 'm');  // with its NUL, a little over a megabyte
+  struct Step {
+    int rows;
+    const std::string* cell;
+    int expected;
+  };
+  const std::string small = "r";
+  // A command holds at most 65,535 arguments: the rows come in halves.
+  const Step steps[] = {
+      {kMaxTableRows / 2, &small, kMaxTableRows / 2},
+      {kMaxTableRows / 2 - 1, &small, kMaxTableRows - 1},
+      {2, &small, kMaxTableRows - 1},  // one row too many: none of them
+      {1, &small, kMaxTableRows},
+  };
+  for (const Step& step : steps) {
+    rows(step.rows, *step.cell);
+    EXPECT_EQ(table_->rows, step.expected) << step.rows;
+  }
+  EXPECT_NE(platform::testing::ReadBytes(dir_ / "s.log").find("LW_tbl: table T is full, 2 rows"),
+            std::string::npos);
+
+  RunAnswer(("LW_dtbl&T&" + Checksums({0}) + "&2").c_str());  // every row is "r"
+  EXPECT_EQ(table_->rows, 0);
+  EXPECT_EQ(table_->textBytes, 0);
+  const int fit =
+      static_cast<int>(kMaxTableTextBytes / static_cast<std::int64_t>(megabyte.size() + 1));
+  rows(fit, megabyte);
+  EXPECT_EQ(table_->rows, fit);
+  rows(1, megabyte);
+  EXPECT_EQ(table_->rows, fit);
+  rows(1, small);
+  EXPECT_EQ(table_->rows, fit + 1);
 }
 
 std::vector<std::vector<std::string>>& Calls() {
