@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "sxpbrowser/commands/control_commands.h"
 #include "sxpbrowser/commands/page_content.h"
+#include "sxpbrowser/commands/page_updates.h"
 #include "sxpbrowser/commands/restricted_command.h"
 #include "sxpbrowser/commands/secrets.h"
 #include "sxpbrowser/library.h"
@@ -142,6 +143,7 @@ void ProcessOutgoingCommands(Browser& browser, messaging::CommandList& list, boo
   // A page writes these commands: none may carry a secret, neither out to a server nor into the
   // browser's own LW commands (the access key goes only as the stamp added below).
   RefuseSecretCommands(list);
+  PageUpdateBatch batch;  // ends before the hook returns, so before the list is sent
   for (int i = 0; i < list.count; ++i) {
     if (!IsLwName(list.commands[i].name)) continue;
     const LwEntry* entry = FindEntry(list.commands[i].name);
@@ -158,7 +160,7 @@ void ProcessOutgoingCommands(Browser& browser, messaging::CommandList& list, boo
     AppendText(list, i, current != nullptr ? current->gid : "", false);
     if (entry->handler == nullptr) continue;
     messaging::Command& command = list.commands[i];
-    entry->handler(command.argc, command.args, command.arglens);
+    RunInBatch(entry->handler, command.argc, command.args, command.arglens);
   }
 
   for (int i = 0; i < list.count; ++i) {
@@ -170,11 +172,12 @@ void ProcessOutgoingCommands(Browser& browser, messaging::CommandList& list, boo
 }
 
 void ProcessAnswerCommands(messaging::CommandList& answer) {
+  PageUpdateBatch batch;
   for (int i = 0; i < answer.count; ++i) {
     LwHandler handler = FindLwHandler(answer.commands[i].name, true);
     if (handler == nullptr) continue;
     messaging::Command& command = answer.commands[i];
-    handler(command.argc, command.args, command.arglens);
+    RunInBatch(handler, command.argc, command.args, command.arglens);
   }
 }
 

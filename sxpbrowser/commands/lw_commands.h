@@ -27,7 +27,9 @@ extern int NextPageNumber;
 // page), then stamps every remaining command with the page id and the browser's access key.
 void ProcessOutgoingCommands(Browser& browser, messaging::CommandList& list, bool newPage);
 
-// Runs the LW commands of one decoded answer, in order; everything else is ignored.
+// Runs the LW commands of one decoded answer, in order; everything else is ignored. The pages
+// its tagged replacements and deliveries changed are rebuilt once, before the call returns
+// (page_updates.h); so are those of an outgoing list.
 void ProcessAnswerCommands(messaging::CommandList& answer);
 
 // The handler of an LW command name, or null when the name has none on that path (answers

@@ -19,6 +19,7 @@
 #include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/commands/lw_commands.h"
 #include "sxpbrowser/commands/page_files.h"
+#include "sxpbrowser/commands/page_updates.h"
 #include "sxpbrowser/commands/page_walk.h"
 #include "sxpbrowser/commands/restricted_command.h"
 #include "sxpbrowser/library.h"
@@ -35,7 +36,6 @@ bool DeliveryRebuildFlag = false;
 
 namespace {
 
-constexpr char kSourceCopy[] = "tmpzep_0000.zep";  // "Internet/cash/tmpzep_0000.zep"
 constexpr char kGoBack[] = "<!goback!>";
 constexpr std::size_t kMarkerLimit = 32;
 constexpr int kMaxCacheName = 64;  // delivered names must be shorter
@@ -69,10 +69,6 @@ bool WriteCache(const char* name, std::string_view bytes) {
 // The text every source that arrives whole starts with; empty when the cache has none.
 std::string ReadDefaultSource() {
   return ReadForPage(CachePath("default.zep")).value_or("");
-}
-
-void WriteSourceFile(const ZepPage* page) {
-  if (page->source != nullptr) WriteCache(kSourceCopy, page->source);
 }
 
 // Saves the page's source as a back file; its name as the page refers to it, or empty when
@@ -148,17 +144,19 @@ void ReplaceInSource(ZepPage* page, std::string_view marker, std::string_view pa
 }
 
 // Puts `text` into the page: ":" runs a click command, a tagged text on a page with a source
-// replaces its parts, anything else replaces the whole source. `rebuild` runs after a tagged
-// replacement. Returns whether the page's source changed.
+// replaces its parts, anything else replaces the whole source. Returns which it did. A tagged
+// replacement changes only the source: its caller marks the page for the rebuild. The others
+// may read or drop what a rebuild makes, so the page updates marked so far run first.
 enum class Put { Command, Tagged, Whole, WholeWithBack };
 Put PutText(ZepPage* page, std::string_view text) {
-  if (!text.empty() && text[0] == ':') {
-    RunRestrictedCommand(page->browser, std::string(text.substr(1)).c_str());
-    return Put::Command;
-  }
   if (!text.empty() && text[0] == '<' && page->source != nullptr) {
     ReplaceTaggedParts(page, std::string(text).c_str());
     return Put::Tagged;
+  }
+  RunPageUpdates();
+  if (!text.empty() && text[0] == ':') {
+    RunRestrictedCommand(page->browser, std::string(text.substr(1)).c_str());
+    return Put::Command;
   }
   return ReplaceWhole(page, text) ? Put::WholeWithBack : Put::Whole;
 }
@@ -189,8 +187,8 @@ void LwShow(int argc, char** args, int* lens) {
   if (page == nullptr || DeferWhileWalked(page, "LW_show", argc, args, lens)) return;
   switch (PutText(page, args[0])) {
     case Put::Tagged:
-      page->Rebuild();
-      WriteSourceFile(page);
+      MarkRebuild(page, RebuildBy::Text);
+      MarkSourceWrite(page);
       break;
     case Put::WholeWithBack:
       WriteSourceFile(page);
@@ -205,15 +203,23 @@ void LwFile(int argc, char** args, int* lens) {
   if (argc < 2) return;
   ZepPage* page = FindPageByGid(Gid(argc, args));
   if (page == nullptr) return;
-  auto text = ReadForPage(PageFilePath(args[0]));
+  auto path = PageFilePath(args[0]);
+  if (path) RunPageUpdatesBeforeReading(*path);
+  auto text = ReadForPage(path);
   if (!text || DeferWhileWalked(page, "LW_file", argc, args, lens)) return;
-  Put put = PutText(page, *text);
-  if (put == Put::Tagged && !FileRebuildFlag) {
-    FileRebuildFlag = true;
-    page->Rebuild();
-    FileRebuildFlag = false;
+  switch (PutText(page, *text)) {
+    case Put::Tagged:
+      // A file read while LW_file rebuilds a page changes the source without a rebuild.
+      if (!FileRebuildFlag) MarkRebuild(page, RebuildBy::File);
+      MarkSourceWrite(page);
+      break;
+    case Put::Whole:
+    case Put::WholeWithBack:
+      WriteSourceFile(page);
+      break;
+    case Put::Command:
+      break;
   }
-  if (put != Put::Command) WriteSourceFile(page);
 }
 
 void LwPfile(int argc, char** args, int* lens) {
@@ -245,15 +251,16 @@ void LwXcfile(int argc, char** args, int* lens) {
   page->fragmentRequest = 0;
   auto path = CachePath(args[0]);
   if (!path) return;
+  // A page marked before parses as it would have before this file arrived; this page's own
+  // rebuild follows the file.
+  RunPageUpdates();
   if (!MakeFoldersForPage(path->parent_path()) ||
       !WriteForPage(*path, std::string_view(args[2], lens[2])))
     return;
   if (!platform::files::SetFileTimes(*path, std::strtoll(args[1], nullptr, 10)).ok()) {
     messaging::WriteLog("delivered file keeps its own time: %s\n", args[0]);
   }
-  DeliveryRebuildFlag = true;
-  if (page->source != nullptr) page->Rebuild();
-  DeliveryRebuildFlag = false;
+  if (page->source != nullptr) MarkRebuild(page, RebuildBy::Delivery);
 }
 
 void LwCompose(int argc, char** args, int*) {

@@ -9,7 +9,9 @@
 namespace sxpbrowser {
 
 // Set while LW_file rebuilds a page after a tagged replacement, and while LW_xcfile rebuilds the
-// page that received a file; elements read them so as not to ask again for what is loading.
+// page that received a file; elements read them so as not to ask again for what is loading. A
+// rebuild that several commands asked for sets a flag only when all of them would have (see
+// page_updates.h).
 extern bool FileRebuildFlag;
 extern bool DeliveryRebuildFlag;
 

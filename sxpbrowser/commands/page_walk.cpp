@@ -7,6 +7,7 @@
 #include "messaging/command_list.h"
 #include "messaging/debug_log.h"
 #include "sxpbrowser/commands/lw_commands.h"
+#include "sxpbrowser/commands/page_updates.h"
 
 namespace sxpbrowser {
 namespace {
@@ -52,11 +53,14 @@ void RunDeferred(const ZepPage* page) {
     return;
   }
   ++g_deferred_nesting;
-  for (auto& list : ready) {
-    messaging::Command& command = list->commands[0];
-    // Held-back commands were admitted on their way in; the id they carry finds the page anew.
-    if (LwHandler handler = FindLwHandler(command.name, true)) {
-      handler(command.argc, command.args, command.arglens);
+  {
+    PageUpdateBatch batch;  // ends, and rebuilds what its commands marked, within this nesting
+    for (auto& list : ready) {
+      messaging::Command& command = list->commands[0];
+      // Held-back commands were admitted on their way in; the id they carry finds the page anew.
+      if (LwHandler handler = FindLwHandler(command.name, true)) {
+        RunInBatch(handler, command.argc, command.args, command.arglens);
+      }
     }
   }
   --g_deferred_nesting;

@@ -1,0 +1,110 @@
+#include "sxpbrowser/commands/page_updates.h"
+
+#include <algorithm>
+#include <cassert>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "sxpbrowser/commands/cache_names.h"
+#include "sxpbrowser/commands/page_content.h"
+#include "sxpbrowser/commands/page_walk.h"
+#include "sxpbrowser/pages/page_disk.h"
+#include "sxpbrowser/pages/zep_page.h"
+
+namespace sxpbrowser {
+namespace {
+
+constexpr char kSourceCopy[] = "tmpzep_0000.zep";  // "Internet/cash/tmpzep_0000.zep"
+
+struct Pending {
+  ZepPage* page;
+  std::string gid;  // to tell that the page is still open when its turn comes
+  bool rebuild;
+  bool only_file;      // every rebuild mark came from LW_file
+  bool only_delivery;  // every rebuild mark came from LW_xcfile
+  bool write_source;
+};
+
+std::vector<Pending> g_pending;  // in the order of their last source-write marks
+bool g_batching = false;
+
+Pending& Entry(ZepPage* page) {
+  auto found = std::find_if(g_pending.begin(), g_pending.end(),
+                            [&](const Pending& pending) { return pending.page == page; });
+  if (found != g_pending.end()) return *found;
+  return g_pending.emplace_back(Pending{page, page->gid, false, true, true, false});
+}
+
+void RebuildWithFlags(ZepPage* page, const Pending& update) {
+  const bool file_flag = FileRebuildFlag;
+  const bool delivery_flag = DeliveryRebuildFlag;
+  FileRebuildFlag = file_flag || update.only_file;
+  DeliveryRebuildFlag = delivery_flag || update.only_delivery;
+  page->Rebuild();
+  FileRebuildFlag = file_flag;
+  DeliveryRebuildFlag = delivery_flag;
+}
+
+}  // namespace
+
+void WriteSourceFile(const ZepPage* page) {
+  if (page->source == nullptr) return;
+  if (auto path = CachePath(kSourceCopy)) WriteForPage(*path, page->source);
+}
+
+void MarkRebuild(ZepPage* page, RebuildBy by) {
+  Pending& entry = Entry(page);
+  entry.rebuild = true;
+  entry.only_file = entry.only_file && by == RebuildBy::File;
+  entry.only_delivery = entry.only_delivery && by == RebuildBy::Delivery;
+  if (!g_batching) RunPageUpdates();
+}
+
+void MarkSourceWrite(ZepPage* page) {
+  Pending moved = Entry(page);
+  moved.write_source = true;
+  std::erase_if(g_pending, [&](const Pending& pending) { return pending.page == page; });
+  g_pending.push_back(std::move(moved));
+  if (!g_batching) RunPageUpdates();
+}
+
+void RunPageUpdates() {
+  if (g_pending.empty()) return;
+  std::vector<Pending> due;
+  due.swap(g_pending);
+  const bool outer_batching = g_batching;
+  g_batching = false;
+  for (const Pending& update : due) {
+    ZepPage* page = update.page;
+    if (FindPageByGid(update.gid.c_str()) != page) continue;  // closed by a command since
+    assert(!IsPageWalked(page) && "pages are marked only while nobody walks them");
+    if (update.rebuild && page->source != nullptr) RebuildWithFlags(page, update);
+    if (update.write_source) WriteSourceFile(page);
+  }
+  g_batching = outer_batching;
+}
+
+void RunPageUpdatesBeforeReading(const std::filesystem::path& file) {
+  std::string name = file.filename().string();
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // By name alone: a copy not written yet has no file to compare with, and running the updates
+  // early costs only time.
+  if (name == kSourceCopy) RunPageUpdates();
+}
+
+PageUpdateBatch::PageUpdateBatch() : outer_batching_(g_batching) {
+  g_batching = true;
+}
+
+PageUpdateBatch::~PageUpdateBatch() {
+  g_batching = outer_batching_;
+  if (!g_batching) RunPageUpdates();
+}
+
+void RunInBatch(LwHandler handler, int argumentCount, char** arguments, int* argumentLengths) {
+  if (handler != LwShow && handler != LwFile && handler != LwXcfile) RunPageUpdates();
+  handler(argumentCount, arguments, argumentLengths);
+}
+
+}  // namespace sxpbrowser
