@@ -166,7 +166,12 @@ Put PutText(ZepPage* page, std::string_view text) {
 void ReplaceTaggedParts(ZepPage* page, const char* incoming) {
   std::string_view text(incoming);
   bool ended_at_marker = true;
-  while (ended_at_marker && !text.empty() && text[0] == '<') {
+  for (int parts = 0; ended_at_marker && !text.empty() && text[0] == '<'; ++parts) {
+    if (parts == kMaxTaggedParts) {
+      messaging::WriteLog("tagged text: the parts past the first %d are dropped\n",
+                          kMaxTaggedParts);
+      break;
+    }
     std::string_view marker = Marker(text);
     std::size_t close = text.find(marker, 1);
     ended_at_marker = close != std::string_view::npos;
@@ -251,9 +256,9 @@ void LwXcfile(int argc, char** args, int* lens) {
   page->fragmentRequest = 0;
   auto path = CachePath(args[0]);
   if (!path) return;
-  // A page marked before parses as it would have before this file arrived; this page's own
-  // rebuild follows the file.
-  RunPageUpdates();
+  // Other pages marked before parse as they would have before this file arrived; this page's
+  // own rebuild follows the file.
+  RunPageUpdates(page);
   if (!MakeFoldersForPage(path->parent_path()) ||
       !WriteForPage(*path, std::string_view(args[2], lens[2])))
     return;

@@ -69,20 +69,27 @@ void MarkSourceWrite(ZepPage* page) {
   if (!g_batching) RunPageUpdates();
 }
 
-void RunPageUpdates() {
+void RunPageUpdates(const ZepPage* rebuilt_later) {
   if (g_pending.empty()) return;
   std::vector<Pending> due;
   due.swap(g_pending);
   const bool outer_batching = g_batching;
   g_batching = false;
+  std::vector<Pending> kept;
   for (const Pending& update : due) {
     ZepPage* page = update.page;
     if (FindPageByGid(update.gid.c_str()) != page) continue;  // closed by a command since
     assert(!IsPageWalked(page) && "pages are marked only while nobody walks them");
-    if (update.rebuild && page->source != nullptr) RebuildWithFlags(page, update);
+    if (update.rebuild && page == rebuilt_later) {
+      kept.push_back(update);
+      kept.back().write_source = false;
+    } else if (update.rebuild && page->source != nullptr) {
+      RebuildWithFlags(page, update);
+    }
     if (update.write_source) WriteSourceFile(page);
   }
   g_batching = outer_batching;
+  g_pending.insert(g_pending.begin(), kept.begin(), kept.end());
 }
 
 void RunPageUpdatesBeforeReading(const std::filesystem::path& file) {

@@ -43,9 +43,10 @@ void WriteSourceFile(const ZepPage* page);
 // before them) run first, so the command reads what running the commands one by one wrote.
 void RunPageUpdatesBeforeReading(const std::filesystem::path& file);
 
-// Runs every marked rebuild and write now. Marks made by what they run (a parse's #exec) take
+// Runs every marked rebuild and write now, but for the rebuild of `rebuilt_later`, which stays
+// marked (its caller marks it again anyway). Marks made by what they run (a parse's #exec) take
 // effect at once.
-void RunPageUpdates();
+void RunPageUpdates(const ZepPage* rebuilt_later = nullptr);
 
 // Opens a batch for its lifetime; batches nest, and the marks run when no batch is open.
 class PageUpdateBatch {

@@ -6,6 +6,11 @@ namespace sxpbrowser {
 // Largest page text in bytes that ReplaceAll grows a page to (16 MiB).
 inline constexpr long long kMaxPageText = 16LL * 1024 * 1024;
 
+// Tagged parts one text (of LW_show or LW_file) replaces; the rest of the text is dropped. Each
+// part searches the page's source from its start and moves what follows it, as a part may
+// replace text that the one before it put in, so a text costs up to this many times the page.
+inline constexpr int kMaxTaggedParts = 64;
+
 // Variables an answer (LW_gvar) may bring a page to: each holds a value buffer. Past these it
 // sets the page's existing variables only. Persistent variables are fewer, as every save of the
 // page (a rebuild, a clear, each click command that names a variable) writes each one's file.
