@@ -27,7 +27,9 @@ void LwGvar(int argc, char** args, int* lens);
 struct ZepPage;
 
 // Replaces the parts of the page's source that `text` carries tagged (a marker, the part, the
-// same marker again); parts whose marker the source does not hold twice are left alone.
+// same marker again); parts whose marker the source does not hold twice are left alone. At most
+// kMaxTaggedParts parts of one text are replaced (page_limits.h); a cut is logged. The page is
+// not rebuilt here.
 void ReplaceTaggedParts(ZepPage* page, const char* text);
 
 }  // namespace sxpbrowser
