@@ -133,11 +133,21 @@ TEST_F(TwClient, DropsUnknownIdsAndKeepsTheFirstAnswer) {
   EXPECT_EQ(Status(id), REQUEST_UNKNOWN);
 }
 
-TEST_F(TwClient, IdsWrapAfter65531) {
+// An answer is told apart by its id alone, so a new request passes over the ids of those still
+// open.
+TEST_F(TwClient, IdsWrapAfter65531PassingOverOpenRequests) {
   EXPECT_EQ(Send("a"), 1u);
+  EXPECT_EQ(Send("b"), 2u);
   client_.SetLastIdForTesting(65530);
-  EXPECT_EQ(Send("b"), 65531u);
-  EXPECT_EQ(Send("c"), 1u);
+  EXPECT_EQ(Send("c"), 65531u);
+  EXPECT_EQ(Send("d"), 3u);  // 1 and 2 are open
+  client_.CloseRequest(1);
+  client_.SetLastIdForTesting(65531);
+  EXPECT_EQ(Send("e"), 1u);
+  for (int i = 0; i < 5; ++i) ReadRequest(peer_);
+  PeerWrites(Answer(1, "to e"));
+  EXPECT_EQ(Result(1), "to e");
+  EXPECT_EQ(Status(2), REQUEST_SENT);
 }
 
 TEST_F(TwClient, QueuedThenSentThenReady) {
@@ -158,13 +168,17 @@ TEST_F(TwClient, QueuedThenSentThenReady) {
   EXPECT_EQ(Result(id), "done");
 }
 
+// Requests expire as a frame begins (at Process), whatever the polls in between.
 TEST_F(TwClient, SentRequestsExpireAfter30sAndQueuedOnesAfter180s) {
   platform::clock::FakeTicks ticks(1000);
   unsigned long sent = Send("s");
   ReadRequest(peer_);
   ticks.Advance(30000);
+  client_.Process();
   EXPECT_EQ(Status(sent), REQUEST_SENT);
   ticks.Advance(1);
+  EXPECT_EQ(Status(sent), REQUEST_SENT);  // no frame began
+  client_.Process();
   EXPECT_EQ(Status(sent), REQUEST_UNKNOWN);
 
   // An answered request never expires.
@@ -173,6 +187,7 @@ TEST_F(TwClient, SentRequestsExpireAfter30sAndQueuedOnesAfter180s) {
   PeerWrites(Answer(static_cast<std::uint16_t>(answered), "ok"));
   EXPECT_EQ(Result(answered), "ok");
   ticks.Advance(1000000);
+  client_.Process();
   EXPECT_EQ(Status(answered), REQUEST_READY);
 
   client_.CloseAll();
@@ -180,8 +195,10 @@ TEST_F(TwClient, SentRequestsExpireAfter30sAndQueuedOnesAfter180s) {
   listener_.Close();
   unsigned long queued = client_.SendRequest("q", 1);
   ticks.Advance(180000);
+  client_.Process();
   EXPECT_EQ(Status(queued), REQUEST_QUEUED);
   ticks.Advance(1);
+  client_.Process();
   EXPECT_EQ(Status(queued), REQUEST_UNKNOWN);
 }
 
