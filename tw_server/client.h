@@ -31,8 +31,8 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <memory>
 #include <list>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <vector>
