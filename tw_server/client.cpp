@@ -145,7 +145,7 @@ bool Client::PollSocket() const {
 unsigned long Client::SendRequest(const char* data, int length) {
   if (!initialised_ && InitAll() == 0) return 0;
   if (length < 0 || (data == nullptr && length > 0)) return 0;
-  Pass(true);
+  Pass(Caller::Host);
   std::uint16_t id = NextFreeId();
   if (id == 0) return 0;
   MessageHeader header;
@@ -162,7 +162,7 @@ unsigned long Client::SendRequest(const char* data, int length) {
   auto added = std::prev(requests_.end());
   by_id_.emplace(id, added);
   if (next_to_send_ == requests_.end()) next_to_send_ = added;
-  Pass(true);
+  Pass(Caller::Host);
   return id;
 }
 
@@ -178,7 +178,7 @@ std::uint16_t Client::NextFreeId() const {
 void Client::Process() {
   if (!initialised_) return;
   BeginFrame(platform::clock::GetTickCount());
-  Pass(true);
+  Pass(Caller::Host);
   // The service, woken by our sending or by our reading making room for more of an answer, may
   // be waiting for this very processor while the host keeps it busy; once a frame, it goes
   // first.
@@ -192,14 +192,18 @@ void Client::BeginFrame(std::uint32_t now) {
   Expire(now);
 }
 
-void Client::Pass(bool may_connect) {
+void Client::Pass(Caller caller) {
   if (!initialised_) return;
   std::uint32_t now = platform::clock::GetTickCount();
   if (now - frame_tick_ >= kFrameWithoutProcessMs) BeginFrame(now);
-  AdvanceConnection(now, may_connect);
+  bool network = caller == Caller::Host || network_tick_ != now;
+  if (network) {
+    network_tick_ = now;
+    AdvanceConnection(now, caller == Caller::Host);
+  }
   // When the peer closed the connection, sending waits for the next pass.
-  if (!Receive(now)) return;
-  Send(now);
+  if (!Receive(now, network)) return;
+  if (network) Send(now);
 }
 
 bool Client::AwaitingService(std::uint32_t now) const {
@@ -214,11 +218,11 @@ bool Client::AwaitingService(std::uint32_t now) const {
   return false;
 }
 
-bool Client::Receive(std::uint32_t now) {
+bool Client::Receive(std::uint32_t now, bool read) {
   // What earlier passes left goes first; the network is read only while the frame can still
   // expand, so the stream never holds more than a frame's reading beyond its front message.
   bool in_step = Dispatch();
-  while (in_step && receive_left_ > 0 && expand_left_ > 0 && PollSocket()) {
+  while (in_step && read && receive_left_ > 0 && expand_left_ > 0 && PollSocket()) {
     std::span<char> room = stream_.Prepare();
     platform::net::Received got =
         socket_.Receive(room.data(), std::min(room.size(), receive_left_));
@@ -342,7 +346,7 @@ void Client::Erase(Requests::iterator entry) {
 
 unsigned long Client::GetRequestResult(unsigned long id, char** data, int* length) {
   if (!initialised_) return REQUEST_NOT_INITIALISED;
-  Pass(false);
+  Pass(Caller::Poll);
   auto entry = Find(id);
   if (entry == requests_.end()) return REQUEST_UNKNOWN;
   if (!entry->reply.empty()) {
@@ -355,7 +359,7 @@ unsigned long Client::GetRequestResult(unsigned long id, char** data, int* lengt
 
 void Client::CloseRequest(unsigned long id) {
   if (!initialised_) return;
-  Pass(false);
+  Pass(Caller::Poll);
   if (auto entry = Find(id); entry != requests_.end()) Erase(entry);
 }
 
@@ -375,6 +379,7 @@ void Client::CloseAll() {
   reconnect_wanted_ = false;
   wait_ms_ = 0;
   backoff_ms_ = 0;
+  network_tick_.reset();
   initialised_ = false;
 }
 

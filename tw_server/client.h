@@ -20,13 +20,14 @@
 // A frame begins at each Process: it refills the budgets and expires requests (the host calls
 // Process once a frame and then polls every request it waits for). Result polls, closes and
 // sends do a pass's receiving, sending and dispatching from what is left of the frame's budget,
-// and cost the same whatever the number of requests; only Process and SendRequest start a
-// connection attempt. A caller that never calls Process still gets its answers: a call that
-// comes kFrameWithoutProcessMs or more after the frame began begins the next one itself. While
-// the service works on a request sent in the last second, Process ends by letting threads that
-// wait for the caller's processor run (the service is often among them on a loopback
-// connection).
-// Single-threaded. The client's memory is its own (plain C++), never the host's heap.
+// and cost the same whatever the number of requests; polls and closes use the network at most
+// once a tick (a host polling thousands of requests makes a system call for them, not one
+// each), and only Process and SendRequest start a connection attempt. A caller that never calls
+// Process still gets its answers: a call that comes kFrameWithoutProcessMs or more after the frame
+// began begins the next one itself. While the service works on a request sent in the last second,
+// Process ends by letting threads that wait for the caller's processor run (the service is often
+// among them on a loopback connection). Single-threaded. The client's memory is its own (plain
+// C++), never the host's heap.
 #pragma once
 
 #include <cstdint>
@@ -103,10 +104,13 @@ class Client {
 
   // Refills the frame's budgets and expires requests.
   void BeginFrame(std::uint32_t now);
-  // One pass: connection upkeep (starting an attempt only when `may_connect`), receiving and
-  // sending, from what is left of the frame's budgets; begins a frame first when none began
-  // for kFrameWithoutProcessMs.
-  void Pass(bool may_connect);
+  enum class Caller {
+    Host,  // Process and SendRequest: may start a connection attempt, always use the network
+    Poll,  // result polls and closes
+  };
+  // One pass: connection upkeep, receiving and sending, from what is left of the frame's
+  // budgets; begins a frame first when none began for kFrameWithoutProcessMs.
+  void Pass(Caller caller);
   void AdvanceConnection(std::uint32_t now, bool may_connect);
   // Starts the attempt for the current slot of the round.
   void StartAttempt(std::uint32_t now);
@@ -121,8 +125,9 @@ class Client {
   // A message of ours is going out, or one that went out lately has no answer yet.
   bool AwaitingService(std::uint32_t now) const;
   bool PollSocket() const;
-  // Reads what has arrived, up to the frame's budget; false when the peer closed the connection.
-  bool Receive(std::uint32_t now);
+  // Hands on what the stream holds and, when `read`, reads what has arrived, up to the frame's
+  // budget; false when the peer closed the connection.
+  bool Receive(std::uint32_t now, bool read);
   // Hands the whole messages at the front of the stream to their requests, expanding while the
   // frame's budget lasts; false when the stream is malformed.
   bool Dispatch();
@@ -153,6 +158,7 @@ class Client {
   std::uint32_t frame_tick_ = 0;  // when the frame began
   std::size_t receive_left_ = 0;
   std::size_t expand_left_ = 0;
+  std::optional<std::uint32_t> network_tick_;  // when a pass last used the network
 
   // Requests in order of creation, which is the order they go out in: those before
   // next_to_send_ are sent (so their sentTicks never decrease), the rest queued.
