@@ -1,6 +1,7 @@
 #include "tw_server/client.h"
 
 #include <algorithm>
+#include <iterator>
 #include <tuple>
 #include <utility>
 
@@ -33,6 +34,7 @@ int Client::InitAll() {
   if (!config) return 0;
   config_ = std::move(*config);
   initialised_ = true;
+  BeginFrame(platform::clock::GetTickCount());
   // Without a reachable server the client still starts; queued requests bring new rounds.
   reconnect_wanted_ = true;
   AdvanceConnection(platform::clock::GetTickCount(), true);
@@ -121,6 +123,7 @@ void Client::LoseConnection(std::uint32_t now) {
   expansion_.reset();
   std::vector<char>().swap(in_flight_);
   in_flight_sent_ = 0;
+  in_flight_owner_ = requests_.end();
   if (now - connected_tick_ >= kSteadyConnectionMs) backoff_ms_ = 0;
   reconnect_wanted_ = true;
   ScheduleRound(now);
@@ -130,11 +133,6 @@ void Client::ScheduleRound(std::uint32_t now) {
   wait_start_tick_ = now;
   wait_ms_ = backoff_ms_;
   backoff_ms_ = std::clamp(backoff_ms_ * 2, kFirstBackoffMs, kMaxBackoffMs);
-}
-
-bool Client::HasQueued() const {
-  return std::any_of(requests_.begin(), requests_.end(),
-                     [](const RequestEntry& entry) { return !entry.outgoing.empty(); });
 }
 
 bool Client::PollSocket() const {
@@ -147,8 +145,9 @@ bool Client::PollSocket() const {
 unsigned long Client::SendRequest(const char* data, int length) {
   if (!initialised_ && InitAll() == 0) return 0;
   if (length < 0 || (data == nullptr && length > 0)) return 0;
-  Process();
-  std::uint16_t id = last_id_ > kLastIdBeforeWrap ? 1 : static_cast<std::uint16_t>(last_id_ + 1);
+  Pass(Caller::Host);
+  std::uint16_t id = NextFreeId();
+  if (id == 0) return 0;
   MessageHeader header;
   header.id = id;
   header.language = config_.language;
@@ -156,51 +155,77 @@ unsigned long Client::SendRequest(const char* data, int length) {
   auto message = BuildMessage(header, {data, static_cast<size_t>(length)});
   if (!message) return 0;
   last_id_ = id;
-  RequestEntry entry;
+  RequestEntry& entry = requests_.emplace_back();
   entry.id = id;
   entry.createdTick = platform::clock::GetTickCount();
   entry.outgoing = std::move(*message);
-  requests_.push_back(std::move(entry));
-  Process();
+  auto added = std::prev(requests_.end());
+  by_id_.emplace(id, added);
+  if (next_to_send_ == requests_.end()) next_to_send_ = added;
+  Pass(Caller::Host);
   return id;
 }
 
-void Client::Process() {
-  Pass(true);
-  // The service, woken by our sending or by our reading making room for more of an answer, may
-  // be waiting for this very processor while the host keeps it busy; once a frame, it goes
-  // first. (Result polls run passes too, one per waiting request, and leave it to this.)
-  if (initialised_ && AwaitingService(platform::clock::GetTickCount()))
-    platform::net::YieldToWaitingThreads();
+std::uint16_t Client::NextFreeId() const {
+  std::uint16_t id = last_id_;
+  for (std::uint16_t tried = 0; tried <= kLastIdBeforeWrap; ++tried) {
+    id = id > kLastIdBeforeWrap ? 1 : static_cast<std::uint16_t>(id + 1);
+    if (!by_id_.contains(id)) return id;
+  }
+  return 0;
 }
 
-void Client::Pass(bool may_connect) {
+void Client::Process() {
   if (!initialised_) return;
-  std::uint32_t now = platform::clock::GetTickCount();
-  AdvanceConnection(now, may_connect);
-  // When the peer closed the connection, sending waits for the next pass.
-  if (!Receive(now)) return;
-  Send(now);
+  BeginFrame(platform::clock::GetTickCount());
+  Pass(Caller::Host);
+  // The service, woken by our sending or by our reading making room for more of an answer, may
+  // be waiting for this very processor while the host keeps it busy; once a frame, it goes
+  // first.
+  if (AwaitingService(platform::clock::GetTickCount())) platform::net::YieldToWaitingThreads();
+}
+
+void Client::BeginFrame(std::uint32_t now) {
+  frame_tick_ = now;
+  receive_left_ = kReceiveBudgetBytes;
+  expand_left_ = kExpandBudgetBytes;
   Expire(now);
 }
 
-bool Client::AwaitingService(std::uint32_t now) const {
-  return !in_flight_.empty() ||
-         std::any_of(requests_.begin(), requests_.end(), [now](const RequestEntry& entry) {
-           return entry.outgoing.empty() && entry.reply.empty() &&
-                  now - entry.sentTick < kServiceAtWorkMs;
-         });
+void Client::Pass(Caller caller) {
+  if (!initialised_) return;
+  std::uint32_t now = platform::clock::GetTickCount();
+  if (now - frame_tick_ >= kFrameWithoutProcessMs) BeginFrame(now);
+  bool network = caller == Caller::Host || network_tick_ != now;
+  if (network) {
+    network_tick_ = now;
+    AdvanceConnection(now, caller == Caller::Host);
+  }
+  // When the peer closed the connection, sending waits for the next pass.
+  if (!Receive(now, network)) return;
+  if (network) Send(now);
 }
 
-bool Client::Receive(std::uint32_t now) {
-  std::size_t wire_budget = kReceiveBudgetBytes;
-  std::size_t expand_budget = kExpandBudgetBytes;
-  // What earlier passes left goes first; the network is read only while this pass can still
-  // expand, so the stream never holds more than a pass's reading beyond its front message.
-  bool in_step = Dispatch(&expand_budget);
-  while (in_step && wire_budget > 0 && expand_budget > 0 && PollSocket()) {
+bool Client::AwaitingService(std::uint32_t now) const {
+  if (!in_flight_.empty()) return true;
+  // The sent requests are the ones before next_to_send_, sent in that order: only the latest
+  // few can have gone out within the bound.
+  for (auto it = Requests::const_iterator(next_to_send_); it != requests_.begin();) {
+    --it;
+    if (now - it->sentTick >= kServiceAtWorkMs) return false;
+    if (it->reply.empty()) return true;
+  }
+  return false;
+}
+
+bool Client::Receive(std::uint32_t now, bool read) {
+  // What earlier passes left goes first; the network is read only while the frame can still
+  // expand, so the stream never holds more than a frame's reading beyond its front message.
+  bool in_step = Dispatch();
+  while (in_step && read && receive_left_ > 0 && expand_left_ > 0 && PollSocket()) {
     std::span<char> room = stream_.Prepare();
-    platform::net::Received got = socket_.Receive(room.data(), std::min(room.size(), wire_budget));
+    platform::net::Received got =
+        socket_.Receive(room.data(), std::min(room.size(), receive_left_));
     switch (got.status) {
       case platform::net::ReceiveStatus::WouldBlock:
         return true;
@@ -212,8 +237,8 @@ bool Client::Receive(std::uint32_t now) {
         return true;
       case platform::net::ReceiveStatus::Data:
         stream_.Commit(got.bytes);
-        wire_budget -= got.bytes;
-        in_step = Dispatch(&expand_budget);
+        receive_left_ -= got.bytes;
+        in_step = Dispatch();
         break;
     }
   }
@@ -222,7 +247,7 @@ bool Client::Receive(std::uint32_t now) {
   return true;
 }
 
-bool Client::Dispatch(std::size_t* budget) {
+bool Client::Dispatch() {
   MessageHeader header;
   std::span<const char> message;
   for (;;) {
@@ -236,21 +261,21 @@ bool Client::Dispatch(std::size_t* budget) {
     }
     // Only a request still waiting gets its answer expanded: any other costs nothing but
     // skipping its bytes.
-    RequestEntry* entry = Find(header.id);
-    if (entry != nullptr && entry->reply.empty()) {
+    auto entry = expansion_ ? expansion_->owner : Find(header.id);
+    if (entry != requests_.end() && entry->reply.empty()) {
       if (!expansion_) {
-        if (*budget == 0) return true;
-        Expansion& started = expansion_.emplace(Expansion{header.id, {}, nullptr});
+        if (expand_left_ == 0) return true;
+        Expansion& started = expansion_.emplace(Expansion{entry, {}, nullptr});
         started.reply.resize(kHeaderSize + header.payloadLength);
         std::copy(message.begin(), message.begin() + kHeaderSize, started.reply.begin());
         started.expander =
             std::make_unique<PayloadExpander>(header, started.reply.data() + kHeaderSize);
       }
-      std::size_t before = *budget;
+      std::size_t before = expand_left_;
       PayloadExpander::Progress progress =
-          expansion_->expander->Continue(message.subspan(kHeaderSize), budget);
-      expansion_work_ += before - *budget;
-      if (progress == PayloadExpander::Progress::More) return true;  // the rest next pass
+          expansion_->expander->Continue(message.subspan(kHeaderSize), &expand_left_);
+      expansion_work_ += before - expand_left_;
+      if (progress == PayloadExpander::Progress::More) return true;  // the rest next frame
       // A corrupt answer is dropped rather than handed on as a success.
       if (progress == PayloadExpander::Progress::Done) entry->reply = std::move(expansion_->reply);
     }
@@ -262,12 +287,10 @@ bool Client::Dispatch(std::size_t* budget) {
 void Client::Send(std::uint32_t now) {
   while (link_ == Link::Up) {
     if (in_flight_.empty()) {
-      auto next = std::find_if(requests_.begin(), requests_.end(),
-                               [](const RequestEntry& entry) { return !entry.outgoing.empty(); });
-      if (next == requests_.end()) return;
-      in_flight_ = next->outgoing;
+      if (!HasQueued()) return;
+      in_flight_ = next_to_send_->outgoing;
       in_flight_sent_ = 0;
-      in_flight_id_ = next->id;
+      in_flight_owner_ = next_to_send_;
       progress_tick_ = now;
     }
     auto sent =
@@ -283,34 +306,49 @@ void Client::Send(std::uint32_t now) {
     in_flight_sent_ += *sent;
     progress_tick_ = now;
     if (in_flight_sent_ < in_flight_.size()) continue;
-    if (RequestEntry* entry = Find(in_flight_id_); entry && !entry->outgoing.empty()) {
-      std::vector<char>().swap(entry->outgoing);
-      entry->sentTick = now;
+    // Messages go out in the order of the queue, so the one sent is the queue's first unless
+    // its request went meanwhile.
+    if (in_flight_owner_ != requests_.end()) {
+      std::vector<char>().swap(in_flight_owner_->outgoing);
+      in_flight_owner_->sentTick = now;
+      ++next_to_send_;
+      in_flight_owner_ = requests_.end();
     }
     std::vector<char>().swap(in_flight_);
   }
 }
 
 void Client::Expire(std::uint32_t now) {
-  std::erase_if(requests_, [this, now](const RequestEntry& entry) {
+  for (auto it = requests_.begin(); it != requests_.end();) {
+    auto entry = it++;
     // An answered request never expires, nor one whose whole answer is being expanded.
-    if (!entry.reply.empty() || (expansion_ && expansion_->id == entry.id)) return false;
-    if (!entry.outgoing.empty()) return now - entry.createdTick > kQueuedExpiryMs;
-    return now - entry.sentTick > kSentExpiryMs;
-  });
+    if (!entry->reply.empty() || (expansion_ && expansion_->owner == entry)) continue;
+    bool expired = entry->outgoing.empty() ? now - entry->sentTick > kSentExpiryMs
+                                           : now - entry->createdTick > kQueuedExpiryMs;
+    if (expired) Erase(entry);
+  }
 }
 
-RequestEntry* Client::Find(unsigned long id) {
-  for (RequestEntry& entry : requests_)
-    if (entry.id == id) return &entry;
-  return nullptr;
+Client::Requests::iterator Client::Find(unsigned long id) {
+  // Ids compare as 16-bit values against the whole argument: 65536 + id is another id.
+  if (id > 0xFFFF) return requests_.end();
+  auto found = by_id_.find(static_cast<std::uint16_t>(id));
+  return found == by_id_.end() ? requests_.end() : found->second;
+}
+
+void Client::Erase(Requests::iterator entry) {
+  by_id_.erase(entry->id);
+  if (next_to_send_ == entry) ++next_to_send_;
+  if (in_flight_owner_ == entry) in_flight_owner_ = requests_.end();
+  if (expansion_ && expansion_->owner == entry) expansion_->owner = requests_.end();
+  requests_.erase(entry);
 }
 
 unsigned long Client::GetRequestResult(unsigned long id, char** data, int* length) {
   if (!initialised_) return REQUEST_NOT_INITIALISED;
-  Pass(false);
-  RequestEntry* entry = Find(id);
-  if (entry == nullptr) return REQUEST_UNKNOWN;
+  Pass(Caller::Poll);
+  auto entry = Find(id);
+  if (entry == requests_.end()) return REQUEST_UNKNOWN;
   if (!entry->reply.empty()) {
     *data = entry->reply.data() + kHeaderSize;
     *length = static_cast<int>(entry->reply.size() - kHeaderSize);
@@ -321,18 +359,16 @@ unsigned long Client::GetRequestResult(unsigned long id, char** data, int* lengt
 
 void Client::CloseRequest(unsigned long id) {
   if (!initialised_) return;
-  Pass(false);
-  for (auto it = requests_.begin(); it != requests_.end(); ++it) {
-    if (it->id == id) {
-      requests_.erase(it);
-      return;
-    }
-  }
+  Pass(Caller::Poll);
+  if (auto entry = Find(id); entry != requests_.end()) Erase(entry);
 }
 
 void Client::CloseAll() {
   if (!initialised_) return;
   requests_.clear();
+  by_id_.clear();
+  next_to_send_ = requests_.end();
+  in_flight_owner_ = requests_.end();
   stream_.Clear();
   expansion_.reset();
   socket_.Close();
@@ -343,6 +379,7 @@ void Client::CloseAll() {
   reconnect_wanted_ = false;
   wait_ms_ = 0;
   backoff_ms_ = 0;
+  network_tick_.reset();
   initialised_ = false;
 }
 

@@ -162,6 +162,40 @@ TEST_F(TwBadPeer, PollingAndClosingNeverStartAConnectionAttempt) {
   EXPECT_EQ(client.connect_attempts(), attempts + 1);
 }
 
+// The message partly on the wire goes out whole even when its request is closed; behind it, the
+// queue goes out in its order, without the requests closed while they waited.
+TEST_F(TwBadPeer, RequestsQueuedBehindAStalledMessageGoOutInOrderWithoutClosedOnes) {
+  auto listener = TcpListener::ListenLoopback(0);
+  ASSERT_TRUE(listener.ok());
+  Configure(listener->port());
+  Client client(dir_.path());
+  const std::string big = Noise(8 << 20);
+  unsigned long big_id = client.SendRequest(big.data(), static_cast<int>(big.size()));
+  TcpSocket peer = Accept(*listener);  // not read yet: the big message stalls
+  std::vector<unsigned long> queued;
+  for (const char* payload : {"q1", "q2", "q3", "q4", "q5"})
+    queued.push_back(client.SendRequest(payload, 2));
+  for (unsigned long id : queued) ASSERT_EQ(StatusOf(client, id), REQUEST_QUEUED);
+  client.CloseRequest(big_id);
+  client.CloseRequest(queued[2]);
+  client.CloseRequest(queued[0]);
+
+  std::vector<Request> got(4);
+  std::thread reader([&] {
+    for (Request& request : got) request = ReadRequest(peer);
+  });
+  EXPECT_TRUE(PollUntil(client, [&] { return StatusOf(client, queued[4]) == REQUEST_SENT; }));
+  reader.join();
+  EXPECT_EQ(got[0].header.id, big_id);
+  EXPECT_TRUE(got[0].payload == big);
+  EXPECT_EQ(got[1].payload, "q2");
+  EXPECT_EQ(got[2].payload, "q4");
+  EXPECT_EQ(got[3].payload, "q5");
+  for (unsigned long id : {queued[1], queued[3]}) EXPECT_EQ(StatusOf(client, id), REQUEST_SENT);
+  for (unsigned long id : {big_id, queued[0], queued[2]})
+    EXPECT_EQ(StatusOf(client, id), REQUEST_UNKNOWN);
+}
+
 // A listener whose queue of unaccepted connections is full drops new handshakes: to the client
 // it is an address that never answers, reliably and without a network.
 TEST_F(TwBadPeer, AnAddressThatNeverAnswersHoldsNoCall) {
@@ -262,6 +296,72 @@ TEST_F(TwBadPeer, AFloodingPeerCannotHoldAPass) {
   ASSERT_EQ(client.GetRequestResult(id, &data, &length), REQUEST_READY);
   ASSERT_EQ(static_cast<size_t>(length), kBomb);
   EXPECT_EQ(std::string(data, kBomb), std::string(kBomb, '\0'));
+}
+
+// The host polls every request it waits for each frame, and closes those it has taken: however
+// many there are, a frame's calls share one budget. A caller that never calls Process gets a
+// budget for each kFrameWithoutProcessMs of its polls. Every waiting request gets an answer of
+// 4 MiB of zeros (4 KiB on the wire).
+TEST_F(TwBadPeer, AFrameExpandsAtMostOneBudgetWhateverItPolls) {
+  platform::clock::FakeTicks ticks(1000);
+  auto listener = TcpListener::ListenLoopback(0);
+  ASSERT_TRUE(listener.ok());
+  Configure(listener->port());
+  Client client(dir_.path());
+  constexpr int kPending = 200;
+  std::vector<unsigned long> ids;
+  for (int i = 0; i < kPending; ++i) ids.push_back(client.SendRequest("r", 1));
+  TcpSocket peer = Accept(*listener);
+  ASSERT_TRUE(PollUntil(client, [&] { return StatusOf(client, ids.back()) == REQUEST_SENT; }));
+
+  constexpr size_t kBomb = 4u << 20;
+  const std::string bomb = Answer(0, std::string(kBomb, '\0'));
+  std::string flood;
+  for (unsigned long id : ids) {
+    std::string answer = bomb;
+    answer[0] = static_cast<char>(id & 0xFF);  // the id, little-endian, leads the header
+    answer[1] = static_cast<char>(id >> 8);
+    flood += answer;
+  }
+  size_t sent = 0;
+  std::vector<unsigned long> open = ids;
+  size_t answered = 0;
+  // One round of the caller: what the peer's socket takes, then Process (or not), a poll of
+  // every open request and a close of those answered; the work it caused.
+  auto round = [&](bool process) {
+    if (sent < flood.size()) {
+      auto took = peer.SendSome(flood.data() + sent, flood.size() - sent);
+      EXPECT_TRUE(took.ok()) << took.error();
+      if (took.ok()) sent += *took;
+    }
+    std::uint64_t before = client.expansion_work();
+    if (process) client.Process();
+    std::erase_if(open, [&](unsigned long id) {
+      char* data = nullptr;
+      int length = 0;
+      if (client.GetRequestResult(id, &data, &length) != REQUEST_READY) return false;
+      EXPECT_EQ(static_cast<size_t>(length), kBomb);
+      EXPECT_EQ(std::count(data, data + length, '\0'), length);
+      client.CloseRequest(id);
+      ++answered;
+      return true;
+    });
+    return client.expansion_work() - before;
+  };
+
+  for (bool process : {true, false}) {
+    SCOPED_TRACE(process ? "Process each frame" : "polls only");
+    size_t goal = answered + 3;
+    // A hang guard only: the honest time is well under a second.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (answered < goal && std::chrono::steady_clock::now() < until) {
+      // Without Process, two rounds in the same tick are one frame.
+      std::uint64_t frame = round(process) + (process ? 0 : round(process));
+      ASSERT_LE(frame, kExpandBudgetBytes);
+      ticks.Advance(kFrameWithoutProcessMs);
+    }
+    EXPECT_EQ(answered, goal);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/testing.h"
@@ -133,11 +134,73 @@ TEST_F(TwClient, DropsUnknownIdsAndKeepsTheFirstAnswer) {
   EXPECT_EQ(Status(id), REQUEST_UNKNOWN);
 }
 
-TEST_F(TwClient, IdsWrapAfter65531) {
+// An answer is told apart by its id alone, so a new request passes over the ids of those still
+// open.
+TEST_F(TwClient, IdsWrapAfter65531PassingOverOpenRequests) {
   EXPECT_EQ(Send("a"), 1u);
+  EXPECT_EQ(Send("b"), 2u);
   client_.SetLastIdForTesting(65530);
-  EXPECT_EQ(Send("b"), 65531u);
-  EXPECT_EQ(Send("c"), 1u);
+  EXPECT_EQ(Send("c"), 65531u);
+  EXPECT_EQ(Send("d"), 3u);  // 1 and 2 are open
+  client_.CloseRequest(1);
+  client_.SetLastIdForTesting(65531);
+  EXPECT_EQ(Send("e"), 1u);
+  for (int i = 0; i < 5; ++i) ReadRequest(peer_);
+  PeerWrites(Answer(1, "to e"));
+  EXPECT_EQ(Result(1), "to e");
+  EXPECT_EQ(Status(2), REQUEST_SENT);
+}
+
+// Many requests open at once, their ids wrapping: each is found, closed and expired by its own
+// id, and answers for ids nobody waits for (closed or never given) cost no expansion.
+TEST_F(TwClient, ManyOpenRequestsAreFoundClosedAndExpiredByTheirIds) {
+  platform::clock::FakeTicks ticks(1000);
+  constexpr int kRequests = 1500;
+  client_.SetLastIdForTesting(65531 - 600);
+  std::vector<unsigned long> ids;
+  for (int i = 0; i < kRequests; ++i) ids.push_back(Send("r" + std::to_string(i)));
+  EXPECT_EQ(ids[0], 65531u - 599);
+  EXPECT_EQ(ids[599], 65531u);
+  EXPECT_EQ(ids[600], 1u);
+  EXPECT_EQ(ids.back(), static_cast<unsigned long>(kRequests - 600));
+
+  // Every third closed, every third answered, the rest left waiting; each closed one and an id
+  // never given get large answers all the same.
+  const std::string large(1 << 16, '\0');
+  std::string answers;
+  for (int i = 0; i < kRequests; ++i) {
+    auto id = static_cast<std::uint16_t>(ids[static_cast<size_t>(i)]);
+    if (i % 3 == 0) {
+      client_.CloseRequest(id);
+      answers += Answer(id, large);
+    } else if (i % 3 == 1) {
+      answers += Answer(id, "a" + std::to_string(i));
+    }
+  }
+  answers += Answer(30000, large);
+  PeerWrites(answers);
+  EXPECT_EQ(Result(ids[kRequests - 2]), "a" + std::to_string(kRequests - 2));  // the last
+  EXPECT_LT(client_.expansion_work(), large.size());
+
+  // Requests sent later are younger than the bound when the first ones expire.
+  ticks.Advance(20000);
+  std::vector<unsigned long> later = {Send("later"), Send("later")};
+  ticks.Advance(10001);
+  client_.Process();
+  for (int i = 0; i < kRequests; ++i) {
+    SCOPED_TRACE("request " + std::to_string(i));
+    char* data = nullptr;
+    int length = 0;
+    unsigned long status = client_.GetRequestResult(ids[static_cast<size_t>(i)], &data, &length);
+    if (i % 3 == 1) {
+      ASSERT_EQ(status, REQUEST_READY);
+      EXPECT_EQ(std::string(data, static_cast<size_t>(length)), "a" + std::to_string(i));
+    } else {
+      EXPECT_EQ(status, REQUEST_UNKNOWN);
+    }
+  }
+  for (unsigned long id : later) EXPECT_EQ(Status(id), REQUEST_SENT);
+  EXPECT_EQ(Status(30000), REQUEST_UNKNOWN);
 }
 
 TEST_F(TwClient, QueuedThenSentThenReady) {
@@ -158,13 +221,17 @@ TEST_F(TwClient, QueuedThenSentThenReady) {
   EXPECT_EQ(Result(id), "done");
 }
 
+// Requests expire as a frame begins (at Process), whatever the polls in between.
 TEST_F(TwClient, SentRequestsExpireAfter30sAndQueuedOnesAfter180s) {
   platform::clock::FakeTicks ticks(1000);
   unsigned long sent = Send("s");
   ReadRequest(peer_);
   ticks.Advance(30000);
+  client_.Process();
   EXPECT_EQ(Status(sent), REQUEST_SENT);
   ticks.Advance(1);
+  EXPECT_EQ(Status(sent), REQUEST_SENT);  // no frame began
+  client_.Process();
   EXPECT_EQ(Status(sent), REQUEST_UNKNOWN);
 
   // An answered request never expires.
@@ -173,6 +240,7 @@ TEST_F(TwClient, SentRequestsExpireAfter30sAndQueuedOnesAfter180s) {
   PeerWrites(Answer(static_cast<std::uint16_t>(answered), "ok"));
   EXPECT_EQ(Result(answered), "ok");
   ticks.Advance(1000000);
+  client_.Process();
   EXPECT_EQ(Status(answered), REQUEST_READY);
 
   client_.CloseAll();
@@ -180,8 +248,10 @@ TEST_F(TwClient, SentRequestsExpireAfter30sAndQueuedOnesAfter180s) {
   listener_.Close();
   unsigned long queued = client_.SendRequest("q", 1);
   ticks.Advance(180000);
+  client_.Process();
   EXPECT_EQ(Status(queued), REQUEST_QUEUED);
   ticks.Advance(1);
+  client_.Process();
   EXPECT_EQ(Status(queued), REQUEST_UNKNOWN);
 }
 
