@@ -172,6 +172,8 @@ void ReplaceTaggedParts(ZepPage* page, const char* incoming) {
                           kMaxTaggedParts);
       break;
     }
+    // Each part searches and moves the page's text: an answer's parts share one budget.
+    if (!ChargeTaggedWork(std::strlen(page->source) + text.size())) break;
     std::string_view marker = Marker(text);
     std::size_t close = text.find(marker, 1);
     ended_at_marker = close != std::string_view::npos;

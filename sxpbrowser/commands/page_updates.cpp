@@ -3,13 +3,17 @@
 #include <algorithm>
 #include <cassert>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "messaging/debug_log.h"
 #include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/commands/page_content.h"
 #include "sxpbrowser/commands/page_walk.h"
 #include "sxpbrowser/pages/page_disk.h"
+#include "sxpbrowser/pages/page_limits.h"
 #include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
@@ -28,6 +32,15 @@ struct Pending {
 
 std::vector<Pending> g_pending;  // in the order of their last source-write marks
 bool g_batching = false;
+// Batches open, counted apart from g_batching (which a run of the updates turns off while the
+// parses it runs open batches of their own): the work is the outermost batch's.
+int g_batch_depth = 0;
+// What the outermost open batch has spent: bytes parsed by its rebuilds, bytes of page text
+// its tagged parts searched and moved.
+std::uint64_t g_batch_parsed = 0;
+std::uint64_t g_batch_tagged = 0;
+bool g_waiting_logged = false;   // the batch has said once that its rebuilds wait
+bool g_dropping_logged = false;  // ... and that it drops tagged parts
 
 Pending& Entry(ZepPage* page) {
   auto found = std::find_if(g_pending.begin(), g_pending.end(),
@@ -71,6 +84,14 @@ void MarkSourceWrite(ZepPage* page) {
 
 void RunPageUpdates(const ZepPage* rebuilt_later) {
   if (g_pending.empty()) return;
+  // Early, inside a batch: only while the batch has work left; its end runs what waits.
+  if (g_batching && g_batch_parsed > kMaxAnswerParseBytes) {
+    if (!g_waiting_logged) {
+      messaging::WriteLog("page updates: the answer's rebuilds wait for its end\n");
+      g_waiting_logged = true;
+    }
+    return;
+  }
   std::vector<Pending> due;
   due.swap(g_pending);
   const bool outer_batching = g_batching;
@@ -84,6 +105,7 @@ void RunPageUpdates(const ZepPage* rebuilt_later) {
       kept.push_back(update);
       kept.back().write_source = false;
     } else if (update.rebuild && page->source != nullptr) {
+      g_batch_parsed += std::strlen(page->source);
       RebuildWithFlags(page, update);
     }
     if (update.write_source) WriteSourceFile(page);
@@ -100,11 +122,29 @@ void RunPageUpdatesBeforeReading(const std::filesystem::path& file) {
   if (name == kSourceCopy) RunPageUpdates();
 }
 
+bool ChargeTaggedWork(std::size_t bytes) {
+  if (g_batch_depth == 0) return true;
+  g_batch_tagged += bytes;
+  if (g_batch_tagged <= kMaxAnswerTaggedBytes) return true;
+  if (!g_dropping_logged) {
+    messaging::WriteLog("tagged text: the answer's parts past its budget are dropped\n");
+    g_dropping_logged = true;
+  }
+  return false;
+}
+
 PageUpdateBatch::PageUpdateBatch() : outer_batching_(g_batching) {
+  if (g_batch_depth++ == 0) {
+    g_batch_parsed = 0;
+    g_batch_tagged = 0;
+    g_waiting_logged = false;
+    g_dropping_logged = false;
+  }
   g_batching = true;
 }
 
 PageUpdateBatch::~PageUpdateBatch() {
+  --g_batch_depth;
   g_batching = outer_batching_;
   if (!g_batching) RunPageUpdates();
 }

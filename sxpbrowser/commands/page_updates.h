@@ -11,10 +11,14 @@
 //
 // A page observes the same source, layout, variables and timers after the batch as after
 // running its commands one by one; what it skips is the intermediate parses nobody could see.
+// An answer that alternates page updates with commands reading the page would still parse the
+// page once per pair: once the batch has parsed kMaxAnswerParseBytes the
+// rebuilds wait for the batch's end, and the commands meanwhile see the page as last built.
 //
 // Host thread only.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 
 #include "sxpbrowser/commands/lw_commands.h"
@@ -47,6 +51,10 @@ void RunPageUpdatesBeforeReading(const std::filesystem::path& file);
 // marked (its caller marks it again anyway). Marks made by what they run (a parse's #exec) take
 // effect at once.
 void RunPageUpdates(const ZepPage* rebuilt_later = nullptr);
+
+// Charges `bytes` of page text searched and moved by a tagged part to the open batch; false once
+// the batch has spent kMaxAnswerTaggedBytes. Outside a batch a command stands alone: always true.
+bool ChargeTaggedWork(std::size_t bytes);
 
 // Opens a batch for its lifetime; batches nest, and the marks run when no batch is open.
 class PageUpdateBatch {

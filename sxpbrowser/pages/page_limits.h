@@ -1,6 +1,8 @@
 // Limits on what a page may hold, against pages and answers that would exhaust the host's heap.
 #pragma once
 
+#include <cstdint>
+
 namespace sxpbrowser {
 
 // Largest page text in bytes that ReplaceAll grows a page to (16 MiB).
@@ -16,5 +18,12 @@ inline constexpr int kMaxTaggedParts = 64;
 // page (a rebuild, a clear, each click command that names a variable) writes each one's file.
 inline constexpr int kMaxAnswerVariables = 4096;
 inline constexpr int kMaxAnswerPersistentVariables = 256;
+
+// What one answer's commands may spend on its pages' text, each well under a second: bytes parsed
+// by the rebuilds that its commands bring before others that read the page (past it, rebuilds
+// wait for the answer's end), and bytes of page text searched and moved by its tagged parts
+// (past it, further parts are dropped). Each cut is logged once.
+inline constexpr std::uint64_t kMaxAnswerParseBytes = 256u << 20;
+inline constexpr std::uint64_t kMaxAnswerTaggedBytes = 4ull << 30;
 
 }  // namespace sxpbrowser

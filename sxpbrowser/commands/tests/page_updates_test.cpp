@@ -167,5 +167,53 @@ TEST_F(PageUpdatesTest, OneTextReplacesUpToTheLimitOfTaggedParts) {
   EXPECT_NE(ReadBytes(dir_ / "s.log").find("parts past the first"), std::string::npos);
 }
 
+// An answer that alternates tagged updates with commands that read the page would parse a
+// large page once per pair: past the answer's parse budget the rebuilds wait for its end.
+TEST_F(PageUpdatesTest, AnAnswersRebuildsWaitForItsEndPastItsParseBudget) {
+  WriteBytes(dir_ / "dolog.dat", "");
+  messaging::GlobalLog().CheckSwitch();
+  const std::size_t page_size = 4u << 20;
+  std::string source = std::string(kCountsParses) + "<a>0<a>";
+  source.resize(page_size, ' ');
+  ZepPage* page = OpenPage(source.c_str());
+  const long before = Parses();
+  Commands commands;
+  const int pairs = 200;
+  for (int i = 1; i <= pairs; ++i) {
+    commands.push_back({"LW_show", "<a>" + std::to_string(i) + "<a>", "25"});
+    commands.push_back({"LW_gvar", "v", std::to_string(i), "25"});
+  }
+  AnswerWith(commands);
+  // The answer's end adds one rebuild to those within the budget.
+  EXPECT_LE(Parses() - before, static_cast<long>(kMaxAnswerParseBytes / page_size) + 2);
+  const std::string shown = Source(page);
+  EXPECT_NE(shown.find("<a>" + std::to_string(pairs) + "<a>"), std::string::npos);
+  EXPECT_EQ(std::string(page->FindVariable("v")), std::to_string(pairs));
+  EXPECT_EQ(ReadBytes(Cache("tmpzep_0000.zep")), shown);
+  EXPECT_NE(ReadBytes(dir_ / "s.log").find("the answer's rebuilds wait for its end"),
+            std::string::npos);
+}
+
+// Each tagged part searches and moves the page: past the answer's budget the parts are dropped.
+TEST_F(PageUpdatesTest, AnAnswersTaggedPartsPastItsBudgetAreDropped) {
+  WriteBytes(dir_ / "dolog.dat", "");
+  messaging::GlobalLog().CheckSwitch();
+  const std::size_t page_size = 16u << 20;
+  std::string source = "<a>0<a>";
+  source.resize(page_size, ' ');
+  ZepPage* page = OpenPage(source.c_str());
+  // Parts whose marker the page lacks cost a search of the whole page each.
+  Commands commands(kMaxAnswerTaggedBytes / page_size + 1, {"LW_show", "<z>1<z>", "25"});
+  commands.push_back({"LW_show", "<a>2<a>", "25"});
+  AnswerWith(commands);
+  EXPECT_EQ(Source(page).substr(0, 7), "<a>0<a>");
+  AnswerWith({{"LW_show", "<a>3<a>", "25"}});  // the next answer has a budget of its own
+  EXPECT_EQ(Source(page).substr(0, 7), "<a>3<a>");
+  const std::string log = ReadBytes(dir_ / "s.log");
+  const std::string cut = "the answer's parts past its budget are dropped";
+  ASSERT_NE(log.find(cut), std::string::npos);
+  EXPECT_EQ(log.find(cut, log.find(cut) + 1), std::string::npos);  // once an answer
+}
+
 }  // namespace
 }  // namespace sxpbrowser::testing
