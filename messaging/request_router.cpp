@@ -65,7 +65,7 @@ int RequestRouter::Send(Browser* browser, CommandList* list, bool newPage, int f
   for (int i = list->count - 1; i >= 0; --i)
     if (list->commands[i].name[0] == '\0') list->RemoveCommand(i);
 
-  if (answering_ > 0 && pending_.size() >= kMaxPendingForAnswers) {
+  if (pending_.size() >= kMaxPendingRequests) {
     log_.Write("request refused: %zu requests await their answers\n", pending_.size());
     return 0;
   }
@@ -128,11 +128,7 @@ void RequestRouter::ProcessAnswers() {
     CommandList answer;
     if (data && length > 0) answer.ReadBinary(data, length);
     log_.WriteList("-->%s\n", answer);
-    if (answer_) {
-      ++answering_;
-      answer_(answer, request);
-      --answering_;
-    }
+    if (answer_) answer_(answer, request);
     CloseRequest(request.routerId);
     --end;  // the entry that moved into place i is looked at next
   }

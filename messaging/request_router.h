@@ -69,10 +69,10 @@ struct ServerEntry {
   platform::dynlib::Module module;         // the loaded library
 };
 
-// Requests that an answer's commands may route while this many are pending are refused (logged):
-// every pending request is polled each frame, so an answer that asks for requests by the
-// thousand would otherwise make every later frame poll them all.
-inline constexpr std::size_t kMaxPendingForAnswers = 1024;
+// Requests routed while this many are pending are refused (logged): every pending request is
+// polled each frame, so a page or an answer that asks for requests by the thousand would
+// otherwise make every later frame poll them all.
+inline constexpr std::size_t kMaxPendingRequests = 1024;
 
 struct PendingRequest {
   int serverIndex;         // index into servers()
@@ -139,7 +139,6 @@ class RequestRouter {
   std::vector<ServerEntry> servers_;     // in binding order
   std::vector<PendingRequest> pending_;  // in the order sent
   int next_id_ = 1;                      // never reused or reset
-  int answering_ = 0;                    // answer hooks running
 };
 
 }  // namespace messaging

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "host/heap.h"
 #include "messaging/command_list.h"
 #include "messaging/debug_log.h"
 #include "messaging/request_router.h"
@@ -114,13 +115,15 @@ TEST_F(CommandsTest, ColonFormRunsAClickCommandOfThePagesBrowser) {
 
 // An answer may route requests only while fewer than a limit await their answers, as each one
 // pending is polled every frame; the page's own requests still go out.
-TEST_F(CommandsTest, AnAnswerRoutesRequestsOnlyUpToThePendingLimit) {
+// Every pending request is polled each frame: neither an answer's commands nor a page's own
+// requests can make more of them than the limit.
+TEST_F(CommandsTest, AnswersAndPagesRouteRequestsOnlyUpToThePendingLimit) {
   WriteBytes(dir_ / "dolog.dat", "");
   messaging::GlobalLog().CheckSwitch();
-  OpenPage("s");
+  ZepPage* page = OpenPage("s");
   const char colon[] = ":TW|ping";
   messaging::CommandList flood;
-  for (std::size_t i = 0; i < messaging::kMaxPendingForAnswers + 100; ++i) {
+  for (std::size_t i = 0; i < messaging::kMaxPendingRequests + 100; ++i) {
     flood.AddCommand("LW_show");
     flood.AddArgument(colon, sizeof colon);
     flood.AddArgument("25", 3);
@@ -131,10 +134,22 @@ TEST_F(CommandsTest, AnAnswerRoutesRequestsOnlyUpToThePendingLimit) {
   Server().answers[Server().next_id] = bytes;
   RouteRequest(browser_, "TW|get", false);
   Router().ProcessAnswers();
-  EXPECT_EQ(Router().pending().size(), messaging::kMaxPendingForAnswers - 1);
-  EXPECT_EQ(Server().requests.size() - sent_before, messaging::kMaxPendingForAnswers - 1);
+  EXPECT_EQ(Router().pending().size(), messaging::kMaxPendingRequests - 1);
+  EXPECT_EQ(Server().requests.size() - sent_before, messaging::kMaxPendingRequests - 1);
   EXPECT_NE(ReadBytes(dir_ / "s.log").find("request refused"), std::string::npos);
   EXPECT_NE(RouteRequest(browser_, "TW|open&next.zep", false), 0);
+  EXPECT_EQ(RouteRequest(browser_, "TW|open&next.zep", false), 0);
+
+  // A page of requests, once the earlier ones are answered and closed.
+  while (!Router().pending().empty()) Router().CloseRequest(Router().pending().front().routerId);
+  std::string requests;
+  for (std::size_t i = 0; i < messaging::kMaxPendingRequests + 100; ++i)
+    requests += "#exec(TW|x)\n";
+  _ExFree(page->source);
+  page->source = HeapCopy(requests.c_str());
+  page->sourceCapacity = static_cast<int>(requests.size()) + 1;
+  page->Rebuild();
+  EXPECT_EQ(Router().pending().size(), messaging::kMaxPendingRequests);
 }
 
 TEST_F(CommandsTest, FilesComeOnlyFromInsideTheInternetFolder) {
