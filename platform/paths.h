@@ -12,7 +12,7 @@
 // once and kept while the folder's identity and modification times stay the same (for the last
 // few folders looked in), so a run of new names in one folder costs no listing each. A folder
 // changed by another program is listed again at the next look; one changed by our own creation
-// keeps its listing when the creation goes through CreateKnown.
+// keeps its listing when the creation (or removal) goes through CreateKnown (RemoveKnown).
 //
 // Thread-safe: the kept listings are shared under a lock (a FolderNames belongs to its owner).
 #pragma once
@@ -90,6 +90,9 @@ class FolderNames {
 // unseen until the folder changes again, as it could between any lookup and the creation after it.
 // The answer of `create`.
 bool CreateKnown(const fs::path& path, const std::function<bool()>& create);
+
+// The same for `remove`, which removes the entry `path` names (as it is on disk) from its folder.
+bool RemoveKnown(const fs::path& path, const std::function<bool()>& remove);
 
 // The names rule (platform/codepage.h) for whole paths: a Windows-form path in the process's ANSI
 // code page, as install.log, registry values and the installers' texts hold it, mapped like

@@ -107,20 +107,25 @@ class Listings {
     return found->second;
   }
 
-  // Our own new entry `name`, made in the folder while its stamp went from `before` to `after`:
-  // the listing takes it when it was the folder's listing at `before`, so the change is ours alone.
-  void Created(const Stamp& before, const Stamp& after, const std::string& name) {
+  // Our own entry `name`, made (or removed) in the folder while its stamp went from `before` to
+  // `after`: the listing follows when it was the folder's listing at `before`, so the change is
+  // ours alone.
+  void Changed(const Stamp& before, const Stamp& after, const std::string& name, bool made) {
     std::lock_guard lock(mutex_);
     Listing* listing = Find(before);
     if (listing == nullptr || !(listing->stamp == before) || !after.SameFolder(before)) return;
-    listing->names.try_emplace(Folded(name), name);
+    auto [first, last] = listing->names.equal_range(Folded(name));
+    auto same = std::find_if(first, last, [&](const auto& entry) { return entry.second == name; });
+    if (made && same == last) listing->names.emplace(Folded(name), name);
+    if (!made && same != last) listing->names.erase(same);
     listing->stamp = after;
   }
 
  private:
   struct Listing {
     Stamp stamp;
-    std::unordered_map<std::string, std::string> names;  // folded name -> name on disk
+    // Folded name -> name on disk; another program may have made names that differ only in case.
+    std::unordered_multimap<std::string, std::string> names;
   };
   // Folders a run of lookups moves between (a cache folder, its sub-folders, the game folder);
   // the one looked in longest ago gives way.
@@ -152,7 +157,7 @@ class Listings {
         whole = errno == 0;
         break;
       }
-      listing.names.try_emplace(Folded(entry->d_name), entry->d_name);
+      listing.names.emplace(Folded(entry->d_name), entry->d_name);
     }
     closedir(handle);
     if (!whole) return nullptr;
@@ -391,13 +396,25 @@ bool FolderNames::MayHold(std::string_view name) const {
   return folded_.count(Folded(Components(name).front())) != 0;
 }
 
-bool CreateKnown(const fs::path& path, const std::function<bool()>& create) {
+namespace {
+
+bool ChangeKnown(const fs::path& path, const std::function<bool()>& change, bool makes) {
   const std::string folder = path.has_parent_path() ? path.parent_path().native() : std::string();
   const std::optional<Stamp> before = FolderStamp(folder);
-  if (!create()) return false;
+  if (!change()) return false;
   const std::optional<Stamp> after = FolderStamp(folder);
-  if (before && after) RecentListings().Created(*before, *after, path.filename().native());
+  if (before && after) RecentListings().Changed(*before, *after, path.filename().native(), makes);
   return true;
+}
+
+}  // namespace
+
+bool CreateKnown(const fs::path& path, const std::function<bool()>& create) {
+  return ChangeKnown(path, create, true);
+}
+
+bool RemoveKnown(const fs::path& path, const std::function<bool()>& remove) {
+  return ChangeKnown(path, remove, false);
 }
 
 std::string JoinWindows(std::string_view left, std::string_view right) {

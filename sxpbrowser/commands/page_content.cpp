@@ -277,8 +277,7 @@ void LwCompose(int argc, char** args, int*) {
     joined_sources.push_back(*source);
   }
   if (!WriteForPage(*target, joined)) return;
-  std::error_code error;
-  for (const auto& source : joined_sources) std::filesystem::remove(source, error);
+  for (const auto& source : joined_sources) RemoveForPage(source);
 }
 
 void LwKey(int argc, char** args, int*) {

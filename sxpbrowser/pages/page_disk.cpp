@@ -173,4 +173,12 @@ bool AppendForPage(const fs::path& path, std::string_view bytes) {
   return false;
 }
 
+bool RemoveForPage(const fs::path& path) {
+  const std::uint64_t footprint = FootprintOf(path);
+  std::error_code error;
+  if (!platform::paths::RemoveKnown(path, [&] { return fs::remove(path, error); })) return false;
+  if (g_use && Inside(path, g_use->folder)) g_use->bytes -= std::min(g_use->bytes, footprint);
+  return true;
+}
+
 }  // namespace sxpbrowser

@@ -9,7 +9,8 @@
 // The folder's use is counted from the disk once and then kept up to date by the writes that go
 // through here; before a write is refused the count is taken from the disk again (at most once a
 // second), so files removed meanwhile give their room back. A new file or folder made here costs no
-// listing of its folder (platform::paths::CreateKnown). Host thread only.
+// listing of its folder (platform::paths::CreateKnown), nor does a file removed here. Host thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,9 @@ bool AppendForPage(const std::filesystem::path& path, std::string_view bytes);
 
 // Makes `folder` and the folders above it that are missing, when the quota allows them.
 bool MakeFoldersForPage(const std::filesystem::path& folder);
+
+// Removes the file `path`, its room given back to the quota at once; false when it was not there.
+bool RemoveForPage(const std::filesystem::path& path);
 
 // The quota in bytes, read anew from the environment on every call.
 std::uint64_t PageDiskQuota();

@@ -171,6 +171,19 @@ TEST(Paths, NewNamesAreMatchedWhoeverChangedTheFolder) {
     EXPECT_EQ(ResolveInside(folder, "LATE" + n + ".TXT"), folder / ("Late" + n + ".Txt"));
     EXPECT_EQ(ResolveInside(folder, "direct" + n), folder / ("Direct" + n));
   }
+  // Our removals: of a name, and of one of two names another program made that differ in case.
+  WriteBytes(folder / "Dup.txt", "a");
+  WriteBytes(folder / "DUP.TXT", "b");
+  EXPECT_NE(ResolveInside(folder, "dup.txt"), folder / "dup.txt");
+  auto remove = [&](const char* name) {
+    return RemoveKnown(folder / name, [&] { return std::filesystem::remove(folder / name); });
+  };
+  EXPECT_TRUE(remove("Made0.txt"));
+  EXPECT_EQ(ResolveInside(folder, "MADE0.TXT"), folder / "MADE0.TXT");
+  EXPECT_TRUE(remove("Dup.txt"));
+  EXPECT_EQ(ResolveInside(folder, "dup.txt"), folder / "DUP.TXT");
+  EXPECT_TRUE(remove("DUP.TXT"));
+  EXPECT_EQ(ResolveInside(folder, "dup.txt"), folder / "dup.txt");
   // A failed creation changes nothing that is kept.
   EXPECT_FALSE(CreateKnown(folder / "Failed.txt", [] { return false; }));
   EXPECT_EQ(ResolveInside(folder, "FAILED.TXT"), folder / "FAILED.TXT");
