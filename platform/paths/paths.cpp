@@ -59,8 +59,8 @@ void Join(std::string& folder, std::string_view name) {
 }
 
 // A folder's identity and the times its entries last changed: while they stay the same, so do
-// its names. A file system stamps a change after the time was read with a later time, so another
-// program's change is seen at the next look.
+// its names. Linux's file systems give a change made after these times were read newer times
+// (not merely the same clock tick), so another program's change is seen at the next look.
 struct Stamp {
   dev_t device = 0;
   ino_t inode = 0;
