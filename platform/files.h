@@ -65,11 +65,19 @@ Result<std::string> ReadRegularFile(const fs::path& path, std::uint64_t max_byte
 // OpenCheckedFile would open, for callers that must decide before anything is opened.
 bool IsRegularFile(const fs::path& path);
 
+// What a replaced file survives. Either way the program never leaves it half-written, not even
+// when it is killed midway. kFlushed also survives a crash of the system: the bytes are on the disk
+// before the new name is. kRefetchable leaves the flush to the system, so after a crash of the
+// system a file written in the last seconds may be missing or empty: for copies of what a
+// server can send again, where a flush per file would cost far more than the write.
+enum class Durability { kFlushed, kRefetchable };
+
 // Replaces `path` with `bytes` atomically (temporary file + rename). `mode` is the permission
 // of a newly created file (owner-only files pass 0600). Folders are not created.
 Status WriteFileAtomic(const fs::path& path, std::string_view bytes,
                        fs::perms mode = fs::perms::owner_read | fs::perms::owner_write |
-                                        fs::perms::group_read | fs::perms::others_read);
+                                        fs::perms::group_read | fs::perms::others_read,
+                       Durability durability = Durability::kFlushed);
 
 // Appends `bytes` to the end of `path`. A missing file is created with `mode`; an existing one
 // keeps its mode. Folders are not created. For logs, where a whole-file rewrite would not do.

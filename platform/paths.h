@@ -8,11 +8,17 @@
 // Every name that arrives from outside (a page, an answer, an archive, install.log, a cookie
 // name, a config file) goes through IsContainedName / ResolveInside before it touches the disk.
 //
-// Thread-safe: nothing here keeps state beyond the environment (a FolderNames belongs to its
-// owner).
+// A name missing from a folder is looked for, whatever its case, in the folder's names, listed
+// once and kept while the folder's identity and modification times stay the same (for the last
+// few folders looked in), so a run of new names in one folder costs no listing each. A folder
+// changed by another program is listed again at the next look; one changed by our own creation
+// keeps its listing when the creation (or removal) goes through CreateKnown (RemoveKnown).
+//
+// Thread-safe: the kept listings are shared under a lock (a FolderNames belongs to its owner).
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +82,17 @@ class FolderNames {
   bool listed_ = false;
   std::unordered_set<std::string> folded_;  // every entry's name, its ASCII letters in lower case
 };
+
+// Runs `create`, which makes the entry `path` names in its folder (a file put in place by a
+// rename, a folder) and answers whether it did. When the folder's kept listing was current just
+// before, it takes the new name and the folder's new stamp, so the next new name there is looked
+// for without listing the folder again. A change another program makes in the same moment may go
+// unseen until the folder changes again, as it could between any lookup and the creation after it.
+// The answer of `create`.
+bool CreateKnown(const fs::path& path, const std::function<bool()>& create);
+
+// The same for `remove`, which removes the entry `path` names (as it is on disk) from its folder.
+bool RemoveKnown(const fs::path& path, const std::function<bool()>& remove);
 
 // The names rule (platform/codepage.h) for whole paths: a Windows-form path in the process's ANSI
 // code page, as install.log, registry values and the installers' texts hold it, mapped like

@@ -1,12 +1,16 @@
 // Name lookups inside a folder, as pages and answers make them, raced against a plain stat of the
 // same absolute paths. The folder holds 500 files, as a used cache folder does; the names are
 // distinct, so nothing is answered twice.
-//   missing names, ResolveInside vs stat                 no goal: what one listing costs
-//     (a missing name is looked for exactly, then in a listing of the folder, whatever its case:
-//     a pass that looks up many names holds a FolderNames instead, as the next row does)
+//   missing names, ResolveInside vs stat                 no goal: what a missing name costs
+//     (a missing name is looked for exactly, then, whatever its case, in the folder's names,
+//     listed once and kept while the folder is unchanged: a stat of the folder tells that)
 //   missing names, one listing for the pass vs stat      goal <= 1
 //     (FolderNames: the listing made once per run, each name then told missing without the disk)
 //   present names, ResolveInside vs stat                 goal <= 1.5
+// And new files made through the page's writer, as an answer of many delivered files makes them:
+//   new cache files, 20,000 vs 2,000 per file            goal <= 1.5 (linear)
+//     (each name resolved in the cache folder, then written within the quota: a new name must not
+//     list the folder, which grows with every file)
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
@@ -18,6 +22,8 @@
 #include "bench/race/race.h"
 #include "platform/paths.h"
 #include "platform/testing.h"
+#include "sxpbrowser/commands/cache_names.h"
+#include "sxpbrowser/pages/cache_files.h"
 
 namespace {
 
@@ -108,5 +114,33 @@ void BM_PresentNamesResolveInside(benchmark::State& state) {
       });
 }
 BENCHMARK(BM_PresentNamesResolveInside)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Seconds to write `files` new cache files into an empty cache folder of a game folder of its own
+// (so the quota's count starts from nothing each time), one after the other.
+double NewCacheFilesSeconds(benchmark::State& state, int files) {
+  platform::testing::TempDir game;
+  fs::create_directories(game / "Internet" / "Cash");
+  const fs::path previous = sxpbrowser::SetGameFolderForTesting(game.path());
+  const double seconds = bench::Seconds([&] {
+    for (int i = 0; i < files; ++i) {
+      if (!sxpbrowser::WriteCacheFile("Delivered" + std::to_string(i) + ".zep", "x"))
+        state.SkipWithError("a cache file was not written");
+    }
+  });
+  sxpbrowser::SetGameFolderForTesting(previous);
+  return seconds;
+}
+
+void BM_NewCacheFiles(benchmark::State& state) {
+  constexpr int kMany = 20000;
+  constexpr int kFew = 2000;
+  for (auto _ : state) {
+    bench::RaceResult result =
+        bench::Race(5, {[&] { return NewCacheFilesSeconds(state, kMany); }, kMany},
+                    {[&] { return NewCacheFilesSeconds(state, kFew); }, kFew});
+    bench::Report(state, "new cache files, 20,000 vs 2,000 per file", result, 1.5, 1e6, "us/file");
+  }
+}
+BENCHMARK(BM_NewCacheFiles)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

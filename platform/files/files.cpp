@@ -163,7 +163,8 @@ Result<std::string> ReadFile(const fs::path& path) {
   return bytes;
 }
 
-Status WriteFileAtomic(const fs::path& path, std::string_view bytes, fs::perms mode) {
+Status WriteFileAtomic(const fs::path& path, std::string_view bytes, fs::perms mode,
+                       Durability durability) {
   fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
   Descriptor fd(::mkstemp(temp.data()));
@@ -181,7 +182,7 @@ Status WriteFileAtomic(const fs::path& path, std::string_view bytes, fs::perms m
     if (n < 0) return fail("cannot write");
     written += static_cast<size_t>(n);
   }
-  if (::fsync(fd.get()) != 0) return fail("cannot flush");
+  if (durability == Durability::kFlushed && ::fsync(fd.get()) != 0) return fail("cannot flush");
   if (::close(fd.release()) != 0) return fail("cannot close");
   if (::rename(temp.c_str(), path.c_str()) != 0) return fail("cannot replace");
   return Ok();

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <list>
+#include <mutex>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/codepage.h"
@@ -55,29 +58,141 @@ void Join(std::string& folder, std::string_view name) {
   folder += name;
 }
 
-// Finds `name` in `folder`: the exact name first, with one lstat, and only when that is missing a
-// listing of the folder compared in place (a miss in a folder of hundreds of files makes no path
-// per entry). nullopt when neither exists.
+// A folder's identity and the times its entries last changed: while they stay the same, so do
+// its names. Linux's file systems give a change made after these times were read newer times
+// (not merely the same clock tick), so another program's change is seen at the next look.
+struct Stamp {
+  dev_t device = 0;
+  ino_t inode = 0;
+  timespec modified{};
+  timespec changed{};
+
+  bool SameFolder(const Stamp& other) const {
+    return device == other.device && inode == other.inode;
+  }
+  bool operator==(const Stamp& other) const {
+    return SameFolder(other) && modified.tv_sec == other.modified.tv_sec &&
+           modified.tv_nsec == other.modified.tv_nsec && changed.tv_sec == other.changed.tv_sec &&
+           changed.tv_nsec == other.changed.tv_nsec;
+  }
+};
+
+Stamp StampOf(const struct stat& info) {
+  return {info.st_dev, info.st_ino, info.st_mtim, info.st_ctim};
+}
+
+std::optional<Stamp> FolderStamp(const std::string& folder) {
+  struct stat info {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+    return std::nullopt;
+  return StampOf(info);
+}
+
+// The names of the folders looked in lately, each with the stamp it had when listed, so that a
+// run of new names in one folder costs one listing, not one each. Listings are kept by the
+// folder's identity, not its path, so a relative path means the folder it named when looked in.
+class Listings {
+ public:
+  // The name on disk that `name` matches whatever its case, listing the folder again when its
+  // stamp is not the one listed; nullopt when there is none or the folder cannot be listed.
+  std::optional<std::string> Match(const std::string& folder, const std::string& name) {
+    const std::optional<Stamp> now = FolderStamp(folder);
+    if (!now) return std::nullopt;
+    std::lock_guard lock(mutex_);
+    Listing* listing = Find(*now);
+    if (listing == nullptr || !(listing->stamp == *now)) listing = List(folder, listing);
+    if (listing == nullptr) return std::nullopt;
+    auto found = listing->names.find(Folded(name));
+    if (found == listing->names.end()) return std::nullopt;
+    return found->second;
+  }
+
+  // Our own entry `name`, made (or removed) in the folder while its stamp went from `before` to
+  // `after`: the listing follows when it was the folder's listing at `before`, so the change is
+  // ours alone.
+  void Changed(const Stamp& before, const Stamp& after, const std::string& name, bool made) {
+    std::lock_guard lock(mutex_);
+    Listing* listing = Find(before);
+    if (listing == nullptr || !(listing->stamp == before) || !after.SameFolder(before)) return;
+    auto [first, last] = listing->names.equal_range(Folded(name));
+    auto same = std::find_if(first, last, [&](const auto& entry) { return entry.second == name; });
+    if (made && same == last) listing->names.emplace(Folded(name), name);
+    if (!made && same != last) listing->names.erase(same);
+    listing->stamp = after;
+  }
+
+ private:
+  struct Listing {
+    Stamp stamp;
+    // Folded name -> name on disk; another program may have made names that differ only in case.
+    std::unordered_multimap<std::string, std::string> names;
+  };
+  // Folders a run of lookups moves between (a cache folder, its sub-folders, the game folder);
+  // the one looked in longest ago gives way.
+  static constexpr size_t kFolders = 8;
+
+  Listing* Find(const Stamp& stamp) {
+    auto it = std::find_if(listings_.begin(), listings_.end(),
+                           [&](const Listing& listing) { return listing.stamp.SameFolder(stamp); });
+    if (it == listings_.end()) return nullptr;
+    // The folder looked in last comes first.
+    std::rotate(listings_.begin(), it, std::next(it));
+    return &listings_.front();
+  }
+
+  // Lists `folder` into `reuse` (its old listing) or a new place; nullptr when it cannot be
+  // listed whole. The stamp is read from the open folder before its names, so a change made
+  // while it is listed shows as a new stamp at the next look.
+  Listing* List(const std::string& folder, Listing* reuse) {
+    DIR* handle = opendir(folder.empty() ? "." : folder.c_str());
+    if (!handle) return nullptr;
+    struct stat info {};
+    Listing listing;
+    bool whole = ::fstat(dirfd(handle), &info) == 0;
+    listing.stamp = StampOf(info);
+    while (whole) {
+      errno = 0;
+      const dirent* entry = readdir(handle);
+      if (!entry) {
+        whole = errno == 0;
+        break;
+      }
+      listing.names.emplace(Folded(entry->d_name), entry->d_name);
+    }
+    closedir(handle);
+    if (!whole) return nullptr;
+    if (reuse == nullptr) {
+      if (listings_.size() == kFolders) listings_.pop_back();
+      listings_.emplace_front();
+      reuse = &listings_.front();
+    }
+    *reuse = std::move(listing);
+    return reuse;
+  }
+
+  std::mutex mutex_;
+  std::list<Listing> listings_;
+};
+
+Listings& RecentListings() {
+  static Listings listings;
+  return listings;
+}
+
+// Finds `name` in `folder`: the exact name first, with one lstat, and only when that is missing
+// the folder's names, listed once while the folder does not change. nullopt when neither exists.
 std::optional<Component> FindComponent(const std::string& folder, const std::string& name) {
   struct stat info {};
   std::string path = folder;
   Join(path, name);
   if (::lstat(path.c_str(), &info) == 0) return Component{name, S_ISLNK(info.st_mode)};
-  DIR* listing = opendir(folder.empty() ? "." : folder.c_str());
-  if (!listing) return std::nullopt;
-  std::optional<Component> found;
-  while (const dirent* entry = readdir(listing)) {
-    if (!SameIgnoringCase(entry->d_name, name)) continue;
-    found = Component{entry->d_name, entry->d_type == DT_LNK};
-    if (entry->d_type == DT_UNKNOWN) {  // file systems that do not say what an entry is
-      path = folder;
-      Join(path, entry->d_name);
-      found->link = ::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
-    }
-    break;
-  }
-  closedir(listing);
-  return found;
+  std::optional<std::string> on_disk = RecentListings().Match(folder, name);
+  if (!on_disk) return std::nullopt;
+  path = folder;
+  Join(path, *on_disk);
+  // Gone since the folder was listed: its stamp will tell at the next look.
+  if (::lstat(path.c_str(), &info) != 0) return std::nullopt;
+  return Component{std::move(*on_disk), S_ISLNK(info.st_mode)};
 }
 
 // The components appended to `base`, each matched without regard to case while the folders
@@ -279,6 +394,27 @@ bool FolderNames::MayHold(std::string_view name) const {
   // A name that breaks the containment rule is the lookup's to refuse (and its caller's to log).
   if (!listed_ || !IsContainedName(name)) return true;
   return folded_.count(Folded(Components(name).front())) != 0;
+}
+
+namespace {
+
+bool ChangeKnown(const fs::path& path, const std::function<bool()>& change, bool makes) {
+  const std::string folder = path.has_parent_path() ? path.parent_path().native() : std::string();
+  const std::optional<Stamp> before = FolderStamp(folder);
+  if (!change()) return false;
+  const std::optional<Stamp> after = FolderStamp(folder);
+  if (before && after) RecentListings().Changed(*before, *after, path.filename().native(), makes);
+  return true;
+}
+
+}  // namespace
+
+bool CreateKnown(const fs::path& path, const std::function<bool()>& create) {
+  return ChangeKnown(path, create, true);
+}
+
+bool RemoveKnown(const fs::path& path, const std::function<bool()>& remove) {
+  return ChangeKnown(path, remove, false);
 }
 
 std::string JoinWindows(std::string_view left, std::string_view right) {

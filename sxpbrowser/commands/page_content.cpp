@@ -63,7 +63,7 @@ bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
 
 bool WriteCache(const char* name, std::string_view bytes) {
   auto path = CachePath(name);
-  return path && WriteForPage(*path, bytes);
+  return path && WriteRefetchableForPage(*path, bytes);
 }
 
 // The text every source that arrives whole starts with; empty when the cache has none.
@@ -262,7 +262,7 @@ void LwXcfile(int argc, char** args, int* lens) {
   // own rebuild follows the file.
   RunPageUpdates(page);
   if (!MakeFoldersForPage(path->parent_path()) ||
-      !WriteForPage(*path, std::string_view(args[2], lens[2])))
+      !WriteRefetchableForPage(*path, std::string_view(args[2], lens[2])))
     return;
   if (!platform::files::SetFileTimes(*path, std::strtoll(args[1], nullptr, 10)).ok()) {
     messaging::WriteLog("delivered file keeps its own time: %s\n", args[0]);
@@ -291,8 +291,7 @@ void LwCompose(int argc, char** args, int*) {
     joined_sources.push_back(*source);
   }
   if (!WriteForPage(*target, joined)) return;
-  std::error_code error;
-  for (const auto& source : joined_sources) std::filesystem::remove(source, error);
+  for (const auto& source : joined_sources) RemoveForPage(source);
 }
 
 void LwKey(int argc, char** args, int*) {

@@ -30,7 +30,7 @@ std::optional<std::string> CacheSnapshot::Read(std::string_view name) {
 
 bool WriteCacheFile(std::string_view name, std::string_view bytes) {
   auto path = CachePath(name);
-  return path && WriteForPage(*path, bytes);
+  return path && WriteRefetchableForPage(*path, bytes);
 }
 
 bool WriteErrorLog(std::string_view source, int offset) {

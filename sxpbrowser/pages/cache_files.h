@@ -30,7 +30,8 @@ class CacheSnapshot {
   std::optional<platform::paths::FolderNames> names_;  // listed on the first Read
 };
 
-// Creates or replaces cache file `name` with `bytes`; false when refused or failing.
+// Creates or replaces cache file `name` with `bytes`, as a copy the service can deliver again
+// (WriteRefetchableForPage); false when refused or failing.
 bool WriteCacheFile(std::string_view name, std::string_view bytes);
 
 // Replaces "Internet\error.log" with the source of a page that failed to parse: the source up

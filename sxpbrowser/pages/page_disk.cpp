@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "messaging/debug_log.h"
 #include "platform/files.h"
+#include "platform/paths.h"
 #include "sxpbrowser/commands/cache_names.h"
 
 namespace sxpbrowser {
@@ -114,33 +116,69 @@ std::uint64_t PageDiskQuota() {
   return mib * kMiB;
 }
 
-bool WriteForPage(const fs::path& path, std::string_view bytes, fs::perms mode) {
+namespace {
+
+// Writes within the quota, each new name made known to the kept listing of its folder
+// (platform/paths.h), so that a run of new files in one folder lists it once, not once each.
+bool WriteWithin(const fs::path& path, std::string_view bytes, fs::perms mode,
+                 platform::files::Durability durability) {
   if (!Reserve(path, FootprintOf(path), Footprint(bytes.size()))) return false;
-  if (platform::files::WriteFileAtomic(path, bytes, mode).ok()) return true;
+  if (platform::paths::CreateKnown(path, [&] {
+        return platform::files::WriteFileAtomic(path, bytes, mode, durability).ok();
+      })) {
+    return true;
+  }
   g_use.reset();  // what is on disk now is not known: count again
   return false;
 }
 
+}  // namespace
+
+bool WriteForPage(const fs::path& path, std::string_view bytes, fs::perms mode) {
+  return WriteWithin(path, bytes, mode, platform::files::Durability::kFlushed);
+}
+
+bool WriteRefetchableForPage(const fs::path& path, std::string_view bytes) {
+  return WriteWithin(path, bytes, kPageFileMode, platform::files::Durability::kRefetchable);
+}
+
 bool MakeFoldersForPage(const fs::path& folder) {
-  std::uint64_t missing = 0;
+  std::vector<fs::path> missing;  // the deepest first
   std::error_code error;
   for (fs::path at = folder; !at.empty() && !fs::exists(at, error); at = at.parent_path()) {
     if (at == at.parent_path()) break;
-    ++missing;
+    missing.push_back(at);
   }
-  if (missing == 0) return fs::is_directory(folder, error);
-  if (!Reserve(folder, 0, missing * kBlock)) return false;
-  if (fs::create_directories(folder, error) || fs::is_directory(folder, error)) return true;
-  g_use.reset();
-  return false;
+  if (missing.empty()) return fs::is_directory(folder, error);
+  if (!Reserve(folder, 0, missing.size() * kBlock)) return false;
+  for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
+    const bool made = platform::paths::CreateKnown(
+        *at, [&] { return fs::create_directory(*at, error) || fs::is_directory(*at, error); });
+    if (!made) {
+      g_use.reset();
+      return false;
+    }
+  }
+  return true;
 }
 
 bool AppendForPage(const fs::path& path, std::string_view bytes) {
   const std::uint64_t old_size = SizeOf(path);
   if (!Reserve(path, FootprintOf(path), Footprint(old_size + bytes.size()))) return false;
-  if (platform::files::AppendFile(path, bytes).ok()) return true;
+  if (platform::paths::CreateKnown(path,
+                                   [&] { return platform::files::AppendFile(path, bytes).ok(); })) {
+    return true;
+  }
   g_use.reset();
   return false;
+}
+
+bool RemoveForPage(const fs::path& path) {
+  const std::uint64_t footprint = FootprintOf(path);
+  std::error_code error;
+  if (!platform::paths::RemoveKnown(path, [&] { return fs::remove(path, error); })) return false;
+  if (g_use && Inside(path, g_use->folder)) g_use->bytes -= std::min(g_use->bytes, footprint);
+  return true;
 }
 
 }  // namespace sxpbrowser

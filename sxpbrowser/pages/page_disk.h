@@ -8,7 +8,9 @@
 //
 // The folder's use is counted from the disk once and then kept up to date by the writes that go
 // through here; before a write is refused the count is taken from the disk again (at most once a
-// second), so files removed meanwhile give their room back. Host thread only.
+// second), so files removed meanwhile give their room back. A new file or folder made here costs no
+// listing of its folder (platform::paths::CreateKnown), nor does a file removed here. Host thread
+// only.
 #pragma once
 
 #include <cstdint>
@@ -17,19 +19,30 @@
 
 namespace sxpbrowser {
 
-// Replaces `path` with `bytes` (temporary file + rename) when the quota allows it.
-// `mode` is that of a newly created file, as for platform::files::WriteFileAtomic.
+// The mode of a file a page makes, unless it is the user's secret.
+inline constexpr std::filesystem::perms kPageFileMode =
+    std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+    std::filesystem::perms::group_read | std::filesystem::perms::others_read;
+
+// Replaces `path` with `bytes` (temporary file + rename, flushed to the disk before the rename)
+// when the quota allows it. `mode` is that of a newly created file, as for
+// platform::files::WriteFileAtomic.
 bool WriteForPage(const std::filesystem::path& path, std::string_view bytes,
-                  std::filesystem::perms mode = std::filesystem::perms::owner_read |
-                                                std::filesystem::perms::owner_write |
-                                                std::filesystem::perms::group_read |
-                                                std::filesystem::perms::others_read);
+                  std::filesystem::perms mode = kPageFileMode);
+
+// WriteForPage for a copy of what the service delivered, which it can deliver again: never
+// half-written either, but not flushed file by file (platform::files::Durability::kRefetchable),
+// as an answer of thousands of small files would otherwise spend nearly all its time flushing.
+bool WriteRefetchableForPage(const std::filesystem::path& path, std::string_view bytes);
 
 // Appends `bytes` to `path` (created when missing) when the quota allows it.
 bool AppendForPage(const std::filesystem::path& path, std::string_view bytes);
 
 // Makes `folder` and the folders above it that are missing, when the quota allows them.
 bool MakeFoldersForPage(const std::filesystem::path& folder);
+
+// Removes the file `path`, its room given back to the quota at once; false when it was not there.
+bool RemoveForPage(const std::filesystem::path& path);
 
 // The quota in bytes, read anew from the environment on every call.
 std::uint64_t PageDiskQuota();

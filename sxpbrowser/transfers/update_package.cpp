@@ -117,8 +117,7 @@ void LwCompress(int argc, char** args, int*) {
     _ExFree(block);
   }
   if (!WriteForPage(*package, package_bytes)) return;
-  std::error_code error;
-  fs::remove(*work, error);
+  RemoveForPage(*work);
 }
 
 bool UnpackUpdatePackage(std::string_view package) {

@@ -127,6 +127,73 @@ TEST(Paths, FolderNamesTellOnlyMissingNames) {
   EXPECT_TRUE(unlisted.MayHold("missing.txt"));
 }
 
+// A folder's names are listed once and kept while only our own creations change it; whatever
+// else changes it is seen at the next lookup, even right after one of ours. The other program's
+// changes are made here without CreateKnown, which is all that tells them apart.
+TEST(Paths, NewNamesAreMatchedWhoeverChangedTheFolder) {
+  TempDir dir;
+  const std::filesystem::path folder = dir / "cache";
+  constexpr int kRounds = 40;
+  for (int round = 0; round < kRounds; ++round)
+    WriteBytes(folder / ("Gone" + std::to_string(round) + ".txt"), "g");
+  WriteBytes(folder / "Old.txt", "o");
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string n = std::to_string(round);
+    // As a writer does: the name is resolved, then made under the name resolved.
+    const auto ours = ResolveInside(folder, "Made" + n + ".txt");
+    ASSERT_EQ(ours, folder / ("Made" + n + ".txt"));
+    EXPECT_TRUE(CreateKnown(*ours, [&] {
+      WriteBytes(*ours, "ours");
+      return true;
+    }));
+    // Another program, in the same moment.
+    WriteBytes(folder / ("Foreign" + n + ".TXT"), "theirs");
+    std::filesystem::remove(folder / ("Gone" + n + ".txt"));
+    struct Case {
+      std::string name;
+      std::string found;
+    } cases[] = {
+        {"MADE" + n + ".TXT", "Made" + n + ".txt"},        // ours, in another case
+        {"foreign" + n + ".txt", "Foreign" + n + ".TXT"},  // theirs, since our creation
+        {"GONE" + n + ".TXT", "GONE" + n + ".TXT"},        // removed: kept as written
+        {"old.TXT", "Old.txt"},
+        {"never" + n + ".txt", "never" + n + ".txt"},
+    };
+    for (const Case& c : cases)
+      EXPECT_EQ(ResolveInside(folder, c.name), folder / c.found) << c.name;
+    // Theirs again, then one of ours with no lookup between: the listing must not take our new
+    // stamp as if the change were ours alone.
+    WriteBytes(folder / ("Late" + n + ".Txt"), "theirs");
+    EXPECT_TRUE(CreateKnown(folder / ("Direct" + n), [&] {
+      WriteBytes(folder / ("Direct" + n), "ours");
+      return true;
+    }));
+    EXPECT_EQ(ResolveInside(folder, "LATE" + n + ".TXT"), folder / ("Late" + n + ".Txt"));
+    EXPECT_EQ(ResolveInside(folder, "direct" + n), folder / ("Direct" + n));
+  }
+  // Our removals: of a name, and of one of two names another program made that differ in case.
+  WriteBytes(folder / "Dup.txt", "a");
+  WriteBytes(folder / "DUP.TXT", "b");
+  EXPECT_NE(ResolveInside(folder, "dup.txt"), folder / "dup.txt");
+  auto remove = [&](const char* name) {
+    return RemoveKnown(folder / name, [&] { return std::filesystem::remove(folder / name); });
+  };
+  EXPECT_TRUE(remove("Made0.txt"));
+  EXPECT_EQ(ResolveInside(folder, "MADE0.TXT"), folder / "MADE0.TXT");
+  EXPECT_TRUE(remove("Dup.txt"));
+  EXPECT_EQ(ResolveInside(folder, "dup.txt"), folder / "DUP.TXT");
+  EXPECT_TRUE(remove("DUP.TXT"));
+  EXPECT_EQ(ResolveInside(folder, "dup.txt"), folder / "dup.txt");
+  // A failed creation changes nothing that is kept.
+  EXPECT_FALSE(CreateKnown(folder / "Failed.txt", [] { return false; }));
+  EXPECT_EQ(ResolveInside(folder, "FAILED.TXT"), folder / "FAILED.TXT");
+  // Another folder in the same place.
+  std::filesystem::remove_all(folder);
+  WriteBytes(folder / "Other.txt", "x");
+  EXPECT_EQ(ResolveInside(folder, "old.txt"), folder / "old.txt");
+  EXPECT_EQ(ResolveInside(folder, "OTHER.TXT"), folder / "Other.txt");
+}
+
 TEST(Paths, ResolveInsideRefusesAnEmptyOrRelativeBase) {
   TempDir dir;
   ScopedCurrentDir here(dir.path());

@@ -219,6 +219,36 @@ TEST_F(TransfersTest, EmptyFilesAndFoldersCountAgainstTheDiskQuota) {
   EXPECT_LE(entries(), kBlocks);
 }
 
+// Delivered files land on the file their name matches whatever its case, whether we or another
+// program made it, and however many new names came before in the same folder.
+TEST_F(TransfersTest, DeliveredNamesMatchTheCacheWhoeverChangedIt) {
+  messaging::CommandList files;
+  files.AddCommand("LW_cfile");
+  for (int i = 0; i < 200; ++i) {
+    const std::string name = "File" + std::to_string(i) + ".txt";
+    files.AddArgument("first", 5);
+    files.AddArgument(name.c_str(), static_cast<int>(name.size()) + 1);
+  }
+  files.AddArgument("25", 3);
+  ProcessAnswerCommands(files);
+  // Another program's changes since.
+  WriteBytes(Cache("Theirs.TXT"), "theirs");
+  fs::remove(Cache("File3.txt"));
+  Answer("TW|LW_cfile&again&FILE1.TXT&again&theirs.txt&again&file3.TXT&25");
+  Answer("TW|LW_xcfile&SUB/new.txt&0&deep&25");
+  Answer("TW|LW_xcfile&sub/NEW.TXT&0&deeper&25");
+  EXPECT_EQ(ReadBytes(Cache("File1.txt")), "again");
+  EXPECT_EQ(ReadBytes(Cache("File2.txt")), "first");
+  EXPECT_EQ(ReadBytes(Cache("Theirs.TXT")), "again");
+  EXPECT_EQ(ReadBytes(Cache("file3.TXT")), "again");
+  EXPECT_EQ(ReadBytes(Cache("SUB") / "new.txt"), "deeper");
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir_ / "Internet" / "Cash"))
+    names.insert(entry.path().filename().string());
+  EXPECT_EQ(names.size(), 200u + 4);  // file3.TXT for File3.txt; Cookies, Upload, Theirs.TXT, SUB
+  EXPECT_EQ(names.count("FILE1.TXT") + names.count("theirs.txt") + names.count("sub"), 0u);
+}
+
 TEST_F(TransfersTest, RecordGoesUpInChunksAfterItIsNamed) {
   parlei::ClearCalls();
   std::string data(350, 'r');
