@@ -11,9 +11,10 @@
 //   page frame, 4 MiB of small texts vs    ProcessSXP of a page of ~93,000 texts in a
 //   the texts of one screen                scrolling box against a page of only the texts
 //                                          that one screen shows              goal <= 2
-//   table frame, 200,000 rows vs the rows  ProcessSXP of a page whose table element shows a
-//   of one screen                          sorted, filtered table of 200,000 rows against the
-//                                          same page over only the rows one screen shows;
+//   table frame, 100,000 rows vs the rows  ProcessSXP of a page whose table element shows a
+//   of one screen                          sorted, filtered table of 100,000 rows (the most a
+//                                          table takes) against the same page over only the
+//                                          rows one screen shows;
 //                                          nothing changes between frames     goal <= 2
 #include <benchmark/benchmark.h>
 
@@ -32,6 +33,7 @@
 #include "sxpbrowser/commands/control_commands.h"
 #include "sxpbrowser/elements/element_dbtbl.h"
 #include "sxpbrowser/library.h"
+#include "sxpbrowser/page_data.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
 #include "sxpbrowser/tests/scoped_game_folder.h"
@@ -143,6 +145,32 @@ struct ShownPage {
   const int number;
 };
 
+// What a frame of a shown page needs: a fresh screen, a game folder holding the pictures of a
+// scrolling box (its border and scroll bar) and the table element's, and the element registry.
+struct ShowingFolder {
+  ShowingFolder() : cwd(dir.path()) {
+    const std::vector<engine_host::gp::Frame> frames(12, {1, 1, {0}});
+    for (const char* picture :
+         {"Internet/pix/i_bor0.gp", "Internet/pix/int_elem.gp", "Interface/_Slider.gp"}) {
+      platform::testing::WriteBytes(dir / picture, engine_host::gp::Encode(frames));
+    }
+  }
+  int screen = (engine_host::ResetScreen(), 0);
+  platform::testing::TempDir dir;
+  sxpbrowser::testing::ScopedGameFolder cwd;
+  bench::OnePage registry;
+};
+
+// Races frames of browser `large` against frames of browser `small`, and reports them as `row`.
+void RaceFrames(benchmark::State& state, int large, int small, const std::string& row) {
+  for (auto _ : state) {
+    bench::RaceResult result =
+        bench::Race(kPairs, {[&] { return Frames(5, [&] { ProcessSXP(large, nullptr); }); }, 5},
+                    {[&] { return Frames(5, [&] { ProcessSXP(small, nullptr); }); }, 5});
+    bench::Report(state, row, result, 2, 1e3, "ms/frame");
+  }
+}
+
 // `count` small texts in a box as high as the screen, 50 to a row 20 px apart, row under row:
 // the first 1,900 fill the screen, the rest lie below it.
 std::string SmallTexts(int count) {
@@ -155,26 +183,12 @@ std::string SmallTexts(int count) {
 }
 
 void BM_PageFrameVisiblePart(benchmark::State& state) {
-  engine_host::ResetScreen();
-  platform::testing::TempDir dir;
-  sxpbrowser::testing::ScopedGameFolder cwd(dir.path());
-  bench::OnePage registry;  // the element registry
-  // The box's border and scroll bar pictures: the box scrolls.
-  const std::vector<engine_host::gp::Frame> frames(12, {1, 1, {0}});
-  platform::testing::WriteBytes(dir / "Internet" / "pix" / "i_bor0.gp",
-                                engine_host::gp::Encode(frames));
-  platform::testing::WriteBytes(dir / "Interface" / "_Slider.gp", engine_host::gp::Encode(frames));
+  ShowingFolder folder;
   int large_count = 0;
   while (SmallTexts(large_count).size() < 4u << 20) large_count += 1000;
   ShownPage large(1, SmallTexts(large_count));
   ShownPage small(2, SmallTexts(50 * RealLy / 20));
-  for (auto _ : state) {
-    bench::RaceResult result =
-        bench::Race(kPairs, {[&] { return Frames(5, [&] { ProcessSXP(1, nullptr); }); }, 5},
-                    {[&] { return Frames(5, [&] { ProcessSXP(2, nullptr); }); }, 5});
-    bench::Report(state, "page frame, 4 MiB of small texts vs the texts of one screen", result, 2,
-                  1e3, "ms/frame");
-  }
+  RaceFrames(state, 1, 2, "page frame, 4 MiB of small texts vs the texts of one screen");
 }
 BENCHMARK(BM_PageFrameVisiblePart)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -191,27 +205,14 @@ std::string CheckBoxes(int count) {
 }
 
 void BM_CheckBoxesVisiblePart(benchmark::State& state) {
-  engine_host::ResetScreen();
-  platform::testing::TempDir dir;
-  sxpbrowser::testing::ScopedGameFolder cwd(dir.path());
-  bench::OnePage registry;  // the element registry
-  const std::vector<engine_host::gp::Frame> frames(12, {1, 1, {0}});
-  platform::testing::WriteBytes(dir / "Internet" / "pix" / "i_bor0.gp",
-                                engine_host::gp::Encode(frames));
-  platform::testing::WriteBytes(dir / "Interface" / "_Slider.gp", engine_host::gp::Encode(frames));
+  ShowingFolder folder;
   ShownPage large(3, CheckBoxes(100000));
   ShownPage small(4, CheckBoxes(25 * RealLy / 20));
   for (int i = 0; i < 3; ++i) {  // every handler publishes its first value once
     ProcessSXP(3, nullptr);
     ProcessSXP(4, nullptr);
   }
-  for (auto _ : state) {
-    bench::RaceResult result =
-        bench::Race(kPairs, {[&] { return Frames(5, [&] { ProcessSXP(3, nullptr); }); }, 5},
-                    {[&] { return Frames(5, [&] { ProcessSXP(4, nullptr); }); }, 5});
-    bench::Report(state, "page frame, ~100,000 check boxes vs the check boxes of one screen",
-                  result, 2, 1e3, "ms/frame");
-  }
+  RaceFrames(state, 3, 4, "page frame, ~100,000 check boxes vs the check boxes of one screen");
 }
 BENCHMARK(BM_CheckBoxesVisiblePart)->Iterations(1)->Unit(benchmark::kMillisecond);
 
@@ -240,33 +241,20 @@ void AnswerRows(int number, int count) {
 }
 
 void BM_TableVisiblePart(benchmark::State& state) {
-  engine_host::ResetScreen();
-  platform::testing::TempDir dir;
-  sxpbrowser::testing::ScopedGameFolder cwd(dir.path());
-  bench::OnePage registry;  // the element registry
-  const std::vector<engine_host::gp::Frame> frames(12, {1, 1, {0}});
-  for (const char* picture :
-       {"Internet/pix/i_bor0.gp", "Internet/pix/int_elem.gp", "Interface/_Slider.gp"}) {
-    platform::testing::WriteBytes(dir / picture, engine_host::gp::Encode(frames));
-  }
+  ShowingFolder folder;
   ShownPage large(5, kTablePage);
   ShownPage small(6, kTablePage);
   const ZepPage* page = g_Browsers[6].CurrentPage();
   if (page->frameHandlerCount != 1) std::fprintf(stderr, "the page has no table element\n");
   const auto* element = static_cast<const DbTableElement*>(page->frameHandlers[0].data);
-  AnswerRows(5, 200000);
+  AnswerRows(5, kMaxTableRows);
+  if (g_Browsers[5].tables[0]->rows != kMaxTableRows) std::fprintf(stderr, "rows refused\n");
   AnswerRows(6, element->list->visible_lines);
   for (int i = 0; i < 3; ++i) {  // the first frames sort, filter and ask for the table
     ProcessSXP(5, nullptr);
     ProcessSXP(6, nullptr);
   }
-  for (auto _ : state) {
-    bench::RaceResult result =
-        bench::Race(kPairs, {[&] { return Frames(5, [&] { ProcessSXP(5, nullptr); }); }, 5},
-                    {[&] { return Frames(5, [&] { ProcessSXP(6, nullptr); }); }, 5});
-    bench::Report(state, "table frame, 200,000 rows vs the rows of one screen", result, 2, 1e3,
-                  "ms/frame");
-  }
+  RaceFrames(state, 5, 6, "table frame, 100,000 rows vs the rows of one screen");
 }
 BENCHMARK(BM_TableVisiblePart)->Iterations(1)->Unit(benchmark::kMillisecond);
 
