@@ -88,11 +88,7 @@ class BoxViewTest : public BrowserTest {
               "\",x)\n";
     }
     text += more;
-    page_->sourceCapacity = static_cast<int>(text.size()) + 1;
-    page_->source = static_cast<char*>(_ExMalloc(page_->sourceCapacity));
-    std::memcpy(page_->source, text.c_str(), text.size() + 1);
-    page_->Process();
-    page_->Process();
+    LoadAndParse(page_, text);
     ASSERT_EQ(page_->state & kPageParsed, kPageParsed);
     ASSERT_EQ(page_->boxCount, 1);
     box_ = page_->boxes[0];

@@ -1,9 +1,13 @@
 #include "sxpbrowser/tests/browser_fixture.h"
 
+#include <cstring>
+
+#include "host/heap.h"
 #include "messaging/command_list.h"
 #include "messaging/request_server.h"
 #include "sxpbrowser/browser.h"
 #include "sxpbrowser/library.h"
+#include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser::testing {
 namespace {
@@ -95,6 +99,14 @@ void BrowserTest::SetUp() {
   ResetRouter(loader_);
   Router().BindServer("TW", "TW_Server.DLL");
   for (int i = 0; i < 8; ++i) g_Browsers[i].number = i;
+}
+
+void BrowserTest::LoadAndParse(ZepPage* page, const std::string& text) {
+  page->sourceCapacity = static_cast<int>(text.size()) + 1;
+  page->source = static_cast<char*>(_ExMalloc(page->sourceCapacity));
+  std::memcpy(page->source, text.c_str(), text.size() + 1);
+  page->Process();
+  page->Process();
 }
 
 void BrowserTest::TearDown() {

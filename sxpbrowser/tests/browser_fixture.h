@@ -14,6 +14,10 @@
 #include "platform/testing.h"
 #include "sxpbrowser/tests/scoped_game_folder.h"
 
+namespace sxpbrowser {
+struct ZepPage;
+}
+
 namespace sxpbrowser::testing {
 
 // One in-process request server: the text form of every request it took, its Process calls,
@@ -43,6 +47,9 @@ class BrowserTest : public ::testing::Test {
  protected:
   void SetUp() override;
   void TearDown() override;
+  // Gives `page` `text` as its source and polls it twice: the first poll loads it, the second
+  // parses it.
+  static void LoadAndParse(ZepPage* page, const std::string& text);
 
   platform::testing::TempDir folder_;
   sxpbrowser::testing::ScopedGameFolder cwd_{folder_.path()};

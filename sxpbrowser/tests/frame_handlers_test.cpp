@@ -48,11 +48,7 @@ class FrameHandlersTest : public BrowserTest {
     std::string text = "#def_scroll(Interface\\_Slider,5,2)#sbox[%b](x:0,y:0,w:100%,h:100%)\n" +
                        lines + "#txt(%b[x:0,y:" + std::to_string(kFar + 1000) +
                        ",w:100,h:19],{},\"end\",x)\n";
-    page_->sourceCapacity = static_cast<int>(text.size()) + 1;
-    page_->source = static_cast<char*>(_ExMalloc(page_->sourceCapacity));
-    std::memcpy(page_->source, text.c_str(), text.size() + 1);
-    page_->Process();
-    page_->Process();
+    LoadAndParse(page_, text);
     ASSERT_EQ(page_->state & kPageParsed, kPageParsed);
     box_ = page_->boxes[0];
     ASSERT_NE(box_->scrollBar, nullptr);
