@@ -12,7 +12,8 @@
 // once and kept while the folder's identity and modification times stay the same (for the last
 // few folders looked in), so a run of new names in one folder costs no listing each. A folder
 // changed by another program is listed again at the next look; one changed by our own creation
-// keeps its listing when the creation (or removal) goes through CreateKnown (RemoveKnown).
+// keeps its listing when the creation (or removal, or rename) goes through CreateKnown
+// (RemoveKnown, RenameKnown).
 //
 // Thread-safe: the kept listings are shared under a lock (a FolderNames belongs to its owner).
 #pragma once
@@ -93,6 +94,11 @@ bool CreateKnown(const fs::path& path, const std::function<bool()>& create);
 
 // The same for `remove`, which removes the entry `path` names (as it is on disk) from its folder.
 bool RemoveKnown(const fs::path& path, const std::function<bool()>& remove);
+
+// Renames `from` to `to` (a file written aside put in place, replacing whatever `to` named) and
+// answers whether it did, with errno set when not. The kept listings of both folders (one, for a
+// rename within a folder) follow as CreateKnown's and RemoveKnown's do.
+bool RenameKnown(const fs::path& from, const fs::path& to);
 
 // The names rule (platform/codepage.h) for whole paths: a Windows-form path in the process's ANSI
 // code page, as install.log, registry values and the installers' texts hold it, mapped like

@@ -1,7 +1,7 @@
 #include "outside/unrar/unrar.h"
 
 #include <archive_entry.h>
-#include <stdlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +12,11 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "outside/unrar/partial_output.h"
@@ -109,33 +111,58 @@ bool IsDownwardLink(const std::string& target) {
 }
 
 // Creates `folder` with its missing parents and returns those it created, deepest first, so an
-// entry that fails can take them away again and leave the destination as it was.
+// entry that fails can take them away again and leave the destination as it was. Each is made
+// known to its parent's kept listing, so the entries that follow it are looked up without listing
+// the parent again.
 std::vector<fs::path> CreateFolders(const fs::path& folder, std::error_code& ec) {
+  std::vector<fs::path> missing;  // the deepest first
+  for (fs::path at = folder;
+       !at.empty() && at != at.parent_path() && !fs::exists(fs::symlink_status(at, ec));
+       at = at.parent_path())
+    missing.push_back(at);
   std::vector<fs::path> created;
-  for (fs::path missing = folder; !missing.empty() && missing != missing.parent_path() &&
-                                  !fs::exists(fs::symlink_status(missing, ec));
-       missing = missing.parent_path())
-    created.push_back(missing);
-  fs::create_directories(folder, ec);
+  for (auto at = missing.rbegin(); at != missing.rend() && !ec; ++at) {
+    if (paths::CreateKnown(*at, [&] { return fs::create_directory(*at, ec); }))
+      created.insert(created.begin(), *at);
+  }
+  if (!ec && !fs::is_directory(folder, ec) && !ec)
+    ec = std::make_error_code(std::errc::not_a_directory);
   return created;
 }
 
 void RemoveCreatedFolders(const std::vector<fs::path>& created) {
   std::error_code ignored;
-  for (const fs::path& folder : created) fs::remove(folder, ignored);  // only while empty
+  for (const fs::path& folder : created)  // only while empty
+    paths::RemoveKnown(folder, [&] { return fs::remove(folder, ignored); });
 }
 
+// The partial output beside `target`: a new file under the rule's name with a random tail, never
+// one that exists (made with O_EXCL, another tail when the name is taken). The name is chosen
+// before the file is made so the folder's kept listing can take it, and the rename into place and
+// the removal of a file left partial keep that listing current too.
 class TempOutput {
  public:
   explicit TempOutput(const fs::path& target) {
-    std::string name = unrar::PartialOutputPrefix(target.filename().string());
-    name.append(unrar::kPartialOutputTail, 'X');
-    path_ = (target.parent_path() / name).string();
-    fd_ = ::mkstemp(path_.data());
+    static constexpr char kTail[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    std::uniform_int_distribution<size_t> pick(0, sizeof kTail - 2);
+    const std::string prefix = unrar::PartialOutputPrefix(target.filename().string());
+    for (int attempt = 0; attempt < kAttempts && fd_ < 0; ++attempt) {
+      std::string name = prefix;
+      for (size_t i = 0; i < unrar::kPartialOutputTail; ++i) name += kTail[pick(random)];
+      path_ = target.parent_path() / name;
+      paths::CreateKnown(path_, [&] {
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        return made_ = fd_ >= 0;
+      });
+      if (fd_ < 0 && errno != EEXIST) break;
+    }
   }
   ~TempOutput() {
     if (fd_ >= 0) ::close(fd_);
-    if (!committed_) ::unlink(path_.c_str());
+    if (made_ && !committed_)
+      paths::RemoveKnown(path_, [&] { return ::unlink(path_.c_str()) == 0; });
   }
   TempOutput(const TempOutput&) = delete;
   TempOutput& operator=(const TempOutput&) = delete;
@@ -158,14 +185,19 @@ class TempOutput {
       return false;
     }
     fd_ = -1;
-    if (::rename(path_.c_str(), target.c_str()) != 0) return false;
+    if (!paths::RenameKnown(path_, target)) return false;
     committed_ = true;
     return true;
   }
 
  private:
-  std::string path_;
+  // Names taken by chance are rare; a folder where a hundred random names in a row are taken is
+  // one something fills on purpose, and the entry fails as mkstemp's would.
+  static constexpr int kAttempts = 100;
+
+  fs::path path_;
   int fd_ = -1;
+  bool made_ = false;  // the file is there, under path_
   bool committed_ = false;
 };
 
@@ -242,15 +274,20 @@ int ExtractEntry(ArchiveHandle& handle, const char* destination_folder) {
 
   if (type == AE_IFDIR) {
     handle.has_entry = false;
-    fs::create_directories(*target, ec);
+    CreateFolders(*target, ec);
     return ec ? ERAR_ECREATE : ERAR_SUCCESS;
   }
   if (type == AE_IFLNK) {
     handle.has_entry = false;
     if (!IsDownwardLink(entry.link_target)) return ERAR_BAD_NAME;
     const std::vector<fs::path> created = CreateFolders(target->parent_path(), ec);
-    if (!ec) fs::remove(*target, ec);
-    if (!ec) fs::create_symlink(entry.link_target, *target, ec);
+    if (!ec) paths::RemoveKnown(*target, [&] { return fs::remove(*target, ec); });
+    if (!ec) {
+      paths::CreateKnown(*target, [&] {
+        fs::create_symlink(entry.link_target, *target, ec);
+        return !ec;
+      });
+    }
     if (!ec) return ERAR_SUCCESS;
     RemoveCreatedFolders(created);
     return ERAR_ECREATE;

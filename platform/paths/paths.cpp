@@ -88,6 +88,12 @@ std::optional<Stamp> FolderStamp(const std::string& folder) {
   return StampOf(info);
 }
 
+// One name our own change made or removed in a folder.
+struct NameChange {
+  std::string name;
+  bool made;
+};
+
 // The names of the folders looked in lately, each with the stamp it had when listed, so that a
 // run of new names in one folder costs one listing, not one each. Listings are kept by the
 // folder's identity, not its path, so a relative path means the folder it named when looked in.
@@ -107,17 +113,19 @@ class Listings {
     return found->second;
   }
 
-  // Our own entry `name`, made (or removed) in the folder while its stamp went from `before` to
-  // `after`: the listing follows when it was the folder's listing at `before`, so the change is
-  // ours alone.
-  void Changed(const Stamp& before, const Stamp& after, const std::string& name, bool made) {
+  // Our own entries made or removed in the folder while its stamp went from `before` to `after`:
+  // the listing follows when it was the folder's listing at `before`, so the change is ours alone.
+  void Changed(const Stamp& before, const Stamp& after, const std::vector<NameChange>& changes) {
     std::lock_guard lock(mutex_);
     Listing* listing = Find(before);
     if (listing == nullptr || !(listing->stamp == before) || !after.SameFolder(before)) return;
-    auto [first, last] = listing->names.equal_range(Folded(name));
-    auto same = std::find_if(first, last, [&](const auto& entry) { return entry.second == name; });
-    if (made && same == last) listing->names.emplace(Folded(name), name);
-    if (!made && same != last) listing->names.erase(same);
+    for (const NameChange& change : changes) {
+      auto [first, last] = listing->names.equal_range(Folded(change.name));
+      auto same =
+          std::find_if(first, last, [&](const auto& entry) { return entry.second == change.name; });
+      if (change.made && same == last) listing->names.emplace(Folded(change.name), change.name);
+      if (!change.made && same != last) listing->names.erase(same);
+    }
     listing->stamp = after;
   }
 
@@ -398,12 +406,17 @@ bool FolderNames::MayHold(std::string_view name) const {
 
 namespace {
 
+std::string FolderOf(const fs::path& path) {
+  return path.has_parent_path() ? path.parent_path().native() : std::string();
+}
+
 bool ChangeKnown(const fs::path& path, const std::function<bool()>& change, bool makes) {
-  const std::string folder = path.has_parent_path() ? path.parent_path().native() : std::string();
+  const std::string folder = FolderOf(path);
   const std::optional<Stamp> before = FolderStamp(folder);
   if (!change()) return false;
   const std::optional<Stamp> after = FolderStamp(folder);
-  if (before && after) RecentListings().Changed(*before, *after, path.filename().native(), makes);
+  if (before && after)
+    RecentListings().Changed(*before, *after, {{path.filename().native(), makes}});
   return true;
 }
 
@@ -415,6 +428,25 @@ bool CreateKnown(const fs::path& path, const std::function<bool()>& create) {
 
 bool RemoveKnown(const fs::path& path, const std::function<bool()>& remove) {
   return ChangeKnown(path, remove, false);
+}
+
+bool RenameKnown(const fs::path& from, const fs::path& to) {
+  const std::string from_folder = FolderOf(from);
+  const std::string to_folder = FolderOf(to);
+  const std::optional<Stamp> from_before = FolderStamp(from_folder);
+  const std::optional<Stamp> to_before = FolderStamp(to_folder);
+  if (::rename(from.c_str(), to.c_str()) != 0) return false;
+  const std::optional<Stamp> from_after = FolderStamp(from_folder);
+  const std::optional<Stamp> to_after = FolderStamp(to_folder);
+  const NameChange removed{from.filename().native(), false};
+  const NameChange made{to.filename().native(), true};
+  if (from_before && to_before && from_before->SameFolder(*to_before)) {
+    if (from_after) RecentListings().Changed(*from_before, *from_after, {removed, made});
+  } else {
+    if (from_before && from_after) RecentListings().Changed(*from_before, *from_after, {removed});
+    if (to_before && to_after) RecentListings().Changed(*to_before, *to_after, {made});
+  }
+  return true;
 }
 
 std::string JoinWindows(std::string_view left, std::string_view right) {

@@ -6,8 +6,9 @@
 #include <system_error>
 
 #include "host/heap.h"
-#include "platform/clock.h"
 #include "messaging/debug_log.h"
+#include "platform/clock.h"
+#include "platform/paths.h"
 #include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/commands/lw_commands.h"
 #include "sxpbrowser/little_endian.h"
@@ -149,8 +150,8 @@ void LwDff(int argc, char** args, int* lens) {
   }
   downloadCount = kept;
   // One rename replaces an older ".ready" file: it is never lost before the new one is there.
-  std::error_code error;
-  fs::rename(*open, *ready, error);
+  // The folder's kept listing follows the rename, so the next lookup there lists nothing anew.
+  platform::paths::RenameKnown(*open, *ready);
 }
 
 void ClearDownloads() {
