@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/dynlib.h"
+#include "platform/paths.h"
 #include "platform/process.h"
 #include "platform/testing.h"
 #include "samples/rar_writer/rar_writer.h"
@@ -514,6 +515,62 @@ TEST_F(UnrarTest, AFailedEntryTakesAwayTheFoldersItCreated) {
   ASSERT_FALSE(results.empty());
   EXPECT_EQ(results[0].second, ERAR_BAD_DATA);
   EXPECT_TRUE(fs::is_empty(root_ / "drive_c/dest"));  // the destination itself was there before
+}
+
+// Entries land on the names the destination holds whatever their case, the extractor's own new
+// names and those another program makes between two entries alike: no entry makes a second file
+// that differs from one there only in case, nor misses one that was taken away.
+TEST_F(UnrarTest, EntriesMatchNamesWhoeverMadeThem) {
+  const fs::path dest = root_ / "drive_c/dest";
+  struct Case {
+    std::string entry;
+    std::function<void()> meanwhile;  // what another program does before the entry
+    std::string lands_at;             // under the destination
+  };
+  const auto nothing = [] {};
+  const std::vector<Case> cases = {
+      {"Ours.txt", nothing, "Ours.txt"},
+      {"OURS.TXT", nothing, "Ours.txt"},  // ours, in another case
+      {"theirs.txt", [&] { platform::testing::WriteBytes(dest / "Theirs.TXT", "t"); },
+       "Theirs.TXT"},
+      {"FOLDER\\a.txt", [&] { fs::create_directory(dest / "Folder"); }, "Folder/a.txt"},
+      {"ours.txt", [&] { fs::remove(dest / "Ours.txt"); }, "ours.txt"},  // gone: as written
+      {"Sub\\b.txt", nothing, "Sub/b.txt"},
+      {"SUB\\deep\\c.txt", [&] { fs::create_directory(dest / "Sub/Deep"); }, "Sub/Deep/c.txt"},
+      {"sub\\B.TXT", nothing, "Sub/b.txt"},
+  };
+  std::vector<Item> items;
+  for (size_t i = 0; i < cases.size(); ++i)
+    items.push_back({Item::kFile, cases[i].entry, "entry " + std::to_string(i)});
+  // Rounds, so a change of theirs may fall in the same clock tick as one of ours.
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    fs::remove_all(dest);
+    const std::string archive = Make("cases.rar", items);
+    Unrar unrar = Bind();
+    void* handle = OpenForExtract(unrar, archive.c_str());
+    ASSERT_NE(handle, nullptr);
+    char destination[] = "C:\\dest";
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const Case& c = cases[i];
+      SCOPED_TRACE(c.entry);
+      RARHeaderData header{};
+      ASSERT_EQ(unrar.read_header(handle, &header), ERAR_SUCCESS);
+      c.meanwhile();
+      ASSERT_EQ(unrar.process(handle, RAR_EXTRACT, destination, nullptr), ERAR_SUCCESS);
+      EXPECT_EQ(ReadBytes(dest / c.lands_at), "entry " + std::to_string(i));
+      // No other name in its folder in another case, and no partial file left.
+      const fs::path at = dest / c.lands_at;
+      for (const auto& entry : fs::directory_iterator(at.parent_path())) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_TRUE(name == at.filename() ||
+                    !platform::paths::SameIgnoringCase(name, at.filename().string()))
+            << name;
+        EXPECT_EQ(name.find(".partial-"), std::string::npos) << name;
+      }
+    }
+    unrar.close(handle);
+  }
 }
 
 TEST_F(UnrarTest, HeadersReportTheCrcOfEachFile) {

@@ -194,6 +194,51 @@ TEST(Paths, NewNamesAreMatchedWhoeverChangedTheFolder) {
   EXPECT_EQ(ResolveInside(folder, "OTHER.TXT"), folder / "Other.txt");
 }
 
+// A rename of ours, within a folder and between two, leaves both listings current: the new name is
+// matched in any case, the old one is missing, and another program's change made between two
+// renames is still seen.
+TEST(Paths, RenamesKeepBothFoldersListingsCurrent) {
+  TempDir dir;
+  const std::filesystem::path here = dir / "here";
+  const std::filesystem::path there = dir / "there";
+  WriteBytes(here / "Old.txt", "o");
+  WriteBytes(there / "Kept.txt", "k");
+  // Listed first, so a rename that did not keep the listings would leave them stale.
+  ASSERT_EQ(ResolveInside(here, "OLD.TXT"), here / "Old.txt");
+  ASSERT_EQ(ResolveInside(there, "KEPT.TXT"), there / "Kept.txt");
+  for (int round = 0; round < 20; ++round) {
+    const std::string n = std::to_string(round);
+    EXPECT_TRUE(CreateKnown(here / (".part" + n), [&] {
+      WriteBytes(here / (".part" + n), "p");
+      return true;
+    }));
+    EXPECT_TRUE(RenameKnown(here / (".part" + n), here / ("Within" + n + ".txt")));
+    EXPECT_EQ(ResolveInside(here, "WITHIN" + n + ".TXT"), here / ("Within" + n + ".txt"));
+    EXPECT_TRUE(RenameKnown(here / ("Within" + n + ".txt"), there / ("Moved" + n + ".Txt")));
+    // Another program, right after our rename.
+    WriteBytes(here / ("Theirs" + n + ".TXT"), "t");
+    struct Case {
+      std::filesystem::path folder;
+      std::string name;
+      std::string found;
+    } cases[] = {
+        {here, ".PART" + n, ".PART" + n},
+        {here, "WITHIN" + n + ".TXT", "WITHIN" + n + ".TXT"},
+        {here, "theirs" + n + ".txt", "Theirs" + n + ".TXT"},
+        {here, "old.txt", "Old.txt"},
+        {there, "MOVED" + n + ".TXT", "Moved" + n + ".Txt"},
+        {there, "kept.txt", "Kept.txt"},
+    };
+    for (const Case& c : cases)
+      EXPECT_EQ(ResolveInside(c.folder, c.name), c.folder / c.found) << c.name;
+  }
+  // A failed rename answers so and changes nothing that is kept.
+  errno = 0;
+  EXPECT_FALSE(RenameKnown(here / "missing", here / "Failed.txt"));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_EQ(ResolveInside(here, "FAILED.TXT"), here / "FAILED.TXT");
+}
+
 TEST(Paths, ResolveInsideRefusesAnEmptyOrRelativeBase) {
   TempDir dir;
   ScopedCurrentDir here(dir.path());
