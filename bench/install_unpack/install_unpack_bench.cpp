@@ -8,6 +8,10 @@
 //                                                  their reader processes included
 //   install of 224 MiB vs bsdtar, peak memory      the largest resident size of the same runs
 // The archives are generated on first use in a temporary folder and never kept.
+// And many small files in one folder, as a disc of many files gives them:
+//   unpack of 20,000 vs 2,000 files in one folder, per file   goal <= 1.5 (linear)
+//     (UnpackArchive of an archive whose files all go to one folder: a new name must not list
+//     the folder, which grows with every file)
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -170,5 +174,56 @@ void BM_InstallVsBsdtar(benchmark::State& state) {
   fs::remove_all(set.dir / "drive_c");
 }
 BENCHMARK(BM_InstallVsBsdtar)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// An archive of `files` small files, all in the folder "Many", on drive D: of `root`.
+std::string ManyFilesArchive(const fs::path& root, int files) {
+  const std::string name = "many" + std::to_string(files) + ".rar";
+  auto writer = samples::RarWriter::Create(root / "drive_d" / name);
+  for (int file = 0; file < files; ++file)
+    (void)writer->AddBytes("Many\\File" + std::to_string(file) + ".txt", "a small file");
+  (void)writer->Finish();
+  return "D:\\" + name;
+}
+
+// Seconds to unpack `archive` into an empty game folder, as the installer does (no journal).
+double UnpackSeconds(benchmark::State& state, const fs::path& root, const std::string& archive,
+                     const installer::install::UnrarApi& api) {
+  fs::remove_all(root / "drive_c");
+  fs::create_directories(root / "drive_c" / "Game");
+  std::atomic<bool> cancel{false};
+  std::atomic<bool> paused{false};
+  installer::install::UnpackSession session;
+  session.api = api;
+  session.cancel_requested = &cancel;
+  session.paused = &paused;
+  session.set_fraction = [](float) {};
+  return bench::Seconds([&] {
+    if (!installer::install::UnpackArchive(session, archive, "C:\\Game"))
+      state.SkipWithError("an unpacking run failed");
+  });
+}
+
+void BM_ManyFilesInOneFolder(benchmark::State& state) {
+  static const auto api = installer::install::LoadUnrarApi(platform::process::OwnFolder());
+  if (!api) {
+    state.SkipWithError("unrar.dll not found beside the benchmark");
+    return;
+  }
+  constexpr int kMany = 20000;
+  constexpr int kFew = 2000;
+  platform::testing::TempDir root;
+  platform::testing::ScopedEnv env("CASTELLAN_ROOT", root.path().string());
+  fs::create_directories(root / "drive_d");
+  const std::string many = ManyFilesArchive(root.path(), kMany);
+  const std::string few = ManyFilesArchive(root.path(), kFew);
+  for (auto _ : state) {
+    bench::RaceResult result =
+        bench::Race(5, {[&] { return UnpackSeconds(state, root.path(), many, *api); }, kMany},
+                    {[&] { return UnpackSeconds(state, root.path(), few, *api); }, kFew});
+    bench::Report(state, "unpack of 20,000 vs 2,000 files in one folder, per file", result, 1.5,
+                  1e6, "us/file");
+  }
+}
+BENCHMARK(BM_ManyFilesInOneFolder)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

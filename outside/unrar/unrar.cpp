@@ -120,6 +120,7 @@ std::vector<fs::path> CreateFolders(const fs::path& folder, std::error_code& ec)
        !at.empty() && at != at.parent_path() && !fs::exists(fs::symlink_status(at, ec));
        at = at.parent_path())
     missing.push_back(at);
+  ec.clear();  // a part that is not there is no error: it is made below
   std::vector<fs::path> created;
   for (auto at = missing.rbegin(); at != missing.rend() && !ec; ++at) {
     if (paths::CreateKnown(*at, [&] { return fs::create_directory(*at, ec); }))
