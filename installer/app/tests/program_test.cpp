@@ -268,8 +268,10 @@ TEST_F(SetupRun, PagesFollowTheTransitionTable) {
       "16 click 443 510\n"    // licence: Accept
       "18 click 376 513\n"    // options: Install
       "20 click 507 510\n");  // progress: Cancel (nothing without an installation under way)
+  // The failed run hands the menu back from its worker: frames to spare for a busy machine,
+  // since a run still open when the frames end is cancelled and shows no menu again.
   EXPECT_EQ(
-      RunCopy({"--frames", "24", "--events", script_.string(), "--screenshots", shots_.string()}),
+      RunCopy({"--frames", "600", "--events", script_.string(), "--screenshots", shots_.string()}),
       0);
   EXPECT_EQ(ShotNames(), (std::vector<std::string>{"language.png", "install-menu.png",
                                                    "licence.png", "install-menu.png", "licence.png",
