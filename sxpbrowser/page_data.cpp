@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "sxpbrowser/commands/cache_names.h"
+#include "sxpbrowser/pages/page_disk.h"
 #include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
@@ -75,7 +76,10 @@ std::string LoadedKey(const std::string& expanded) {
 // Loads a picture found at `path` and remembers it under `key`.
 int LoadFound(const std::string& key, const std::string& path) {
   int package = PreLoad(path);
-  if (package != -1) LoadedPictures()[key] = path;
+  if (package == -1) return package;
+  LoadedPictures()[key] = path;
+  // A picture shown is a use of its cache file, which the cache then keeps longer.
+  if (auto file = platform::paths::ResolveInside(GameFolder(), path)) NoteUseForPage(*file);
   return package;
 }
 
@@ -151,6 +155,10 @@ std::optional<std::filesystem::path> CookiePath(const char* name) {
     if (!allowed) return std::nullopt;
   }
   return PathInside(kCookieFolder, name);
+}
+
+std::optional<std::filesystem::path> CookieFolder() {
+  return PathInside("", kCookieFolder);
 }
 
 std::uint32_t DataTable::RowChecksum(int row) const {

@@ -87,6 +87,9 @@ bool IsPersistentName(const char* name);
 // folder: only letters, digits, "_", "-" and "." may follow "%GV_", and no "..".
 std::optional<std::filesystem::path> CookiePath(const char* name);
 
+// The cookie folder "Internet\Cash\Cookies" itself.
+std::optional<std::filesystem::path> CookieFolder();
+
 // The stored value of persistent variable `name` (its cookie file, opened when sealed); nullopt
 // when there is none, the name could leave the cookie folder, or a sealed file does not open.
 std::optional<std::string> ReadCookieValue(const char* name);

@@ -339,8 +339,7 @@ void DeleteBackSources() {
   if (!names) return;
   for (const std::string& name : names.value()) {
     if (!IsBackSourceName(name)) continue;
-    std::error_code error;
-    std::filesystem::remove(*folder / name, error);
+    RemoveForPage(*folder / name);
   }
 }
 

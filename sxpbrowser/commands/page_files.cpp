@@ -11,6 +11,7 @@
 #include "sxpbrowser/commands/picked_files.h"
 #include "sxpbrowser/commands/secrets.h"
 #include "sxpbrowser/page_data.h"
+#include "sxpbrowser/pages/page_disk.h"
 
 namespace sxpbrowser {
 namespace {
@@ -89,6 +90,7 @@ std::optional<std::string> ReadForPage(const std::optional<fs::path>& path,
     messaging::WriteLog("refused a file a page named, it holds a secret: %s\n", path->c_str());
     return std::nullopt;
   }
+  NoteUseForPage(*path);
   return std::move(*bytes);
 }
 

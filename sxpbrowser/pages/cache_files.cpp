@@ -43,8 +43,12 @@ bool WriteErrorLog(std::string_view source, int offset) {
   } else {
     text.assign(source);
   }
-  const auto path = PathInside("", kErrorLog);
+  const auto path = ErrorLogPath();
   return path && WriteForPage(*path, text);
+}
+
+std::optional<std::filesystem::path> ErrorLogPath() {
+  return PathInside("", kErrorLog);
 }
 
 }  // namespace sxpbrowser

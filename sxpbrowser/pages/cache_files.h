@@ -6,6 +6,7 @@
 // Host thread only.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,5 +39,8 @@ bool WriteCacheFile(std::string_view name, std::string_view bytes);
 // to `offset`, "[!!!ERROR!!!]" and the rest; the whole source without the marker when the
 // offset lies beyond its end. False when the file cannot be written.
 bool WriteErrorLog(std::string_view source, int offset);
+
+// The Linux path of the error log "Internet\error.log".
+std::optional<std::filesystem::path> ErrorLogPath();
 
 }  // namespace sxpbrowser

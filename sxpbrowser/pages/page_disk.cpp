@@ -1,16 +1,26 @@
 #include "sxpbrowser/pages/page_disk.h"
 
 #include <algorithm>
-#include <chrono>
+#include <cctype>
+#include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <string>
 #include <system_error>
+#include <tuple>
+#include <unordered_set>
 #include <vector>
 
 #include "messaging/debug_log.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "sxpbrowser/browser.h"
 #include "sxpbrowser/commands/cache_names.h"
+#include "sxpbrowser/page_data.h"
+#include "sxpbrowser/pages/cache_files.h"
+#include "sxpbrowser/pages/cache_index.h"
+#include "sxpbrowser/pages/zep_page.h"
+#include "sxpbrowser/transfers/downloads.h"
 
 namespace sxpbrowser {
 namespace {
@@ -23,60 +33,52 @@ constexpr std::uint64_t kDefaultQuotaMiB = 256;
 // keeps answers of many small or empty files within the quota too, as their number is then
 // bounded by it.
 constexpr std::uint64_t kBlock = 4096;
-// A refused write counts the folder again, but a page that keeps writing past the quota must not
-// make every frame walk the folder.
-constexpr auto kRecountPause = std::chrono::seconds(1);
 
-struct Use {
-  fs::path folder;          // the "Internet" folder counted
-  std::uint64_t bytes = 0;  // sizes of its regular files
-  std::chrono::steady_clock::time_point counted;
+enum class Area {
+  Outside,  // not the browser's to count: the game's own files, the fixed folders themselves
+  Cache,    // cache files, downloads and the error log: within the quota, least used go first
+  Cookies,  // cookie files: within a bound of their own, never removed to make room
 };
-std::optional<Use> g_use;
 
-fs::path InternetFolder() {
-  return fs::absolute(GameFolder() / "Internet").lexically_normal();
+// What the browser wrote under one game folder's "Internet\".
+struct Disk {
+  fs::path game;                                                  // the game folder this is of
+  std::string cache_root, cookie_root, download_root, error_log;  // keys; empty when unknown
+  CacheIndex cache;
+  CacheIndex cookies;                       // cookie files and sub-folders, a block each at least
+  std::unordered_set<std::string> folders;  // sub-folders of the cache area, a block each
+
+  std::uint64_t FolderBytes() const { return folders.size() * kBlock; }
+};
+std::optional<Disk> g_disk;
+
+// How a path is known here: absolute and without "." or ".." parts, as the writers resolve it.
+std::string Key(const fs::path& path) {
+  return fs::absolute(path).lexically_normal().string();
+}
+std::string KeyOf(const std::optional<fs::path>& path) {
+  return path ? Key(*path) : std::string();
+}
+
+// True when `key` lies inside the folder `root` (not the folder itself).
+bool Within(const std::string& key, const std::string& root) {
+  return !root.empty() && key.size() > root.size() && key.compare(0, root.size(), root) == 0 &&
+         key[root.size()] == '/';
+}
+
+Area AreaOf(const Disk& disk, const std::string& key) {
+  if (Within(key, disk.cookie_root)) return Area::Cookies;
+  if (key == disk.cookie_root) return Area::Outside;
+  if (Within(key, disk.cache_root) || Within(key, disk.download_root) ||
+      (!disk.error_log.empty() && key == disk.error_log)) {
+    return Area::Cache;
+  }
+  return Area::Outside;
 }
 
 // What a file of `size` bytes takes on the disk.
 std::uint64_t Footprint(std::uint64_t size) {
   return std::max<std::uint64_t>(1, (size + kBlock - 1) / kBlock) * kBlock;
-}
-
-std::uint64_t CountFolder(const fs::path& folder) {
-  std::uint64_t bytes = 0;
-  std::error_code error;
-  for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
-       it.increment(error)) {
-    std::error_code size_error;
-    if (it->is_regular_file(size_error)) {
-      const auto size = it->file_size(size_error);
-      if (!size_error) bytes += Footprint(size);
-    } else if (it->is_directory(size_error)) {
-      bytes += kBlock;
-    }
-  }
-  return bytes;
-}
-
-Use& CountedUse() {
-  const fs::path folder = InternetFolder();
-  if (!g_use || g_use->folder != folder) {
-    g_use = Use{folder, CountFolder(folder), std::chrono::steady_clock::now()};
-  }
-  return *g_use;
-}
-
-bool Inside(const fs::path& path, const fs::path& folder) {
-  const auto relative = fs::absolute(path).lexically_normal().lexically_relative(folder);
-  return !relative.empty() && *relative.begin() != "..";
-}
-
-// What the file at `path` takes on the disk now; 0 when there is none.
-std::uint64_t FootprintOf(const fs::path& path) {
-  std::error_code error;
-  const auto size = fs::file_size(path, error);
-  return error ? 0 : Footprint(size);
 }
 
 std::uint64_t SizeOf(const fs::path& path) {
@@ -85,54 +87,222 @@ std::uint64_t SizeOf(const fs::path& path) {
   return error ? 0 : size;
 }
 
-// True when the folder can take `path` growing from `old_size` to `new_size` (its footprints);
-// the count then holds the new size.
-bool Reserve(const fs::path& path, std::uint64_t old_size, std::uint64_t new_size) {
-  Use& use = CountedUse();
-  if (!Inside(path, use.folder)) return true;
-  const std::uint64_t quota = PageDiskQuota();
-  auto fits = [&] { return use.bytes - std::min(use.bytes, old_size) + new_size <= quota; };
-  if (!fits() && std::chrono::steady_clock::now() - use.counted >= kRecountPause) {
-    use.bytes = CountFolder(use.folder);
-    use.counted = std::chrono::steady_clock::now();
+// The files found in the cache area, to be recorded in the order they were last written.
+using Found = std::vector<std::tuple<fs::file_time_type, std::string, std::uint64_t>>;
+
+// Lists the regular files and sub-folders under `root` (links are not followed, nor counted);
+// the cookie folder's are recorded apart.
+void List(Disk& disk, const std::string& root, Found& found) {
+  std::error_code error;
+  if (root.empty() || !fs::is_directory(fs::symlink_status(root, error))) return;
+  for (fs::recursive_directory_iterator it(root, error), end; !error && it != end;
+       it.increment(error)) {
+    std::error_code status_error;
+    const fs::file_status status = it->symlink_status(status_error);
+    const std::string key = Key(it->path());
+    const bool cookie = AreaOf(disk, key) == Area::Cookies;
+    if (fs::is_directory(status)) {
+      if (key == disk.cookie_root) continue;
+      if (cookie) {
+        disk.cookies.Put(key, kBlock);
+      } else {
+        disk.folders.insert(key);
+      }
+    } else if (fs::is_regular_file(status)) {
+      const std::uint64_t footprint = Footprint(SizeOf(it->path()));
+      if (cookie) {
+        disk.cookies.Put(key, footprint);
+      } else {
+        found.emplace_back(it->last_write_time(status_error), key, footprint);
+      }
+    }
   }
-  if (!fits()) {
+}
+
+Disk Listed(const fs::path& game) {
+  Disk disk;
+  disk.game = game;
+  disk.cache_root = KeyOf(CacheFolder());
+  disk.cookie_root = KeyOf(CookieFolder());
+  disk.download_root = KeyOf(DownloadFolder());
+  disk.error_log = KeyOf(ErrorLogPath());
+  Found found;
+  List(disk, disk.cache_root, found);
+  List(disk, disk.download_root, found);
+  std::error_code error;
+  if (!disk.error_log.empty() && fs::is_regular_file(fs::symlink_status(disk.error_log, error))) {
+    found.emplace_back(fs::last_write_time(disk.error_log, error), disk.error_log,
+                       Footprint(SizeOf(disk.error_log)));
+  }
+  std::sort(found.begin(), found.end());
+  for (const auto& [time, key, footprint] : found) disk.cache.Put(key, footprint);
+  return disk;
+}
+
+// The record of the current game folder, listed from the disk the first time it is asked for.
+Disk& Current() {
+  const fs::path game = GameFolder();
+  if (!g_disk || g_disk->game != game) g_disk = Listed(game);
+  return *g_disk;
+}
+
+// The files no eviction may remove now: the one being written, the back sources of the open
+// pages and the downloads still being written.
+std::unordered_set<std::string> InUse(const std::string& target) {
+  std::unordered_set<std::string> keys{target};
+  for (const Browser& browser : g_Browsers) {
+    for (int i = 0; i < browser.pageCount; ++i) {
+      const ZepPage* page = browser.pages[i];
+      if (page == nullptr || page->backFile[0] == '\0') continue;
+      if (auto path = PathInside("", page->backFile)) keys.insert(Key(*path));
+    }
+  }
+  for (const fs::path& open : OpenDownloadFiles()) keys.insert(Key(open));
+  return keys;
+}
+
+// Removes the cache file `key`, and the sub-folders it leaves empty unless `target` lies in them.
+void Evict(Disk& disk, const std::string& key, const std::string& target) {
+  std::error_code error;
+  const fs::path file(key);
+  if (!platform::paths::RemoveKnown(file, [&] { return fs::remove(file, error); }) && error) {
+    messaging::WriteLog("cache file not removed: %s: %s\n", key.c_str(), error.message().c_str());
+  }
+  // Forgotten even when it stays: it would otherwise be chosen again and again.
+  disk.cache.Remove(key);
+  for (fs::path folder = file.parent_path();
+       disk.folders.count(folder.string()) != 0 && !Within(target, folder.string());
+       folder = folder.parent_path()) {
+    if (!platform::paths::RemoveKnown(folder, [&] { return fs::remove(folder, error); })) break;
+    disk.folders.erase(folder.string());
+  }
+}
+
+// Makes the cache's use, with `key` growing from `old_size` to `new_size` (footprints), fit the
+// quota by removing the least recently used files; false, logged, when it cannot.
+bool MakeRoom(Disk& disk, const std::string& key, std::uint64_t old_size, std::uint64_t new_size) {
+  const std::uint64_t quota = PageDiskQuota();
+  auto used = [&] { return disk.cache.bytes() + disk.FolderBytes() - old_size + new_size; };
+  if (used() <= quota) return true;
+  const std::unordered_set<std::string> in_use = InUse(key);
+  std::uint64_t kept = disk.FolderBytes() + new_size;
+  for (const std::string& other : in_use) {
+    if (other != key) kept += disk.cache.FootprintOf(other);
+  }
+  if (kept > quota) {
     messaging::WriteLog("refused writing %s: the pages' disk quota of %llu MiB is used up\n",
-                        path.c_str(), static_cast<unsigned long long>(quota / kMiB));
+                        key.c_str(), static_cast<unsigned long long>(quota / kMiB));
     return false;
   }
-  use.bytes = use.bytes - std::min(use.bytes, old_size) + new_size;
-  return true;
+  int evicted = 0;
+  while (used() > quota) {
+    auto victim =
+        disk.cache.LeastRecent([&](const std::string& file) { return in_use.count(file) != 0; });
+    if (!victim) break;
+    Evict(disk, *victim, key);
+    ++evicted;
+  }
+  messaging::WriteLog("made room for %s: %d least recently used cache files removed\n", key.c_str(),
+                      evicted);
+  return used() <= quota;
+}
+
+// True when `path` may take `new_size` bytes on the disk (its footprint), the cache having made
+// room for it; the record then holds it at that size, used just now.
+bool Reserve(const fs::path& path, std::uint64_t new_size) {
+  Disk& disk = Current();
+  const std::string key = Key(path);
+  switch (AreaOf(disk, key)) {
+    case Area::Outside:
+      return true;
+    case Area::Cookies: {
+      const std::uint64_t old_size = disk.cookies.FootprintOf(key);
+      const std::size_t files = disk.cookies.files() + (disk.cookies.Holds(key) ? 0 : 1);
+      if (files > kMaxCookieFiles || disk.cookies.bytes() - old_size + new_size > kMaxCookieBytes) {
+        messaging::WriteLog("refused writing %s: the cookies' bound of %zu files and %llu MiB\n",
+                            key.c_str(), kMaxCookieFiles,
+                            static_cast<unsigned long long>(kMaxCookieBytes / kMiB));
+        return false;
+      }
+      disk.cookies.Put(key, new_size);
+      return true;
+    }
+    case Area::Cache:
+      if (!MakeRoom(disk, key, disk.cache.FootprintOf(key), new_size)) return false;
+      disk.cache.Put(key, new_size);
+      return true;
+  }
+  return false;
+}
+
+// Takes the record of the file at `path` from the disk again, after a change that failed.
+void Recount(const fs::path& path) {
+  Disk& disk = Current();
+  const std::string key = Key(path);
+  CacheIndex* index = nullptr;
+  switch (AreaOf(disk, key)) {
+    case Area::Outside:
+      return;
+    case Area::Cookies:
+      index = &disk.cookies;
+      break;
+    case Area::Cache:
+      index = &disk.cache;
+      break;
+  }
+  std::error_code error;
+  if (fs::is_regular_file(fs::symlink_status(path, error))) {
+    index->Put(key, Footprint(SizeOf(path)));
+  } else {
+    index->Remove(key);
+  }
+}
+
+// The number a quota setting gives, or nullopt when it is not a whole number of MiB from 1 up.
+std::optional<std::uint64_t> QuotaMiB(const char* setting) {
+  std::uint64_t mib = 0;
+  if (*setting == '\0') return std::nullopt;
+  for (const char* at = setting; *at != '\0'; ++at) {
+    if (!std::isdigit(static_cast<unsigned char>(*at))) return std::nullopt;
+    const std::uint64_t digit = static_cast<std::uint64_t>(*at - '0');
+    if (mib > (UINT64_MAX / kMiB - digit) / 10) return std::nullopt;
+    mib = mib * 10 + digit;
+  }
+  if (mib == 0) return std::nullopt;
+  return mib;
+}
+
+// Writes within the quota, each new name made known to the kept listing of its folder
+// (platform/paths.h), so that a run of new files in one folder lists it once, not once each.
+bool WriteWithin(const fs::path& path, std::string_view bytes, fs::perms mode,
+                 platform::files::Durability durability) {
+  if (!Reserve(path, Footprint(bytes.size()))) return false;
+  if (platform::paths::CreateKnown(path, [&] {
+        return platform::files::WriteFileAtomic(path, bytes, mode, durability).ok();
+      })) {
+    return true;
+  }
+  Recount(path);
+  return false;
 }
 
 }  // namespace
 
 std::uint64_t PageDiskQuota() {
   const char* setting = std::getenv("CASTELLAN_PAGE_DISK_MB");
-  if (setting == nullptr || *setting == '\0') return kDefaultQuotaMiB * kMiB;
-  char* end = nullptr;
-  const unsigned long long mib = std::strtoull(setting, &end, 10);
-  if (*end != '\0' || mib > (UINT64_MAX / kMiB)) return kDefaultQuotaMiB * kMiB;
-  return mib * kMiB;
-}
-
-namespace {
-
-// Writes within the quota, each new name made known to the kept listing of its folder
-// (platform/paths.h), so that a run of new files in one folder lists it once, not once each.
-bool WriteWithin(const fs::path& path, std::string_view bytes, fs::perms mode,
-                 platform::files::Durability durability) {
-  if (!Reserve(path, FootprintOf(path), Footprint(bytes.size()))) return false;
-  if (platform::paths::CreateKnown(path, [&] {
-        return platform::files::WriteFileAtomic(path, bytes, mode, durability).ok();
-      })) {
-    return true;
+  if (setting == nullptr) return kDefaultQuotaMiB * kMiB;
+  if (const auto mib = QuotaMiB(setting)) return *mib * kMiB;
+  // Said once for each text, not at every write.
+  static std::optional<std::string> reported;
+  if (reported != setting) {
+    reported = setting;
+    std::fprintf(stderr,
+                 "CASTELLAN_PAGE_DISK_MB=\"%.64s\" is not a whole number of MiB from 1 up; the "
+                 "pages' disk quota stays at %llu MiB\n",
+                 setting, static_cast<unsigned long long>(kDefaultQuotaMiB));
   }
-  g_use.reset();  // what is on disk now is not known: count again
-  return false;
+  return kDefaultQuotaMiB * kMiB;
 }
-
-}  // namespace
 
 bool WriteForPage(const fs::path& path, std::string_view bytes, fs::perms mode) {
   return WriteWithin(path, bytes, mode, platform::files::Durability::kFlushed);
@@ -150,35 +320,51 @@ bool MakeFoldersForPage(const fs::path& folder) {
     missing.push_back(at);
   }
   if (missing.empty()) return fs::is_directory(folder, error);
-  if (!Reserve(folder, 0, missing.size() * kBlock)) return false;
+  Disk& disk = Current();
   for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
+    const std::string key = Key(*at);
+    const Area area = AreaOf(disk, key);
+    if (area == Area::Cookies && !Reserve(*at, kBlock)) return false;
+    // A folder is not a file the cache can remove: its block is room no eviction gives back
+    // until the files under it go.
+    if (area == Area::Cache && !MakeRoom(disk, Key(folder), 0, kBlock)) return false;
     const bool made = platform::paths::CreateKnown(
         *at, [&] { return fs::create_directory(*at, error) || fs::is_directory(*at, error); });
     if (!made) {
-      g_use.reset();
+      if (area == Area::Cookies) disk.cookies.Remove(key);
       return false;
     }
+    if (area == Area::Cache) disk.folders.insert(key);
   }
   return true;
 }
 
 bool AppendForPage(const fs::path& path, std::string_view bytes) {
-  const std::uint64_t old_size = SizeOf(path);
-  if (!Reserve(path, FootprintOf(path), Footprint(old_size + bytes.size()))) return false;
+  if (!Reserve(path, Footprint(SizeOf(path) + bytes.size()))) return false;
   if (platform::paths::CreateKnown(path,
                                    [&] { return platform::files::AppendFile(path, bytes).ok(); })) {
     return true;
   }
-  g_use.reset();
+  Recount(path);
   return false;
 }
 
 bool RemoveForPage(const fs::path& path) {
-  const std::uint64_t footprint = FootprintOf(path);
   std::error_code error;
   if (!platform::paths::RemoveKnown(path, [&] { return fs::remove(path, error); })) return false;
-  if (g_use && Inside(path, g_use->folder)) g_use->bytes -= std::min(g_use->bytes, footprint);
+  Recount(path);
   return true;
+}
+
+bool RenameForPage(const fs::path& from, const fs::path& to) {
+  if (!platform::paths::RenameKnown(from, to)) return false;
+  Recount(from);
+  Recount(to);
+  return true;
+}
+
+void NoteUseForPage(const fs::path& path) {
+  Current().cache.Touch(Key(path));
 }
 
 }  // namespace sxpbrowser

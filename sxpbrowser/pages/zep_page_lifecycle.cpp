@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "host/engine.h"
+#include "messaging/debug_log.h"
 #include "messaging/secret_text.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
@@ -60,6 +61,15 @@ std::string StoredAccount(const std::string& shown, const std::string& stored) {
          shown.substr(mask + masked_part.size() - 1);
 }
 
+// Writes the cookie file at `path`, the cookie folder made when it is missing; a failure is
+// logged, as the player's setting is then lost.
+void WriteCookie(const char* name, const std::filesystem::path& path, std::string_view bytes,
+                 std::filesystem::perms mode = kPageFileMode) {
+  if (!MakeFoldersForPage(path.parent_path()) || !WriteForPage(path, bytes, mode)) {
+    messaging::WriteLog("cookie %s not saved\n", name);
+  }
+}
+
 void SaveCookie(const Variable& variable) {
   std::optional<std::filesystem::path> path = CookiePath(variable.name);
   if (!path) return;  // a name that would leave the cookie folder is not stored
@@ -76,11 +86,11 @@ void SaveCookie(const Variable& variable) {
     account.resize(std::max(account.size(), static_cast<std::size_t>(variable.capacity)), '\0');
     platform::Result<std::string> sealed = platform::crypto::Protect(account);
     if (!sealed) return;  // never in the clear
-    (void)WriteForPage(*path, *sealed,
-                       std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    WriteCookie(variable.name, *path, *sealed,
+                std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     return;
   }
-  (void)WriteForPage(*path, bytes);
+  WriteCookie(variable.name, *path, bytes);
 }
 
 void LoadCookie(Variable& variable) {

@@ -8,7 +8,6 @@
 #include "host/heap.h"
 #include "messaging/debug_log.h"
 #include "platform/clock.h"
-#include "platform/paths.h"
 #include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/commands/lw_commands.h"
 #include "sxpbrowser/little_endian.h"
@@ -150,8 +149,20 @@ void LwDff(int argc, char** args, int* lens) {
   }
   downloadCount = kept;
   // One rename replaces an older ".ready" file: it is never lost before the new one is there.
-  // The folder's kept listing follows the rename, so the next lookup there lists nothing anew.
-  platform::paths::RenameKnown(*open, *ready);
+  // The folder's kept listing and the quota's index follow the rename.
+  RenameForPage(*open, *ready);
+}
+
+std::optional<fs::path> DownloadFolder() {
+  return PathInside("", kDownloadFolder);
+}
+
+std::vector<fs::path> OpenDownloadFiles() {
+  std::vector<fs::path> files;
+  for (int i = 0; i < downloadCount; ++i) {
+    if (auto open = LocalFile(downloads[i].localName, ".open")) files.push_back(std::move(*open));
+  }
+  return files;
 }
 
 void ClearDownloads() {

@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <vector>
 
 namespace sxpbrowser {
 
@@ -29,5 +32,11 @@ void LwDfp(int argc, char** args, int* lens);
 void LwDff(int argc, char** args, int* lens);
 // Forgets every download (library unload).
 void ClearDownloads();
+
+// The download folder "Internet\dnl" itself.
+std::optional<std::filesystem::path> DownloadFolder();
+
+// The ".open" files of the downloads running now, which are still being written.
+std::vector<std::filesystem::path> OpenDownloadFiles();
 
 }  // namespace sxpbrowser

@@ -91,7 +91,8 @@ void LwCompress(int argc, char** args, int*) {
   const auto work = PathInside(kPackageFolder, kWorkFile);
   const auto package = PathInside(kPackageFolder, args[0]);
   if (!work || !package) return;
-  if (!WriteForPage(*work, "")) return;
+  // The cache gives the package folder back once its last file is removed to make room.
+  if (!MakeFoldersForPage(work->parent_path()) || !WriteForPage(*work, "")) return;
   std::string packed;
   for (int i = 1; i < argc - 1; ++i) {
     const std::string path = args[i];

@@ -187,10 +187,12 @@ TEST_F(TransfersTest, PageWritesStayWithinTheDiskQuota) {
 }
 
 // Files and folders count by the blocks they take, so answers of many empty files or of many
-// folders fill the quota as well: their number stays bounded by it.
+// folders fill the quota as well: their number stays bounded by it, the oldest giving way to the
+// newest with the folders they leave empty.
 TEST_F(TransfersTest, EmptyFilesAndFoldersCountAgainstTheDiskQuota) {
   ScopedEnv quota{"CASTELLAN_PAGE_DISK_MB", "1"};
-  constexpr int kBlocks = 256;  // 1 MiB of 4 KiB blocks
+  constexpr int kBlocks = 256;      // 1 MiB of 4 KiB blocks
+  constexpr int kFixedFolders = 3;  // Cash, Cash\Cookies and dnl take no room of the quota
   auto entries = [&] {
     int count = 0;
     for (const auto& entry : fs::recursive_directory_iterator(dir_ / "Internet")) {
@@ -202,9 +204,9 @@ TEST_F(TransfersTest, EmptyFilesAndFoldersCountAgainstTheDiskQuota) {
   for (int i = 0; i < kBlocks; ++i) {
     Answer(("TW|LW_xcfile&f" + std::to_string(i) + "/g/x&0&&25").c_str());
   }
-  EXPECT_TRUE(fs::exists(Cache("f0") / "g" / "x"));
-  EXPECT_FALSE(fs::exists(Cache(("f" + std::to_string(kBlocks - 1)).c_str())));
-  EXPECT_LE(entries(), kBlocks);
+  EXPECT_FALSE(fs::exists(Cache("f0")));
+  EXPECT_TRUE(fs::exists(Cache(("f" + std::to_string(kBlocks - 1)).c_str()) / "g" / "x"));
+  EXPECT_LE(entries(), kBlocks + kFixedFolders);
 
   messaging::CommandList files;
   files.AddCommand("LW_cfile");
@@ -215,8 +217,9 @@ TEST_F(TransfersTest, EmptyFilesAndFoldersCountAgainstTheDiskQuota) {
   }
   files.AddArgument("25", 3);
   ProcessAnswerCommands(files);
-  EXPECT_FALSE(fs::exists(Cache(("empty" + std::to_string(kBlocks - 1)).c_str())));
-  EXPECT_LE(entries(), kBlocks);
+  EXPECT_FALSE(fs::exists(Cache("empty0")));
+  EXPECT_TRUE(fs::exists(Cache(("empty" + std::to_string(kBlocks - 1)).c_str())));
+  EXPECT_LE(entries(), kBlocks + kFixedFolders);
 }
 
 // Delivered files land on the file their name matches whatever its case, whether we or another
