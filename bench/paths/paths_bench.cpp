@@ -11,11 +11,15 @@
 //   new cache files, 20,000 vs 2,000 per file            goal <= 1.5 (linear)
 //     (each name resolved in the cache folder, then written within the quota: a new name must not
 //     list the folder, which grows with every file)
+//   new files into a full cache, 20,000 vs 2,000 per file   goal <= 1.5 (linear)
+//     (a quota of 1 MiB, 256 files: each new file first removes the least recently used one,
+//     found without walking the folder)
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -116,8 +120,11 @@ void BM_PresentNamesResolveInside(benchmark::State& state) {
 BENCHMARK(BM_PresentNamesResolveInside)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Seconds to write `files` new cache files into an empty cache folder of a game folder of its own
-// (so the quota's count starts from nothing each time), one after the other.
-double NewCacheFilesSeconds(benchmark::State& state, int files) {
+// (so the quota's count starts from nothing each time), one after the other, within a quota of
+// `quota_mib` (unset: the default).
+double NewCacheFilesSeconds(benchmark::State& state, int files, const char* quota_mib = nullptr) {
+  platform::testing::ScopedEnv quota{
+      "CASTELLAN_PAGE_DISK_MB", quota_mib ? std::optional<std::string>(quota_mib) : std::nullopt};
   platform::testing::TempDir game;
   fs::create_directories(game / "Internet" / "Cash");
   const fs::path previous = sxpbrowser::SetGameFolderForTesting(game.path());
@@ -142,5 +149,18 @@ void BM_NewCacheFiles(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_NewCacheFiles)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_NewCacheFilesFullCache(benchmark::State& state) {
+  constexpr int kMany = 20000;
+  constexpr int kFew = 2000;
+  for (auto _ : state) {
+    bench::RaceResult result =
+        bench::Race(5, {[&] { return NewCacheFilesSeconds(state, kMany, "1"); }, kMany},
+                    {[&] { return NewCacheFilesSeconds(state, kFew, "1"); }, kFew});
+    bench::Report(state, "new files into a full cache, 20,000 vs 2,000 per file", result, 1.5, 1e6,
+                  "us/file");
+  }
+}
+BENCHMARK(BM_NewCacheFilesFullCache)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -67,8 +67,8 @@ bool RenameForPage(const std::filesystem::path& from, const std::filesystem::pat
 void NoteUseForPage(const std::filesystem::path& path);
 
 // The quota of the cache in bytes, read anew from the environment on every call. A setting that
-// is not a whole number of MiB from 1 up is refused with a line on standard error (once for each
-// text it is given), and the default holds.
+// is not a whole number of MiB from 1 up is refused with a line on standard error (again only when
+// the text changes), and the default holds.
 std::uint64_t PageDiskQuota();
 
 }  // namespace sxpbrowser
