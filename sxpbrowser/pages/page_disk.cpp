@@ -185,26 +185,28 @@ bool MakeRoom(Disk& disk, const std::string& key, std::uint64_t old_size, std::u
   auto used = [&] { return disk.cache.bytes() + disk.FolderBytes() - old_size + new_size; };
   if (used() <= quota) return true;
   const std::unordered_set<std::string> in_use = InUse(key);
-  std::uint64_t kept = disk.FolderBytes() + new_size;
+  // A write that cannot fit beside the files in use removes nothing. (The folders the files
+  // leave empty go with them, so they are not counted here.)
+  std::uint64_t kept = new_size;
   for (const std::string& other : in_use) {
     if (other != key) kept += disk.cache.FootprintOf(other);
   }
-  if (kept > quota) {
-    messaging::WriteLog("refused writing %s: the pages' disk quota of %llu MiB is used up\n",
-                        key.c_str(), static_cast<unsigned long long>(quota / kMiB));
-    return false;
-  }
   int evicted = 0;
-  while (used() > quota) {
+  while (kept <= quota && used() > quota) {
     auto victim =
         disk.cache.LeastRecent([&](const std::string& file) { return in_use.count(file) != 0; });
     if (!victim) break;
     Evict(disk, *victim, key);
     ++evicted;
   }
-  messaging::WriteLog("made room for %s: %d least recently used cache files removed\n", key.c_str(),
-                      evicted);
-  return used() <= quota;
+  if (evicted > 0) {
+    messaging::WriteLog("made room for %s: %d least recently used cache files removed\n",
+                        key.c_str(), evicted);
+  }
+  if (used() <= quota) return true;
+  messaging::WriteLog("refused writing %s: the pages' disk quota of %llu MiB is used up\n",
+                      key.c_str(), static_cast<unsigned long long>(quota / kMiB));
+  return false;
 }
 
 // True when `path` may take `new_size` bytes on the disk (its footprint), the cache having made

@@ -149,7 +149,7 @@ void LwDff(int argc, char** args, int* lens) {
   }
   downloadCount = kept;
   // One rename replaces an older ".ready" file: it is never lost before the new one is there.
-  // The folder's kept listing and the quota's index follow the rename.
+  // The folder's kept listing and the cache's record follow the rename.
   RenameForPage(*open, *ready);
 }
 
