@@ -10,6 +10,7 @@
 
 #include "messaging/command_list.h"
 #include "messaging/debug_log.h"
+#include "outside/engine_host/gp_format.h"
 #include "platform/testing.h"
 #include "sxpbrowser/commands/lw_commands.h"
 #include "sxpbrowser/commands/tests/commands_fixture.h"
@@ -34,15 +35,17 @@ class PageDiskTest : public CommandsTest {
   }
   ~PageDiskTest() override { ClearDownloads(); }
 
-  // One answer that delivers `bytes` as cache file `name`.
-  static void Deliver(const std::string& name, std::size_t bytes, char fill = 'x') {
+  // One answer that delivers `data` as cache file `name`.
+  static void Deliver(const std::string& name, const std::string& data) {
     messaging::CommandList answer;
     answer.AddCommand("LW_cfile");
-    const std::string data(bytes, fill);
     answer.AddArgument(data.data(), static_cast<int>(data.size()));
     answer.AddArgument(name.c_str(), static_cast<int>(name.size()) + 1);
     answer.AddArgument("25", 3);
     ProcessAnswerCommands(answer);
+  }
+  static void Deliver(const std::string& name, std::size_t bytes, char fill = 'x') {
+    Deliver(name, std::string(bytes, fill));
   }
   // One answer that sets persistent variable `name` (made when missing) to `value`.
   static void SetVariable(const std::string& name, const std::string& value) {
@@ -121,6 +124,21 @@ TEST_F(PageDiskTest, AFullCacheGivesWayAndKeepsEveryCookie) {
   EXPECT_TRUE(fs::exists(Cookie("%GV_VE_FTP_NAME")));
   EXPECT_EQ(ReadCookieValue("%GV_VE_FTP_NAME").value_or("").substr(0, 29),
             "player:secret@ftp.example/up/");
+}
+
+// A picture a page shows is a use of its cache file too: it outlasts files delivered after it.
+TEST_F(PageDiskTest, AShownPictureIsKeptLonger) {
+  OpenPage("s");
+  constexpr int kSide = 390;  // one frame of about 300 KiB
+  Deliver("logo.g17",
+          engine_host::gp::Encode({{kSide, kSide, std::vector<std::uint16_t>(kSide * kSide, 0)}}));
+  Deliver("b", 300 * kKiB);
+  Deliver("c", 300 * kKiB);
+  ASSERT_NE(browser_->LoadPicture("TW*logo"), -1);
+  Deliver("d", 300 * kKiB);
+  EXPECT_TRUE(fs::exists(Cache("logo.g17")));
+  EXPECT_FALSE(fs::exists(Cache("b")));
+  EXPECT_TRUE(fs::exists(Cache("c")));
 }
 
 // What a page still shows and what a download is still writing stay, however old: the back
