@@ -7,14 +7,14 @@
 // this process takes every byte and answers nothing, so the requests stay sent and pending.
 // Frames of the two alternate, pair by pair, so that both see the same machine; each queue
 // length is a row (down over up). Goal: a ratio under 2 at 160.
+#include <benchmark/benchmark.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <benchmark/benchmark.h>
 
 #include "bench/race/race.h"
 #include "messaging/request_router.h"

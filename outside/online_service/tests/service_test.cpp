@@ -90,8 +90,7 @@ TEST_F(ServiceThread, ServesManyClientsAtOnceWithLargePages) {
   platform::testing::WriteBytes(root_ / "big.zep", big);
   platform::testing::WriteBytes(root_ / "small.zep", "small");
   std::vector<std::unique_ptr<Client>> clients;
-  for (int i = 0; i < 6; ++i)
-    clients.push_back(std::make_unique<Client>(host_.path(), kWaitMs));
+  for (int i = 0; i < 6; ++i) clients.push_back(std::make_unique<Client>(host_.path(), kWaitMs));
   // Every client queues a large and a small request before any reads its answers.
   std::vector<std::pair<unsigned long, unsigned long>> ids;
   for (auto& client : clients) {
