@@ -44,10 +44,12 @@ function(castellan_add_fuzzer name)
 endfunction()
 
 # castellan_add_bench(<name> SOURCES ... [LIBS ...])
-# The `benchmarks` target builds every benchmark and runs them one after the other (each races
-# its peer and prints its RATIO lines); `--target <name>` only builds one.
+# The `benchmarks` target builds everything, then runs every benchmark one after the other (each
+# races its peer and prints its RATIO lines), so that no row is timed while the compiler still
+# runs; `--target <name>` only builds one.
 if(CASTELLAN_BENCH AND NOT TARGET benchmarks)
   add_custom_target(benchmarks)
+  add_custom_target(bench_prerequisites)  # everything else; see castellan_finish_benchmarks
 endif()
 function(castellan_add_bench name)
   if(NOT CASTELLAN_BENCH)
@@ -58,7 +60,40 @@ function(castellan_add_bench name)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark_main)
   add_custom_target(run_${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
                     USES_TERMINAL COMMENT "Running ${name}")
+  add_dependencies(run_${name} bench_prerequisites)
   add_dependencies(benchmarks run_${name})
+endfunction()
+
+# castellan_all_targets(<variable>)
+# Every target the project's folders define, in the order their folders were added.
+function(castellan_all_targets variable)
+  set(folders ${PROJECT_SOURCE_DIR})
+  set(all "")
+  while(folders)
+    list(POP_FRONT folders folder)
+    get_property(children DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
+    list(APPEND folders ${children})
+    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
+    list(APPEND all ${targets})
+  endwhile()
+  set(${variable} ${all} PARENT_SCOPE)
+endfunction()
+
+# castellan_finish_benchmarks()
+# Called once, after every component is added: no benchmark runs before every program, library
+# and sample the build makes is there (the benchmarks start programs and read samples, and a
+# compiler running beside a race would time the load, not the code).
+function(castellan_finish_benchmarks)
+  if(NOT CASTELLAN_BENCH)
+    return()
+  endif()
+  castellan_all_targets(targets)
+  foreach(target IN LISTS targets)
+    if(target MATCHES "^(run_.*|benchmarks|bench_prerequisites|fuzzers)$")
+      continue()
+    endif()
+    add_dependencies(bench_prerequisites ${target})
+  endforeach()
 endfunction()
 
 # castellan_set_file_name(<target> <file name>)
@@ -74,24 +109,18 @@ endfunction()
 # points, by the rules of cmake/dll_exports.map, and keeps the outside archives it links in
 # (castellan_outside_archives) to itself.
 function(castellan_limit_dll_exports)
-  set(folders ${PROJECT_SOURCE_DIR})
   set(map ${PROJECT_SOURCE_DIR}/cmake/dll_exports.map)
   get_property(archives GLOBAL PROPERTY CASTELLAN_OUTSIDE_ARCHIVES)
   list(JOIN archives ":" archives)
-  while(folders)
-    list(POP_FRONT folders folder)
-    get_property(children DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
-    list(APPEND folders ${children})
-    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
-    foreach(target IN LISTS targets)
-      get_target_property(type ${target} TYPE)
-      if(type STREQUAL "SHARED_LIBRARY")
-        target_link_options(${target} PRIVATE "LINKER:--version-script=${map}"
-                            "LINKER:--exclude-libs,${archives}")
-        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
-      endif()
-    endforeach()
-  endwhile()
+  castellan_all_targets(targets)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "SHARED_LIBRARY")
+      target_link_options(${target} PRIVATE "LINKER:--version-script=${map}"
+                          "LINKER:--exclude-libs,${archives}")
+      set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${map})
+    endif()
+  endforeach()
 endfunction()
 
 # castellan_outside_archives(<name> ARCHIVES <file>... [LIBS <lib>...] [INCLUDES <dir>...])

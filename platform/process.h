@@ -19,7 +19,8 @@ namespace platform::process {
 
 namespace fs = std::filesystem;
 
-// The running program's file and folder (from /proc/self/exe).
+// The running program's file and folder (from /proc/self/exe, read once: as the program
+// started, wherever it is moved to later). Any thread.
 fs::path OwnProgramPath();
 fs::path OwnFolder();
 

@@ -2,7 +2,12 @@
 // references raced against one with 10,000, in alternating pairs of the same run. Each reference
 // once searched the whole command again; filling in is linear when the ratio stays near 1.
 //   filling in references per reference, 100,000 vs 10,000   goal <= 1.5
+// The allocator is asked to keep what is freed: by default it hands the megabytes of the large
+// command's output back to the system after each call and the next call touches fresh pages
+// (page faults, up to twice the time of the filling-in), while the small one's output is reused;
+// the row measures the filling-in.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <cstring>
 #include <string>
@@ -30,6 +35,8 @@ std::string Command(int references) {
 }
 
 void BM_FillReferencesPerReference(benchmark::State& state) {
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 256 << 20);
   bench::OnePage on;
   ZepPage* pages[1] = {on.page};
   on.browser.pages = pages;

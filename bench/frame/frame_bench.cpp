@@ -118,7 +118,7 @@ void BM_PageWidgets(benchmark::State& state) {
     bench::RaceResult result =
         bench::Race(kPairs, {[&] { return Frames(2, [&] { frame(large); }); }, 2 * 5000.0},
                     {[&] { return Frames(20, [&] { frame(small); }); }, 20 * 500.0});
-    bench::Report(state, "page widgets per frame, 5,000 vs 500, per widget", result, 0, 1e9,
+    bench::Report(state, "page widgets per frame, 5,000 vs 500, per widget", result, bench::kNoGoal, 1e9,
                   "ns/widget");
   }
 }

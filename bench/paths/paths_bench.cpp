@@ -89,7 +89,7 @@ void Run(benchmark::State& state, const char* row, double goal, bool present,
 }
 
 void BM_MissingNamesResolveInside(benchmark::State& state) {
-  Run(state, "missing names, ResolveInside vs stat", 0, false,
+  Run(state, "missing names, ResolveInside vs stat", bench::kNoGoal, false,
       [](const Folder& folder, const std::vector<std::string>& names) {
         bool right = true;
         for (const std::string& name : names) right = right && ResolveInside(folder.cache, name);

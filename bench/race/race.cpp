@@ -44,8 +44,8 @@ void Report(benchmark::State& state, const std::string& row, const RaceResult& r
   state.counters["peer"] = result.peer * scale;
   state.counters["ratio"] = result.ratio;
   state.counters["goal"] = goal;
-  if (goal > 0) {
-    std::printf("RATIO %s: %.4g %s vs %.4g %s = %.3f (goal <= %.2f) %s\n", row.c_str(),
+  if (goal >= 0) {
+    std::printf("RATIO %s: %.4g %s vs %.4g %s = %.3f (goal <= %.3g) %s\n", row.c_str(),
                 result.ours * scale, unit, result.peer * scale, unit, result.ratio, goal,
                 result.ratio <= goal ? "met" : "MISSED");
   } else {

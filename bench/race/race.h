@@ -33,8 +33,12 @@ double Median(std::vector<double> values);
 // Seconds one call of `run` takes.
 double Seconds(const std::function<void()>& run);
 
+// A row shown for what it tells, with no verdict.
+inline constexpr double kNoGoal = -1;
+
 // Puts the result into the case's counters and prints its RATIO line; `scale` and `unit`
-// say how the medians are shown (1e3, "ms"). A row without a goal passes 0.
+// say how the medians are shown (1e3, "ms"). A goal of 0 asks for nothing at all (bytes left
+// behind); a row without a goal passes kNoGoal.
 void Report(benchmark::State& state, const std::string& row, const RaceResult& result, double goal,
             double scale, const char* unit);
 

@@ -5,18 +5,18 @@
 // ProcessServers and ProcessAnswers, which poll every pending request. "Down": nothing listens
 // on the configured port, so the requests stay queued. "Up": a loopback service on a thread of
 // this process takes every byte and answers nothing, so the requests stay sent and pending.
-// Rounds alternate down and up so that both see the same machine; the medians and their ratio
-// (down / up) are printed for each queue length. Goal: a ratio under 2 at 160.
-#include <algorithm>
+// Frames of the two alternate, pair by pair, so that both see the same machine; each queue
+// length is a row (down over up). Goal: a ratio under 2 at 160.
+#include <benchmark/benchmark.h>
+
 #include <atomic>
-#include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/race/race.h"
 #include "messaging/request_router.h"
 #include "platform/dynlib.h"
 #include "platform/net.h"
@@ -24,8 +24,6 @@
 #include "tw_server/client.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 // The router binds entry points by name from a library; here the "library" is one in-process
 // client per slot, reached through plain functions as the router expects.
@@ -139,38 +137,40 @@ class Setup {
 };
 
 template <class S>
-double MicrosecondsPerFrame(S& setup, int frames) {
-  auto start = Clock::now();
-  for (int i = 0; i < frames; ++i) setup.Frame();
-  return std::chrono::duration<double, std::micro>(Clock::now() - start).count() / frames;
+double SecondsPerFrame(S& setup, int frames) {
+  return bench::Seconds([&] {
+           for (int i = 0; i < frames; ++i) setup.Frame();
+         }) /
+         frames;
 }
 
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
+// One row per queue length; only the longest queue has a goal, as a frame with nothing queued
+// is a few calls either way and its ratio says little.
+void BM_RouterFramesDownVsUp(benchmark::State& state) {
+  constexpr int kPairs = 21;
+  constexpr int kFramesPerRun = 200;
+  const int queued = static_cast<int>(state.range(0));
+  SilentService service;
+  Setup<0> down(ClosedPort(), queued);
+  Setup<1> up(service.port(), queued);
+  if (down.pending() != static_cast<size_t>(queued) ||
+      up.pending() != static_cast<size_t>(queued)) {
+    state.SkipWithError("the requests are not all pending");
+    return;
+  }
+  for (auto _ : state) {
+    const bench::RaceResult result =
+        bench::Race(kPairs, {[&] { return SecondsPerFrame(down, kFramesPerRun); }},
+                    {[&] { return SecondsPerFrame(up, kFramesPerRun); }});
+    bench::Report(state, "queued " + std::to_string(queued) + ": down vs up", result,
+                  queued == 160 ? 2 : bench::kNoGoal, 1e6, "us/frame");
+  }
 }
+BENCHMARK(BM_RouterFramesDownVsUp)
+    ->Arg(0)
+    ->Arg(10)
+    ->Arg(160)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main() {
-  constexpr int kRounds = 21;
-  constexpr int kFramesPerRound = 200;
-  SilentService service;
-  std::printf("%8s %16s %16s %8s\n", "queued", "down us/frame", "up us/frame", "ratio");
-  for (int queued : {0, 10, 160}) {
-    Setup<0> down(ClosedPort(), queued);
-    Setup<1> up(service.port(), queued);
-    if (down.pending() != static_cast<size_t>(queued) ||
-        up.pending() != static_cast<size_t>(queued))
-      std::fprintf(stderr, "expected %d pending, have %zu down and %zu up\n", queued,
-                   down.pending(), up.pending());
-    std::vector<double> down_times, up_times;
-    for (int round = 0; round < kRounds; ++round) {
-      down_times.push_back(MicrosecondsPerFrame(down, kFramesPerRound));
-      up_times.push_back(MicrosecondsPerFrame(up, kFramesPerRound));
-    }
-    double d = Median(down_times), u = Median(up_times);
-    std::printf("%8d %16.2f %16.2f %8.2f\n", queued, d, u, d / u);
-  }
-  return 0;
-}

@@ -154,7 +154,7 @@ BENCHMARK(BM_SetupStart)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_RegisterStart(benchmark::State& state) {
   Surroundings here;
-  Race(state, here, "register.exe --frames 1 vs trivial", 0, [&] {
+  Race(state, here, "register.exe --frames 1 vs trivial", bench::kNoGoal, [&] {
     return RunToTheEnd(here.register_folder() / "register.exe", {"--frames", "1"},
                        here.register_folder(), here.Env());
   });
@@ -182,7 +182,7 @@ void BM_SetupLeavesInTemp(benchmark::State& state) {
   for (auto _ : state) {
     const double left = LeftBehind(here, 5) / 5;
     bench::Report(state, "Setup.exe leaves in Temp per start vs the disc's size",
-                  {left, disc, left / disc}, 0.001, 1.0 / 1024, "KiB");
+                  {left, disc, left / disc}, 0, 1.0 / 1024, "KiB");
   }
 }
 BENCHMARK(BM_SetupLeavesInTemp)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -250,7 +250,7 @@ void BM_EnginePeakMemory(benchmark::State& state) {
     bench::RaceResult result =
         bench::Race(5, {[&] { return EngineWithPage(here, "big.zep").peak_kib; }},
                     {[&] { return EngineWithPage(here, "small.zep").peak_kib; }});
-    bench::Report(state, "engine.exe peak memory, 1 MiB page vs a one-line page", result, 0,
+    bench::Report(state, "engine.exe peak memory, 1 MiB page vs a one-line page", result, bench::kNoGoal,
                   1.0 / 1024, "MiB");
   }
 }

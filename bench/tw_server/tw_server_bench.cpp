@@ -207,7 +207,7 @@ void BM_FileAnswer(benchmark::State& state, bool mixed) {
     bench::Report(state,
                   "round trip of a " + std::string(mixed ? "mixed" : "text") + " answer of " +
                       std::to_string(size >> 10) + " KiB, polled, vs zlib alone",
-                  result, size >= (64u << 10) ? 1.3 : 0, 1e3, "ms");
+                  result, size >= (64u << 10) ? 1.3 : bench::kNoGoal, 1e3, "ms");
   }
 }
 

@@ -59,14 +59,21 @@ bool IsRunning(const ProcessIdentity& identity) {
   return IdentityOf(identity.pid) == identity;
 }
 
+// Found once: the program does not change while it runs, and callers ask for it per page they
+// read. Kept as found at start, also when the file is later moved or removed (an uninstaller
+// removing itself), where asking again would give a name with " (deleted)" at its end.
 fs::path OwnProgramPath() {
-  std::error_code ec;
-  fs::path self = fs::read_symlink("/proc/self/exe", ec);
-  return ec ? fs::path() : self;
+  static const fs::path self = [] {
+    std::error_code ec;
+    fs::path found = fs::read_symlink("/proc/self/exe", ec);
+    return ec ? fs::path() : found;
+  }();
+  return self;
 }
 
 fs::path OwnFolder() {
-  return OwnProgramPath().parent_path();
+  static const fs::path folder = OwnProgramPath().parent_path();
+  return folder;
 }
 
 int Child::Wait() {

@@ -7,6 +7,7 @@
 // gives, without the searching.
 #include "sxpbrowser/commands/fill_references.h"
 
+#include <algorithm>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -50,6 +51,9 @@ class Filler {
 
   std::string Run(std::string_view text) {
     const std::string command = FillSize(text);
+    // Most of a command is copied as it stands: growing the output step by step would copy it
+    // again at each doubling, and on fresh memory each time for a large command.
+    out_.reserve(command.size());
     stack_.push_back({command, 0, 0});
     while (!stack_.empty()) Step();
     return std::move(out_);
@@ -70,15 +74,19 @@ class Filler {
     std::string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
-      std::string_view rest = text.substr(at);
+      const std::size_t mark = std::min(text.find("<#", at), text.size());
+      out.append(text.substr(at, mark - at));
+      std::string_view rest = text.substr(mark);
+      if (rest.empty()) break;
       if (rest.substr(0, kHeight.size()) == kHeight) {
         out += height_;
-        at += kHeight.size();
+        at = mark + kHeight.size();
       } else if (rest.substr(0, kWidth.size()) == kWidth) {
         out += width_;
-        at += kWidth.size();
+        at = mark + kWidth.size();
       } else {
-        out += text[at++];
+        out += text[mark];
+        at = mark + 1;
       }
     }
     return out;

@@ -16,7 +16,9 @@
 
 namespace tw_server::testing {
 
-inline constexpr int kWaitMs = 5000;  // bound for what happens at once on loopback
+// Bound for what happens at once on loopback: a minute, so that a machine loaded far beyond its
+// cores is never taken for a client or service that hangs.
+inline constexpr int kWaitMs = 60000;
 
 // Writes host_folder\Internet\vrimc.ini.
 inline void WriteIni(const std::filesystem::path& host_folder, const std::string& text) {

@@ -18,6 +18,7 @@
 #include "platform/testing.h"
 #include "tw_server/client.h"
 #include "tw_server/message.h"
+#include "tw_server/tests/peer.h"
 #include "tw_server/tw_server.h"
 
 namespace online_service {
@@ -25,6 +26,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using platform::net::TcpSocket;
+using tw_server::testing::kWaitMs;
 
 constexpr int kHandleLimit = 128;
 constexpr int kWellBehaved = 200;
@@ -121,7 +123,7 @@ class LoadedService : public ::testing::Test {
     ASSERT_TRUE(child.ok()) << child.error();
     child_ = std::make_unique<platform::process::Child>(*child);
     std::string printed;
-    for (auto until = Clock::now() + std::chrono::seconds(10);
+    for (auto until = Clock::now() + std::chrono::milliseconds(kWaitMs);
          printed.find('\n') == std::string::npos && Clock::now() < until;) {
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
       printed = platform::testing::ReadBytes(out_ / "stdout");
@@ -143,7 +145,7 @@ class LoadedService : public ::testing::Test {
   }
 
   TcpSocket Connect() {
-    auto socket = TcpSocket::Connect({127, 0, 0, 1}, port_, 5000);
+    auto socket = TcpSocket::Connect({127, 0, 0, 1}, port_, kWaitMs);
     EXPECT_TRUE(socket.ok()) << socket.error();
     return socket.ok() ? std::move(*socket) : TcpSocket();
   }
@@ -235,7 +237,7 @@ TEST_F(LoadedService, AnswersWellBehavedClientsWhateverTheOthersDo) {
     declared.totalLength = i % 2 ? (1u << 20) + 1 : 64u << 20;
     declared.payloadLength = 64u << 20;
     tw_server::WriteHeader(declared, header);
-    ASSERT_TRUE(oversized.back().SendAll(header, sizeof header, 10000).ok());
+    ASSERT_TRUE(oversized.back().SendAll(header, sizeof header, kWaitMs).ok());
   }
   TcpSocket bomb = Connect();
   {
@@ -243,7 +245,7 @@ TEST_F(LoadedService, AnswersWellBehavedClientsWhateverTheOthersDo) {
     tw_server::MessageHeader header = tw_server::ReadHeader(message.data());
     header.payloadLength = 1000;
     tw_server::WriteHeader(header, message.data());
-    ASSERT_TRUE(bomb.SendAll(message.data(), message.size(), 10000).ok());
+    ASSERT_TRUE(bomb.SendAll(message.data(), message.size(), kWaitMs).ok());
   }
 
   // The well-behaved clients: each asks for its own page (every tenth also for a page large
@@ -300,7 +302,7 @@ TEST_F(LoadedService, AnswersWellBehavedClientsWhateverTheOthersDo) {
   // The oversized ones are dropped, not held.
   for (TcpSocket& socket : oversized) {
     char byte;
-    ASSERT_TRUE(socket.WaitReadable(5000));
+    ASSERT_TRUE(socket.WaitReadable(kWaitMs));
     EXPECT_NE(socket.Receive(&byte, 1).status, platform::net::ReceiveStatus::Data);
   }
   for (std::thread& thread : threads_) thread.join();
@@ -318,7 +320,7 @@ TEST_F(LoadedService, HalfMessagesPastTheHandleLimitLeaveRoomForARealRequest) {
   std::vector<TcpSocket> halves;
   for (int i = 0; i < 300; ++i) {
     halves.push_back(Connect());
-    ASSERT_TRUE(halves.back().SendAll("\x01", 1, 5000).ok());
+    ASSERT_TRUE(halves.back().SendAll("\x01", 1, kWaitMs).ok());
   }
   tw_server::Client client(host_.path());
   std::string request = OpenRequest("p3.zep");

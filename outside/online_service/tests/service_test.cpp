@@ -21,6 +21,7 @@ namespace online_service {
 namespace {
 
 using tw_server::Client;
+using tw_server::testing::kWaitMs;
 
 std::string OpenRequest(const std::string& page, const std::string& gid) {
   messaging::CommandList list;
@@ -78,7 +79,7 @@ class ServiceThread : public ::testing::Test {
 
 TEST_F(ServiceThread, OpenAnswersTheShowCommandThroughTheClient) {
   platform::testing::WriteBytes(root_ / "start.zep", "#text(\"hello\")");
-  Client client(host_.path(), tw_server::testing::kWaitMs);
+  Client client(host_.path(), kWaitMs);
   EXPECT_EQ(FirstArgument(RoundTrip(client, OpenRequest("start.zep", "05"))), "#text(\"hello\")");
   EXPECT_EQ(RoundTrip(client, OpenRequest("missing.zep", "05")), std::string(2, '\0'));
 }
@@ -89,8 +90,7 @@ TEST_F(ServiceThread, ServesManyClientsAtOnceWithLargePages) {
   platform::testing::WriteBytes(root_ / "big.zep", big);
   platform::testing::WriteBytes(root_ / "small.zep", "small");
   std::vector<std::unique_ptr<Client>> clients;
-  for (int i = 0; i < 6; ++i)
-    clients.push_back(std::make_unique<Client>(host_.path(), tw_server::testing::kWaitMs));
+  for (int i = 0; i < 6; ++i) clients.push_back(std::make_unique<Client>(host_.path(), kWaitMs));
   // Every client queues a large and a small request before any reads its answers.
   std::vector<std::pair<unsigned long, unsigned long>> ids;
   for (auto& client : clients) {
@@ -118,12 +118,12 @@ TEST_F(ServiceThread, AnswersInTheOrderOfTheRequestsWhateverTheirSize) {
   // The large file goes to the service's pool, the small pages are answered at once.
   platform::testing::WriteBytes(root_ / "big.zep", std::string(3 << 20, 'b'));
   platform::testing::WriteBytes(root_ / "small.zep", "small");
-  auto socket = platform::net::TcpSocket::Connect({127, 0, 0, 1}, service_->port(), 5000);
+  auto socket = platform::net::TcpSocket::Connect({127, 0, 0, 1}, service_->port(), kWaitMs);
   ASSERT_TRUE(socket.ok()) << socket.error();
   std::string stream;
   for (std::uint16_t id = 1; id <= 4; ++id)
     stream += tw_server::testing::Answer(id, OpenRequest(id == 2 ? "big.zep" : "small.zep", "1"));
-  ASSERT_TRUE(socket->SendAll(stream.data(), stream.size(), 10000).ok());
+  ASSERT_TRUE(socket->SendAll(stream.data(), stream.size(), kWaitMs).ok());
   for (std::uint16_t id = 1; id <= 4; ++id) {
     tw_server::testing::Request answer = tw_server::testing::ReadRequest(*socket);
     EXPECT_EQ(answer.header.id, id);
@@ -145,7 +145,7 @@ TEST_F(ServiceThread, ALargeAnswerDoesNotHoldAnotherClientsSmallOne) {
   platform::testing::WriteBytes(root_ / "big.zep", big);
   platform::testing::WriteBytes(root_ / "small.zep", "small");
   auto connect = [&] {
-    auto socket = platform::net::TcpSocket::Connect({127, 0, 0, 1}, service_->port(), 5000);
+    auto socket = platform::net::TcpSocket::Connect({127, 0, 0, 1}, service_->port(), kWaitMs);
     EXPECT_TRUE(socket.ok()) << socket.error();
     return socket.ok() ? std::move(*socket) : platform::net::TcpSocket();
   };
@@ -153,14 +153,14 @@ TEST_F(ServiceThread, ALargeAnswerDoesNotHoldAnotherClientsSmallOne) {
   platform::net::TcpSocket small = connect();
   const std::string large_request = tw_server::testing::Answer(1, OpenRequest("big.zep", "1"));
   const std::string small_request = tw_server::testing::Answer(2, OpenRequest("small.zep", "1"));
-  ASSERT_TRUE(large.SendAll(large_request.data(), large_request.size(), 5000).ok());
-  ASSERT_TRUE(small.SendAll(small_request.data(), small_request.size(), 5000).ok());
+  ASSERT_TRUE(large.SendAll(large_request.data(), large_request.size(), kWaitMs).ok());
+  ASSERT_TRUE(small.SendAll(small_request.data(), small_request.size(), kWaitMs).ok());
 
   // The first small answer may come from the pass that took the large request; the later ones
   // come from passes after it had started.
   for (int round = 0; round < 3; ++round) {
     if (round > 0) {
-      ASSERT_TRUE(small.SendAll(small_request.data(), small_request.size(), 5000).ok());
+      ASSERT_TRUE(small.SendAll(small_request.data(), small_request.size(), kWaitMs).ok());
     }
     EXPECT_EQ(FirstArgument(tw_server::testing::ReadRequest(small).payload), "small");
   }
@@ -176,7 +176,7 @@ TEST_F(ServiceThread, AConnectionWhoseMessageNeverCompletesIsDroppedAtTheTimeLim
   platform::clock::FakeTicks ticks(1000);
   platform::testing::WriteBytes(root_ / "p.zep", "page");
   auto connect = [&] {
-    auto socket = platform::net::TcpSocket::Connect({127, 0, 0, 1}, service_->port(), 5000);
+    auto socket = platform::net::TcpSocket::Connect({127, 0, 0, 1}, service_->port(), kWaitMs);
     EXPECT_TRUE(socket.ok()) << socket.error();
     return socket.ok() ? std::move(*socket) : platform::net::TcpSocket();
   };
@@ -184,12 +184,12 @@ TEST_F(ServiceThread, AConnectionWhoseMessageNeverCompletesIsDroppedAtTheTimeLim
   platform::net::TcpSocket half = connect();
   platform::net::TcpSocket slow = connect();
   platform::net::TcpSocket idle = connect();
-  ASSERT_TRUE(half.SendAll(request.data(), 5, 5000).ok());
-  ASSERT_TRUE(slow.SendAll(request.data(), 5, 5000).ok());
+  ASSERT_TRUE(half.SendAll(request.data(), 5, kWaitMs).ok());
+  ASSERT_TRUE(slow.SendAll(request.data(), 5, kWaitMs).ok());
 
   // Half the limit passes, however late the service first sees the part: the message may finish.
   ticks.Advance(kMessageTimeLimitMs / 2);
-  ASSERT_TRUE(slow.SendAll(request.data() + 5, request.size() - 5, 5000).ok());
+  ASSERT_TRUE(slow.SendAll(request.data() + 5, request.size() - 5, kWaitMs).ok());
   EXPECT_EQ(FirstArgument(tw_server::testing::ReadRequest(slow).payload), "page");
 
   // Each step passes the limit; the first after the service has seen the part ends it.
@@ -202,7 +202,7 @@ TEST_F(ServiceThread, AConnectionWhoseMessageNeverCompletesIsDroppedAtTheTimeLim
   }
   EXPECT_TRUE(closed);
   for (platform::net::TcpSocket* kept : {&idle, &slow}) {
-    ASSERT_TRUE(kept->SendAll(request.data(), request.size(), 5000).ok());
+    ASSERT_TRUE(kept->SendAll(request.data(), request.size(), kWaitMs).ok());
     EXPECT_EQ(FirstArgument(tw_server::testing::ReadRequest(*kept).payload), "page");
   }
 }
@@ -218,7 +218,8 @@ TEST(ServiceProgram, PrintsItsPortAndStopsOnTerm) {
                   root.path().string(), (out / "stdout").string()});
   ASSERT_TRUE(child.ok()) << child.error();
   std::string printed;
-  for (int i = 0; i < 5000 && printed.find('\n') == std::string::npos; ++i) {
+  for (auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+       printed.find('\n') == std::string::npos && std::chrono::steady_clock::now() < until;) {
     printed = platform::testing::ReadBytes(out / "stdout");
     if (printed == "<missing>") printed.clear();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -229,7 +230,7 @@ TEST(ServiceProgram, PrintsItsPortAndStopsOnTerm) {
   platform::testing::TempDir host;
   tw_server::testing::WriteIni(host.path(),
                                tw_server::testing::IniFor(static_cast<std::uint16_t>(port)));
-  Client client(host.path(), tw_server::testing::kWaitMs);
+  Client client(host.path(), kWaitMs);
   std::string request = OpenRequest("p.zep", "0");
   unsigned long id = client.SendRequest(request.data(), static_cast<int>(request.size()));
   EXPECT_TRUE(tw_server::testing::PollUntil(client, [&] {
