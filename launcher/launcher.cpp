@@ -1,7 +1,9 @@
 // launcher: starts the game's engine unless the engine's window is already open, so a shortcut
-// never starts a second engine. The engine runs in the game folder, the folder that holds it,
-// wherever the launcher was started from. It has no window, reads no arguments, reports nothing
-// and always ends with exit code 0.
+// never starts a second engine. The engine runs in the "Data" folder of the folder the launcher
+// was started in (a shortcut's start folder), or in that folder itself when it has no "Data";
+// the engine keeps to its own folder when that is neither its own folder nor its "Data"
+// (host/game_folder.h). It has no window, reads no arguments, reports nothing and always ends
+// with exit code 0.
 #include <filesystem>
 #include <initializer_list>
 #include <optional>
@@ -18,7 +20,8 @@ namespace fs = std::filesystem;
 
 constexpr char kEngineClass[] = "Olm_KERNEL";
 constexpr char kEngineTitle[] = "Tarnwell engine";
-constexpr char kDataFolder[] = "Data\\";  // where the engine is looked for after the own folder
+constexpr char kDataFolder[] =
+    "Data\\";  // the engine's current folder, where it is looked for next
 constexpr char kEngineProgram[] = "engine.exe";
 
 // The engine by its bare name, found the way the system's program search found it: the
@@ -41,12 +44,10 @@ void Run() {
   fs::current_path(platform::paths::ToHostPath(kDataFolder), ec);
   auto engine = FindEngine();
   if (!engine) return;
-  // The engine outlives the launcher: it gets a session of its own and is not waited for. A
-  // start that fails is not reported. Its files are the game's, never those of whatever folder
-  // the launcher was started from.
+  // The engine outlives the launcher: it gets a session of its own and is not waited for, and
+  // inherits the current folder. A start that fails is not reported.
   platform::process::StartOptions options;
   options.new_session = true;
-  options.working_folder = engine->parent_path();
   static_cast<void>(platform::process::Start(*engine, {}, options));
 }
 

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 namespace tw_server {
 namespace {
@@ -28,6 +30,59 @@ std::uint32_t Get32(const char* in) {
   std::uint32_t value = 0;
   for (int i = 3; i >= 0; --i) value = (value << 8) | static_cast<unsigned char>(in[i]);
   return value;
+}
+
+// zlib's compress sets up a quarter megabyte of tables for every stream, and the allocator may
+// hand that memory back and fault it in again each time: far more than a small message's bytes
+// cost. A compressor takes a set that an earlier one left, reset to the state of a fresh one
+// (so the stream is byte for byte the same), and leaves its own for the next.
+class DeflateStreams {
+ public:
+  ~DeflateStreams() {
+    for (auto& stream : idle_) deflateEnd(stream.get());
+  }
+
+  // A stream ready for a new payload at zlib's default parameters; null, with zlib's status,
+  // when none can be made.
+  std::unique_ptr<z_stream> Take(int* status) {
+    {
+      std::lock_guard lock(mutex_);
+      if (!idle_.empty()) {
+        std::unique_ptr<z_stream> stream = std::move(idle_.back());
+        idle_.pop_back();
+        *status = Z_OK;
+        return stream;
+      }
+    }
+    auto stream = std::make_unique<z_stream>();
+    // The parameters of compress (default window and memory), so the stream is the one it
+    // writes.
+    *status = deflateInit(stream.get(), kCompressionLevel);
+    if (*status != Z_OK) return nullptr;
+    return stream;
+  }
+
+  void Give(std::unique_ptr<z_stream> stream) {
+    if (deflateReset(stream.get()) == Z_OK) {
+      std::lock_guard lock(mutex_);
+      if (idle_.size() < kMostIdle) {
+        idle_.push_back(std::move(stream));
+        return;
+      }
+    }
+    deflateEnd(stream.get());
+  }
+
+ private:
+  // Streams kept for reuse: as many as are usually compressing at once.
+  static constexpr std::size_t kMostIdle = 4;
+  std::mutex mutex_;  // a service and a client may compress on threads of one process
+  std::vector<std::unique_ptr<z_stream>> idle_;
+};
+
+DeflateStreams& Streams() {
+  static DeflateStreams streams;
+  return streams;
 }
 
 bool Plausible(const MessageHeader& header, std::uint32_t max_length) {
@@ -66,22 +121,15 @@ platform::Result<std::vector<char>> BuildMessage(MessageHeader header,
 }
 
 PayloadCompressor::PayloadCompressor(MessageHeader header, std::span<const char> payload)
-    : zlib_(std::make_unique<z_stream>()), header_(header), payload_(payload) {
+    : header_(header), payload_(payload) {
   if (payload.size() > kMessageLimit - kHeaderSize) {
-    zlib_.reset();
     progress_ = Progress::Failed;
     error_ = "payload too large for one message";
     return;
   }
-  // zlib's window and hash table sized to the payload (the defaults from 32 KiB on): a small
-  // message then costs a small table to set up rather than the defaults' quarter megabyte. The
-  // stream names its window, so every reader expands it alike.
-  int window_bits = 9;
-  while (window_bits < 15 && (std::size_t{1} << window_bits) < payload.size()) ++window_bits;
-  if (int status = deflateInit2(zlib_.get(), kCompressionLevel, Z_DEFLATED, window_bits,
-                                window_bits - 7, Z_DEFAULT_STRATEGY);
-      status != Z_OK) {
-    zlib_.reset();
+  int status = Z_OK;
+  zlib_ = Streams().Take(&status);
+  if (!zlib_) {
     Fail(status);
     return;
   }
@@ -94,7 +142,7 @@ PayloadCompressor::PayloadCompressor(MessageHeader header, std::span<const char>
 }
 
 PayloadCompressor::~PayloadCompressor() {
-  if (zlib_) deflateEnd(zlib_.get());
+  if (zlib_) Streams().Give(std::move(zlib_));
 }
 
 PayloadCompressor::Progress PayloadCompressor::Fail(int status) {

@@ -7,9 +7,9 @@
 // the median of each side and their ratio (goal 1.3 from 64 KiB up):
 //   ours   request sent until its answer is ready in the client (wall time), the client polled
 //          as the game polls it
-//   peer   zlib's one-call compress (at the level messages use, default window) and uncompress
-//          of the answer payload; messages size their window to the payload, so below 32 KiB
-//          the service compresses for less than this peer
+//   peer   zlib's one-call compress (at the level messages use) and uncompress of the answer
+//          payload; messages carry the same stream, from compression tables kept between
+//          messages, so small answers do not pay zlib's set-up each time as this peer does
 //   ratio  ours / peer: what the network, the service and the client add
 // Kinds: "text" is page-like text; "mixed" alternates text with blocks of noise, as a file
 // package holding pictures does.

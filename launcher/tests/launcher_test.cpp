@@ -114,25 +114,26 @@ TEST_F(Launcher, WindowsThatAreNotTheEnginesDoNotStopTheStart) {
     ASSERT_TRUE(window.ok()) << window.error();
     EXPECT_EQ(RunLauncher(launcher, game), 0);
     window->Kill();
-    EXPECT_EQ(EngineStarts(), (Starts{{game / "engine.exe", game}}));
+    EXPECT_EQ(EngineStarts(), (Starts{{game / "engine.exe", game / "Data"}}));
   }
 }
 
-TEST_F(Launcher, EngineRunsInTheGameFolderThatHoldsItWhereverTheLauncherStarts) {
+TEST_F(Launcher, EngineRunsInTheDataFolderOfTheFolderTheLauncherStartsIn) {
   fs::path game = Folder("game");
   PlaceEngine(game);
   fs::path launcher = PlaceLauncher(game);
   Folder("game/Data");
   EXPECT_EQ(RunLauncher(launcher, game), 0);
-  EXPECT_EQ(EngineStarts(), (Starts{{game / "engine.exe", game}}));
+  EXPECT_EQ(EngineStarts(), (Starts{{game / "engine.exe", game / "Data"}}));
   EXPECT_EQ(errors_, "");
 
-  // Started from a shortcut whose start folder is elsewhere (with a Data folder of its own):
-  // the engine still runs in the folder that holds it.
+  // Started from a shortcut whose start folder is elsewhere, with a data folder of its own
+  // (found whatever its case): the engine is started there; it is the engine's to keep to its
+  // own folder then (the real engine's tests show that).
   fs::remove(dir_ / "engine-record.txt");
   Folder("shortcut/data");
   EXPECT_EQ(RunLauncher(launcher, Folder("shortcut")), 0);
-  EXPECT_EQ(EngineStarts(), (Starts{{game / "engine.exe", game}}));
+  EXPECT_EQ(EngineStarts(), (Starts{{game / "engine.exe", Folder("shortcut/data")}}));
 }
 
 TEST_F(Launcher, WithoutDataTheEngineStartsInTheUnchangedFolder) {
@@ -153,7 +154,7 @@ TEST_F(Launcher, EngineIsFoundInTheDataFolderAfterTheOwnFolder) {
   fs::remove(dir_ / "engine-record.txt");
   PlaceEngine(Folder("bin"));
   EXPECT_EQ(RunLauncher(launcher, Folder("game")), 0);
-  EXPECT_EQ(EngineStarts(), (Starts{{Folder("bin") / "engine.exe", Folder("bin")}}));
+  EXPECT_EQ(EngineStarts(), (Starts{{Folder("bin") / "engine.exe", data}}));
 }
 
 TEST_F(Launcher, MissingEngineEndsQuietlyWithExitCodeZero) {

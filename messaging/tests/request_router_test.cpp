@@ -311,6 +311,111 @@ TEST_F(RequestRouterTest, PendingTableGrowsPastSixtyFourWithoutLosingAny) {
   }
 }
 
+// Past the requests the servers may hold at once, requests get their ids and wait their turn:
+// they go out, first come first served, at the next ProcessServers after answers make room,
+// each in a host-heap buffer of its own; one closed while waiting never reaches its server.
+TEST_F(RequestRouterTest, RequestsPastTheServersLimitWaitTheirTurnInOrder) {
+  std::vector<unsigned long> ids;
+  for (unsigned long id = 1; id <= kMaxRequestsAtServers + 10; ++id) ids.push_back(id);
+  AddServer(0, "TW_Server.DLL", "TW", ids);
+  router_.BindRequestServers();
+  for (std::size_t i = 0; i < kMaxRequestsAtServers; ++i)
+    router_.RouteRequest(nullptr, "TW|get&x", false);
+  const int a = router_.RouteRequest(nullptr, "TW|get&a", false);
+  const int b = router_.RouteRequest(nullptr, "TW|get&b", false);
+  const int c = router_.RouteRequest(nullptr, "TW|get&c", false);
+  EXPECT_EQ(a, static_cast<int>(kMaxRequestsAtServers) + 1);
+  EXPECT_EQ(c, a + 2);
+  EXPECT_EQ(fakes[0].requests.size(), kMaxRequestsAtServers);
+  EXPECT_EQ(router_.pending().size(), kMaxRequestsAtServers);
+  EXPECT_EQ(router_.waiting(), 3u);
+  CommandList out;
+  EXPECT_EQ(router_.GetResult(a, &out), 0u);  // not at its server yet
+
+  router_.CloseRequest(b);  // never goes out
+  router_.CloseRequest(1);
+  // Room for one, but `a` and `c` came first: `d` waits behind them.
+  const int d = router_.RouteRequest(nullptr, "TW|get&d", false);
+  EXPECT_EQ(router_.waiting(), 3u);
+  router_.CloseRequest(2);
+  router_.CloseRequest(3);
+  fakes[0].calls.clear();
+  fakes[0].blocks_during_send = -1;
+  long before = host_heap::LiveBlocks();
+  router_.ProcessServers();
+  EXPECT_EQ(fakes[0].blocks_during_send, before + 1);
+  EXPECT_EQ(host_heap::LiveBlocks(), before);
+  EXPECT_THAT(fakes[0].calls, ElementsAre("send", "send", "send", "process"));
+  ASSERT_EQ(fakes[0].requests.size(), kMaxRequestsAtServers + 3);
+  EXPECT_EQ(fakes[0].requests[kMaxRequestsAtServers], Binary("get&a"));
+  EXPECT_EQ(fakes[0].requests[kMaxRequestsAtServers + 1], Binary("get&c"));
+  EXPECT_EQ(fakes[0].requests[kMaxRequestsAtServers + 2], Binary("get&d"));
+  EXPECT_EQ(router_.waiting(), 0u);
+  std::vector<PendingRequest> pending = router_.pending();
+  ASSERT_EQ(pending.size(), kMaxRequestsAtServers);
+  EXPECT_EQ(pending.back().routerId, d);
+  EXPECT_EQ(pending.back().serverId, kMaxRequestsAtServers + 3);
+  EXPECT_EQ(pending[pending.size() - 3].routerId, a);
+
+  // Waiting requests leave with the servers.
+  for (int i = 0; i < 5; ++i) router_.RouteRequest(nullptr, "TW|get&e", false);
+  router_.UnloadServers();
+  EXPECT_EQ(router_.waiting(), 0u);
+}
+
+// With more pending than one pass polls, each pass polls its budget, going on where the last
+// one stopped: a frame's polling stays bounded, and every request is still polled every few
+// frames, so a late answer is handled within a round.
+TEST_F(RequestRouterTest, APassPollsABudgetInTurnSoEveryRequestIsReached) {
+  const std::size_t count = 2 * kPollsPerPass + 10;
+  std::vector<unsigned long> ids;
+  for (unsigned long id = 1; id <= count; ++id) ids.push_back(id);
+  AddServer(0, "TW_Server.DLL", "TW", ids);
+  router_.BindRequestServers();
+  for (std::size_t i = 0; i < count; ++i) router_.RouteRequest(nullptr, "TW|get&x", false);
+  fakes[0].answers[count] = Binary("last");
+  fakes[0].answers[1] = Binary("first");
+  std::vector<std::string> handled;
+  router_.SetAnswerHook([&](CommandList& answer, const PendingRequest&) {
+    handled.push_back(Text(answer));
+    // A request routed by the hook waits for the next pass, wherever the pass is.
+    router_.RouteRequest(nullptr, "TW|get&y", false);
+  });
+  std::map<std::string, int> polled;  // "get N" -> times
+  for (int pass = 0; pass < 3; ++pass) {
+    fakes[0].calls.clear();
+    router_.ProcessAnswers();
+    std::size_t polls = 0;
+    for (const std::string& call : fakes[0].calls)
+      if (call.rfind("get ", 0) == 0) ++polls, ++polled[call];
+    EXPECT_EQ(polls, kPollsPerPass) << "pass " << pass;
+  }
+  EXPECT_THAT(handled, ElementsAre("|first", "|last"));
+  // Three passes of the budget reach every request of the first round at least once.
+  for (unsigned long id = 2; id < count; ++id)
+    EXPECT_GE(polled["get " + std::to_string(id)], 1) << id;
+  EXPECT_EQ(router_.pending().size(), count);  // two answered, two routed by the hook
+}
+
+// Closing requests one by one finds each by its id, wherever it is, and leaves the rest in
+// order.
+TEST_F(RequestRouterTest, ClosingInAnyOrderLeavesTheRestInOrder) {
+  std::vector<unsigned long> ids;
+  for (unsigned long id = 100; id < 140; ++id) ids.push_back(id);
+  AddServer(0, "TW_Server.DLL", "TW", ids);
+  router_.BindRequestServers();
+  for (int i = 0; i < 40; ++i) router_.RouteRequest(nullptr, "TW|get&x", false);
+  for (int id = 40; id >= 1; id -= 3) router_.CloseRequest(id);
+  std::vector<PendingRequest> pending = router_.pending();
+  ASSERT_EQ(pending.size(), 26u);
+  for (std::size_t i = 1; i < pending.size(); ++i)
+    EXPECT_LT(pending[i - 1].routerId, pending[i].routerId);
+  for (const PendingRequest& request : pending) {
+    EXPECT_NE(request.routerId % 3, 1);
+    EXPECT_EQ(request.serverId, 99u + static_cast<unsigned long>(request.routerId));
+  }
+}
+
 TEST_F(RequestRouterTest, ServerGetsTheExactBinaryAndTheBufferIsFreedRightAfter) {
   AddServer(0, "TW_Server.DLL", "TW", {7});
   router_.BindRequestServers();

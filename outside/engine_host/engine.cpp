@@ -8,11 +8,12 @@
 //
 // --open TEXT    the request that RunSXP opens in browser 0, over the whole screen
 // --click X,Y@F  a left click at (X, Y) in frame F (frames count from 0); may repeat
-// Without --frames the engine runs until its window is closed. The game folder is the engine's
-// own folder, wherever it was started from: it makes that folder its current folder first, so
-// the relative paths of the browser and of its own services resolve there (the file names given
-// to the options above still count from the folder it was started in). Exit status 0, or 2 on a
-// usage error.
+// Without --frames the engine runs until its window is closed. It runs in the game folder
+// (host/game_folder.h): the folder it was started in when that is its own folder or its "Data"
+// (where the launcher starts it), else its own folder, which it then makes its current folder
+// first; the relative paths of the browser and of its own services resolve there (the file names
+// given to the options above still count from the folder it was started in). Exit status 0, or
+// 2 on a usage error.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -22,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/game_folder.h"
 #include "outside/engine_host/engine_host.h"
 #include "platform/display.h"
 #include "platform/dynlib.h"
@@ -105,7 +107,10 @@ int main(int argc, char** argv) {
   for (std::filesystem::path* file : {&options.run.screenshot, &options.run.screenshots}) {
     if (!file->empty()) *file = std::filesystem::absolute(*file, error);
   }
-  std::filesystem::current_path(platform::process::OwnFolder(), error);
+  const std::filesystem::path started_in = std::filesystem::current_path(error);
+  const std::filesystem::path game =
+      host::GameFolderFor(platform::process::OwnFolder(), started_in);
+  if (game != started_in) std::filesystem::current_path(game, error);
   for (size_t i = 0; i < args.size(); ++i) {
     if ((args[i] == "--open" || args[i] == "--click") && i + 1 >= args.size()) {
       return Usage(args[i] + " needs a value");

@@ -171,9 +171,16 @@ bool ReadRar5Extra(const std::string& extra, EntryCheck& entry) {
     if (size == 0 || size > extra.size() - start) return false;
     Cursor fields(extra, start, start + static_cast<size_t>(size));
     if (!fields.Variable(&type)) return false;
+    const size_t end = start + static_cast<size_t>(size);
     if (type == 0x01) entry.encrypted = true;
-    if (type == 0x05 && !fields.Variable(&entry.link)) return false;
-    at = start + static_cast<size_t>(size);
+    if (type == 0x05) {  // a link: its kind, flags, and the name it points to
+      std::uint64_t flags = 0, length = 0;
+      if (!fields.Variable(&entry.link) || !fields.Variable(&flags) || !fields.Variable(&length) ||
+          length > end - fields.position())
+        return false;
+      entry.link_target = extra.substr(fields.position(), static_cast<size_t>(length));
+    }
+    at = end;
   }
   return true;
 }

@@ -7,8 +7,8 @@
 // over volumes fold into one record, whose CRC is the one the entry's last part carries (the
 // CRC of the whole unpacked file). Service and comment blocks are not entries. The walk also
 // notes what the library does not say clearly: encrypted entries and headers (the library reads
-// some encrypted data as if it were plain), links of kinds it does not report, and a set whose
-// last volume says more follow.
+// some encrypted data as if it were plain), links of kinds it does not report (with the entry a
+// RAR5 copy names, which the library drops), and a set whose last volume says more follow.
 #pragma once
 
 #include <cstdint>
@@ -23,15 +23,17 @@ struct EntryCheck {
   std::uint64_t size = 0;
   bool has_crc = false;  // `crc` holds the CRC-32 of the unpacked data
   std::uint32_t crc = 0;
-  bool encrypted = false;  // the entry's data is encrypted
-  std::uint64_t link = 0;  // RAR5: the kind of link the entry is (0: none)
-  bool cut_off = false;    // its data goes on in a volume past the last one walked
+  bool encrypted = false;   // the entry's data is encrypted
+  std::uint64_t link = 0;   // RAR5: the kind of link the entry is (0: none)
+  std::string link_target;  // RAR5: what the link names, as stored (UTF-8)
+  bool cut_off = false;     // its data goes on in a volume past the last one walked
 };
 
-// The kinds of RAR5 links this stand-in unpacks (others: Windows links, junctions, copies of
-// another entry). RAR4 has symbolic links only, marked by their mode.
+// The kinds of RAR5 links this stand-in unpacks (others: Windows links, junctions). RAR4 has
+// symbolic links only, marked by their mode.
 constexpr std::uint64_t kSymbolicLink = 1;
 constexpr std::uint64_t kHardLink = 4;
+constexpr std::uint64_t kFileCopy = 5;  // a copy of an earlier entry, unpacked as a hard link is
 
 struct ArchiveCheck {
   // One record per entry of the volume set whose header could be read whole. The walk stops at

@@ -149,9 +149,14 @@ void SendHeader(ChildChannel& channel, archive_entry* entry, const EntryCheck* c
   if (!link) link = archive_entry_symlink(entry);
   const char* hard_link = archive_entry_hardlink_utf8(entry);
   if (!hard_link) hard_link = archive_entry_hardlink(entry);
+  // The library reports a copy of another entry as an empty file: the headers name the entry it
+  // copies, and it unpacks as a hard link does.
+  const bool copy = check && check->link == kFileCopy && !check->link_target.empty() &&
+                    (type == AE_IFREG || type == 0);
+  if (copy) hard_link = check->link_target.c_str();
   // A link the headers name must be one the library reports as that kind of link: anything
   // else would unpack as an empty file.
-  const bool unsupported_link = check && check->link != 0 &&
+  const bool unsupported_link = check && check->link != 0 && !copy &&
                                 !(check->link == kSymbolicLink && type == AE_IFLNK && link) &&
                                 !(check->link == kHardLink && hard_link && *hard_link);
   // The headers must describe the same entry the library reports, or they vouch for nothing.

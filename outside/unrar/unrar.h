@@ -26,12 +26,13 @@
 // Safety: RARProcessFile writes only inside the destination folder. Entries with an absolute
 // name, a drive or a ".." part, links whose target is absolute or has a ".." part (so no chain
 // of links can lead out), and names that would pass through an existing link to somewhere
-// outside are refused with ERAR_BAD_NAME and write nothing. A hard link becomes a copy of the
-// file its target names inside the destination, which must be a regular file unpacked before
-// it; any other target is refused with ERAR_BAD_NAME. Links of other kinds (Windows links,
-// junctions, copies of another entry) are refused with ERAR_BAD_ARCHIVE. A file is written to a
-// temporary name and renamed into place only when every declared byte arrived and its CRC matched,
-// so a missing volume or corrupt data never leaves a half-written file.
+// outside are refused with ERAR_BAD_NAME and write nothing. A hard link, and a RAR5 entry that
+// is a copy of another, becomes a copy of the file its target names inside the destination,
+// which must be a regular file unpacked before it; any other target is refused with
+// ERAR_BAD_NAME. Links of other kinds (Windows links, junctions) are refused with
+// ERAR_BAD_ARCHIVE. Link names and targets are UTF-8 whatever characters they hold. A file is
+// written to a temporary name and renamed into place only when every declared byte arrived and its
+// CRC matched, so a missing volume or corrupt data never leaves a half-written file.
 //
 // One handle belongs to one thread at a time; separate handles may be used at once.
 #pragma once

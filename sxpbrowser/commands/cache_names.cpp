@@ -3,9 +3,9 @@
 #include <system_error>
 #include <utility>
 
+#include "host/game_folder.h"
 #include "messaging/debug_log.h"
 #include "platform/paths.h"
-#include "platform/process.h"
 #include "sxpbrowser/commands/lw_commands.h"
 
 namespace sxpbrowser {
@@ -22,7 +22,7 @@ std::filesystem::path& TestGameFolder() {
 
 std::filesystem::path GameFolder() {
   // Empty when the program's file cannot be told: nothing resolves then.
-  return TestGameFolder().empty() ? platform::process::OwnFolder() : TestGameFolder();
+  return TestGameFolder().empty() ? host::RunningGameFolder() : TestGameFolder();
 }
 
 std::filesystem::path SetGameFolderForTesting(const std::filesystem::path& folder) {

@@ -1,9 +1,10 @@
 // Where the browser finds the files that pages and answers name: every such name is resolved
-// here, against the real game folder on disk: the folder of the running host program, wherever
-// it was started from (never the current folder). Cache names resolve inside "Internet\Cash",
-// other names inside the folder their command gives. A name that would leave its folder (see
-// IsRelativeCacheName), or that reaches through a link leading out of it, resolves to nothing
-// and is logged as refused. Which of the files found a page may have is page_files.h's to say.
+// here, against the real game folder on disk (host/game_folder.h: the host's folder, or its
+// "Data" when the host runs there; never another folder it was started from). Cache names
+// resolve inside "Internet\Cash", other names inside the folder their command gives. A name that
+// would leave its folder (see IsRelativeCacheName), or that reaches through a link leading out of
+// it, resolves to nothing and is logged as refused. Which of the files found a page may have is
+// page_files.h's to say.
 #pragma once
 
 #include <filesystem>
@@ -13,7 +14,7 @@
 
 namespace sxpbrowser {
 
-// The game folder: the folder that holds the running host program.
+// The game folder of the running host (host::RunningGameFolder).
 std::filesystem::path GameFolder();
 
 // Tests that run the browser inside their own program name the folder that stands for the game

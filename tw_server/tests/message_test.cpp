@@ -129,13 +129,13 @@ TEST(TwMessage, ExpandingInStepsAgreesWithOneCall) {
   }
 }
 
-// Compressing in steps of any budget gives the bytes of one call, which from the default window
-// on are zlib's own one-call stream, and they expand back; each call takes budget, so a budget
-// of `step` bytes never reads more.
+// Compressing in steps of any budget gives the bytes of one call, which are zlib's own one-call
+// stream (what compress writes) at every size, and they expand back; each call takes budget,
+// so a budget of `step` bytes never reads more.
 TEST(TwMessage, CompressingInStepsGivesTheBytesOfOneCall) {
   constexpr size_t kAll = std::numeric_limits<size_t>::max();
-  // Sizes around the smallest window's edge and the default window's, and several blocks.
-  for (size_t size : {0, 1, 511, 512, 513, 16384, 16385, 32768, 200000}) {
+  // Sizes from none through small messages to the window's edge and several blocks.
+  for (size_t size : {0, 1, 100, 511, 512, 513, 4096, 16384, 16385, 32768, 32769, 200000}) {
     std::string payload(size, '\0');
     std::uint32_t state = 3;
     for (size_t i = 0; i < size; ++i) {
@@ -156,17 +156,14 @@ TEST(TwMessage, CompressingInStepsGivesTheBytesOfOneCall) {
         ExpandPayload(header, std::span<const char>(*once).subspan(kHeaderSize), expanded.data())
             .ok());
     EXPECT_TRUE(expanded == payload) << size;
-    if (size > 16384) {
-      std::vector<char> zlib_alone(compressBound(size));
-      uLongf length = zlib_alone.size();
-      ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(zlib_alone.data()), &length,
-                          reinterpret_cast<const Bytef*>(payload.data()), size, kCompressionLevel),
-                Z_OK);
-      EXPECT_TRUE(std::equal(once->begin() + kHeaderSize, once->end(), zlib_alone.begin(),
-                             zlib_alone.begin() + static_cast<std::ptrdiff_t>(length)) &&
-                  once->size() == kHeaderSize + length)
-          << size;
-    }
+    std::vector<char> zlib_alone(compressBound(size));
+    uLongf length = zlib_alone.size();
+    ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(zlib_alone.data()), &length,
+                        reinterpret_cast<const Bytef*>(payload.data()), size, kCompressionLevel),
+              Z_OK);
+    zlib_alone.resize(length);
+    EXPECT_EQ(static_cast<unsigned char>((*once)[kHeaderSize]), 0x78) << size;  // 32 KiB window
+    EXPECT_TRUE(std::vector<char>(once->begin() + kHeaderSize, once->end()) == zlib_alone) << size;
     for (size_t step : {size_t{1}, size_t{1000}, size_t{65536}, kAll}) {
       SCOPED_TRACE("size " + std::to_string(size) + ", steps of " + std::to_string(step));
       PayloadCompressor compressor({42, 7, 3, 0, 0}, payload);

@@ -14,7 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 
 // What a walk over the volumes `names` (under `dir`) found, in one line per entry:
-// "f" or "d", the size, "crc" when it has one, then "encrypted", "link=<kind>", "cut-off".
+// "f" or "d", the size, "crc" when it has one, then "encrypted", "link=<kind>:<target>",
+// "cut-off".
 std::vector<std::string> Walk(const fs::path& dir, const std::vector<std::string>& names) {
   std::vector<std::string> volumes;
   for (const std::string& name : names) volumes.push_back((dir / name).string());
@@ -25,7 +26,7 @@ std::vector<std::string> Walk(const fs::path& dir, const std::vector<std::string
     line += entry.size_known ? " " + std::to_string(entry.size) : " ?";
     if (entry.has_crc) line += " crc";
     if (entry.encrypted) line += " encrypted";
-    if (entry.link) line += " link=" + std::to_string(entry.link);
+    if (entry.link) line += " link=" + std::to_string(entry.link) + ":" + entry.link_target;
     if (entry.cut_off) line += " cut-off";
     lines.push_back(line);
   }
@@ -56,6 +57,7 @@ TEST(RarHeaders, ListsOneRecordPerEntryWithWhatTheLibraryDoesNotSay) {
   write("five.rar", rar5, [&](samples::RarWriter& w) {
     entries(w);
     ASSERT_TRUE(w.AddHardLink("hard", "dir/a.txt").ok());
+    ASSERT_TRUE(w.AddCopyOf("copy", "\xF0\x9F\x98\x80/a.txt").ok());
   });
   RarOptions locked = rar5;
   locked.encrypted_headers = true;
@@ -76,7 +78,9 @@ TEST(RarHeaders, ListsOneRecordPerEntryWithWhatTheLibraryDoesNotSay) {
   };
   const std::vector<Case> cases = {
       {{"four.rar"}, {"d 0", "f 3 crc", "f 9 crc", "f 3 crc encrypted"}},
-      {{"five.rar"}, {"d 0", "f 3 crc", "f 0 link=1", "f 3 crc encrypted", "f 0 link=4"}},
+      {{"five.rar"},
+       {"d 0", "f 3 crc", "f 0 link=1:dir/a.txt", "f 3 crc encrypted", "f 0 link=4:dir/a.txt",
+        "f 0 link=5:\xF0\x9F\x98\x80/a.txt"}},
       {{"locked.rar"}, {"headers encrypted"}},
       // Parts of a split file fold into one record.
       {{"v.part1.rar", "v.part2.rar", "v.part3.rar"}, {"f 5 crc", "f 1500 crc"}},

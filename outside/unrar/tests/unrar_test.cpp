@@ -320,7 +320,9 @@ TEST_F(UnrarTest, VolumeNumbersOfAnyLengthOpenWithoutFailing) {
   }
 }
 
-TEST_F(UnrarTest, HardLinksUnpackAsTheFileTheyNameOrAreRefused) {
+// A hard link and a RAR5 copy of another entry alike unpack as a copy of the file they name, when
+// that is a regular file the archive unpacked before them inside the destination.
+TEST_F(UnrarTest, HardLinksAndCopiesUnpackAsTheFileTheyNameOrAreRefused) {
   // The user's own file in the destination and one beside it: a link may name neither.
   struct Case {
     const char* label;
@@ -329,39 +331,46 @@ TEST_F(UnrarTest, HardLinksUnpackAsTheFileTheyNameOrAreRefused) {
   };
   const std::vector<Case> cases = {
       {"a file unpacked before it", "dir/file.txt", ERAR_SUCCESS},
+      {"the same, named the Windows way", "dir\\file.txt", ERAR_SUCCESS},
       {"leading out", "../outside.txt", ERAR_BAD_NAME},
       {"absolute", "/work/outside.txt", ERAR_BAD_NAME},
       {"no entry of the archive", "missing.txt", ERAR_BAD_NAME},
       {"a file the archive did not unpack", "users.txt", ERAR_BAD_NAME},
       {"a symbolic link", "sym", ERAR_BAD_NAME},
       {"a folder", "dir", ERAR_BAD_NAME},
+      {"itself", "hard.txt", ERAR_BAD_NAME},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    platform::testing::WriteBytes(root_ / "drive_c/dest/users.txt", "the user's own");
-    platform::testing::WriteBytes(root_ / "drive_c/outside.txt", "outside");
-    const std::string archive = Rar5("hard.rar", {{Item::kFile, "dir/file.txt", "hello"},
-                                                  {Item::kLink, "sym", "dir/file.txt"},
-                                                  {Item::kHardLink, "hard.txt", c.target}});
-    EXPECT_EQ(
-        ExtractAll(archive),
-        (Results{
-            {"dir/file.txt", 0}, {"sym", 0}, {"hard.txt", c.result}, {"<end>", ERAR_END_ARCHIVE}}));
-    if (c.result == ERAR_SUCCESS) {
-      EXPECT_EQ(ReadBytes(Dest("hard.txt")), "hello");
-      EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Dest("hard.txt"))));
-    } else {
-      EXPECT_FALSE(fs::exists(fs::symlink_status(Dest("hard.txt"))));
+  for (const Item::Kind kind : {Item::kHardLink, Item::kCopy}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(kind == Item::kCopy ? "copy: " : "hard link: ") + c.label);
+      platform::testing::WriteBytes(root_ / "drive_c/dest/users.txt", "the user's own");
+      platform::testing::WriteBytes(root_ / "drive_c/outside.txt", "outside");
+      const std::string archive = Rar5("hard.rar", {{Item::kFile, "dir/file.txt", "hello"},
+                                                    {Item::kLink, "sym", "dir/file.txt"},
+                                                    {kind, "hard.txt", c.target}});
+      EXPECT_EQ(ExtractAll(archive), (Results{{"dir/file.txt", 0},
+                                              {"sym", 0},
+                                              {"hard.txt", c.result},
+                                              {"<end>", ERAR_END_ARCHIVE}}));
+      if (c.result == ERAR_SUCCESS) {
+        EXPECT_EQ(ReadBytes(Dest("hard.txt")), "hello");
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Dest("hard.txt"))));
+      } else {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(Dest("hard.txt"))));
+      }
+      EXPECT_EQ(ReadBytes(Dest("users.txt")), "the user's own");
+      EXPECT_EQ(ReadBytes(root_ / "drive_c/outside.txt"), "outside");
+      fs::remove_all(root_ / "drive_c/dest");
     }
-    EXPECT_EQ(ReadBytes(Dest("users.txt")), "the user's own");
-    EXPECT_EQ(ReadBytes(root_ / "drive_c/outside.txt"), "outside");
-    fs::remove_all(root_ / "drive_c/dest");
   }
-  // A copy of another entry is no link this library makes: refused, never an empty file.
-  EXPECT_EQ(
-      ExtractAll(Rar5("copy.rar", {{Item::kFile, "a.txt", "a"}, {Item::kCopy, "b.txt", "a.txt"}})),
-      (Results{{"a.txt", 0}, {"b.txt", ERAR_BAD_ARCHIVE}, {"<end>", ERAR_END_ARCHIVE}}));
-  EXPECT_FALSE(fs::exists(Dest("b.txt")));
+  // A copy is a file of its own: changing it later leaves what it copied as it was.
+  ASSERT_EQ(ExtractAll(Rar5("copy.rar", {{Item::kFile, "a.txt", "a"},
+                                         {Item::kCopy, "b.txt", "a.txt"},
+                                         {Item::kCopy, "c/d.txt", "b.txt"}})),
+            (Results{{"a.txt", 0}, {"b.txt", 0}, {"c/d.txt", 0}, {"<end>", ERAR_END_ARCHIVE}}));
+  platform::testing::WriteBytes(Dest("b.txt"), "changed");
+  EXPECT_EQ(ReadBytes(Dest("a.txt")), "a");
+  EXPECT_EQ(ReadBytes(Dest("c/d.txt")), "a");
   fs::remove_all(root_ / "drive_c/dest");
   if (auto shared = Shared("rar5-hardlink.rar")) {
     EXPECT_EQ(ExtractAll(*shared),
@@ -683,6 +692,39 @@ TEST_F(UnrarTest, NamesArriveAsUtf8InBothFormats) {
       EXPECT_EQ(result, 0) << name;
       EXPECT_TRUE(fs::exists(fs::symlink_status(Dest(name)))) << name;  // exactly as reported
     }
+    fs::remove_all(root_ / "drive_c/dest");
+  }
+}
+
+// Links whose names and targets hold characters from anywhere in Unicode (beyond any code page,
+// beyond the 16-bit plane) unpack exactly as plain ones do, and are held to the same rule.
+TEST_F(UnrarTest, LinksWithNamesFromAnywhereInUnicodeUnpackLikePlainOnes) {
+  const std::string emoji = "\xF0\x9F\x98\x80";     // U+1F600
+  const std::string bold_a = "\xF0\x9D\x90\x80";    // U+1D400, mathematical bold A
+  const std::string accents = "\xC3\xA9t\xC3\xA9";  // été
+  for (const std::string& text : {std::string("plain"), emoji, bold_a + bold_a, accents}) {
+    SCOPED_TRACE(text);
+    const std::string folder = "d" + text, file = folder + "/f" + text + ".txt";
+    const std::string archive =
+        Rar5("unicode.rar", {{Item::kFile, file, "bytes"},
+                             {Item::kLink, "l" + text, file},
+                             {Item::kLink, folder + "/n" + text, "f" + text + ".txt"},
+                             {Item::kLink, "up" + text, "../" + text},
+                             {Item::kHardLink, "h" + text, file},
+                             {Item::kCopy, "c" + text, file}});
+    EXPECT_EQ(ExtractAll(archive), (Results{{file, 0},
+                                            {"l" + text, 0},
+                                            {folder + "/n" + text, 0},
+                                            {"up" + text, ERAR_BAD_NAME},
+                                            {"h" + text, 0},
+                                            {"c" + text, 0},
+                                            {"<end>", ERAR_END_ARCHIVE}}));
+    EXPECT_EQ(fs::read_symlink(Dest("l" + text)), fs::path(file));
+    EXPECT_EQ(ReadBytes(Dest("l" + text)), "bytes");
+    EXPECT_EQ(ReadBytes(Dest(folder + "/n" + text)), "bytes");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(Dest("up" + text))));
+    EXPECT_EQ(ReadBytes(Dest("h" + text)), "bytes");
+    EXPECT_EQ(ReadBytes(Dest("c" + text)), "bytes");
     fs::remove_all(root_ / "drive_c/dest");
   }
 }

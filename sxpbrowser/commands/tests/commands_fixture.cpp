@@ -19,6 +19,7 @@ unsigned long Send(char* data, int length) {
 }
 
 unsigned long Get(unsigned long id, char** data, int* length) {
+  ++Server().polls;
   auto it = Server().answers.find(id);
   if (it == Server().answers.end()) return 0;
   *data = it->second.data();

@@ -24,6 +24,7 @@ struct FakeServer {
   std::map<unsigned long, std::string> answers;  // ready answers by server id
   std::vector<unsigned long> closed;
   unsigned long next_id = 1;
+  int polls = 0;  // GetRequestResult calls
 };
 FakeServer& Server();
 

@@ -15,6 +15,7 @@
 #include "platform/testing.h"
 #include "sxpbrowser/commands/lw_commands.h"
 #include "sxpbrowser/commands/tests/commands_fixture.h"
+#include "sxpbrowser/elements/element_registry.h"
 #include "sxpbrowser/library.h"
 #include "sxpbrowser/pages/page_limits.h"
 
@@ -113,17 +114,15 @@ TEST_F(CommandsTest, ColonFormRunsAClickCommandOfThePagesBrowser) {
   EXPECT_EQ(Server().requests.back(), Binary("TW|buy&25\\00&\\00"));
 }
 
-// An answer may route requests only while fewer than a limit await their answers, as each one
-// pending is polled every frame; the page's own requests still go out.
-// Every pending request is polled each frame: neither an answer's commands nor a page's own
-// requests can make more of them than the limit.
-TEST_F(CommandsTest, AnswersAndPagesRouteRequestsOnlyUpToThePendingLimit) {
-  WriteBytes(dir_ / "dolog.dat", "");
-  messaging::GlobalLog().CheckSwitch();
+// What an answer's commands and a page's own lines ask for all goes out: requests past those the
+// servers may hold at once wait their turn and go out, in the order asked, as answers make room.
+TEST_F(CommandsTest, AnswersAndPagesRouteEveryRequestTheyAskForInTurn) {
+  constexpr std::size_t kLimit = messaging::kMaxRequestsAtServers;
   ZepPage* page = OpenPage("s");
+  Router().CloseRequest(Router().pending().front().routerId);  // the page's own
   const char colon[] = ":TW|ping";
   messaging::CommandList flood;
-  for (std::size_t i = 0; i < messaging::kMaxPendingRequests + 100; ++i) {
+  for (std::size_t i = 0; i < kLimit + 100; ++i) {
     flood.AddCommand("LW_show");
     flood.AddArgument(colon, sizeof colon);
     flood.AddArgument("25", 3);
@@ -134,22 +133,74 @@ TEST_F(CommandsTest, AnswersAndPagesRouteRequestsOnlyUpToThePendingLimit) {
   Server().answers[Server().next_id] = bytes;
   RouteRequest(browser_, "TW|get", false);
   Router().ProcessAnswers();
-  EXPECT_EQ(Router().pending().size(), messaging::kMaxPendingRequests - 1);
-  EXPECT_EQ(Server().requests.size() - sent_before, messaging::kMaxPendingRequests - 1);
-  EXPECT_NE(ReadBytes(dir_ / "s.log").find("request refused"), std::string::npos);
-  EXPECT_NE(RouteRequest(browser_, "TW|open&next.zep", false), 0);
-  EXPECT_EQ(RouteRequest(browser_, "TW|open&next.zep", false), 0);
+  // The get, then the pings while there is room; the get is closed once handled.
+  EXPECT_EQ(Server().requests.size() - sent_before, kLimit);
+  EXPECT_EQ(Router().pending().size(), kLimit - 1);
+  EXPECT_EQ(Router().waiting(), 101u);
+  const int next = RouteRequest(browser_, "TW|open&next.zep", false);
+  EXPECT_NE(next, 0);
 
-  // A page of requests, once the earlier ones are answered and closed.
-  while (!Router().pending().empty()) Router().CloseRequest(Router().pending().front().routerId);
+  // Answers make room: the waiting pings go out first, then the page's request.
+  for (const messaging::PendingRequest& request : Router().pending())
+    Router().CloseRequest(request.routerId);
+  Router().ProcessServers();
+  EXPECT_EQ(Router().waiting(), 0u);
+  ASSERT_EQ(Server().requests.size() - sent_before, kLimit + 102);
+  EXPECT_EQ(Server().requests[sent_before + kLimit + 100], Binary("TW|ping&25\\00&\\00"));
+  EXPECT_EQ(Server().requests.back(), Binary("TW|open&next.zep&25\\00&\\00"));
+  EXPECT_EQ(Router().pending().back().routerId, next);
+
+  // A page of requests.
+  for (const messaging::PendingRequest& request : Router().pending())
+    Router().CloseRequest(request.routerId);
   std::string requests;
-  for (std::size_t i = 0; i < messaging::kMaxPendingRequests + 100; ++i)
-    requests += "#exec(TW|x)\n";
+  for (std::size_t i = 0; i < kLimit + 100; ++i) requests += "#exec(TW|x)\n";
   _ExFree(page->source);
   page->source = HeapCopy(requests.c_str());
   page->sourceCapacity = static_cast<int>(requests.size()) + 1;
   page->Rebuild();
-  EXPECT_EQ(Router().pending().size(), messaging::kMaxPendingRequests);
+  EXPECT_EQ(Router().pending().size() + Router().waiting(), kLimit + 100);
+}
+
+// A page of more remote pictures than the servers may hold requests for at once gets every one:
+// the fake service answers each request it takes in the frame after, as a quick one does.
+TEST_F(CommandsTest, APageOfManyRemotePicturesGetsEveryOne) {
+  constexpr int kPictures = 1100;
+  struct Registry {
+    Registry() { BuildElementRegistry(); }
+    ~Registry() { FreeElementRegistry(); }
+  } registry;
+  std::string source = "#ebox[%b](x:0,y:0,x1:99,y1:99)";
+  for (int i = 0; i < kPictures; ++i)
+    source += "#pix(%b[x:0,y:0],{},TW*pic" + std::to_string(i) + ")";
+  ZepPage* page = OpenPage(source.c_str());
+  Router().CloseRequest(Router().pending().front().routerId);  // the page's own
+  const std::size_t first = Server().requests.size();
+  const unsigned long first_id = Server().next_id;
+  page->Rebuild();
+  ASSERT_EQ(Server().requests.size() - first, messaging::kMaxRequestsAtServers);
+
+  std::size_t answered = first;
+  for (int frame = 0; frame < 100 && !(Router().pending().empty() && Router().waiting() == 0);
+       ++frame) {
+    Router().ProcessServers();
+    for (; answered < Server().requests.size(); ++answered) {
+      messaging::CommandList request;
+      request.ReadBinary(Server().requests[answered].data(),
+                         static_cast<int>(Server().requests[answered].size()));
+      ASSERT_STREQ(request.commands[0].name, "get");
+      const std::string name = request.commands[0].args[0];
+      Server().answers[first_id + (answered - first)] =
+          Binary(("TW|LW_cfile&gp&" + name + "&25").c_str());
+    }
+    Server().polls = 0;
+    Router().ProcessAnswers();
+    EXPECT_LE(Server().polls, static_cast<int>(messaging::kPollsPerPass));
+  }
+  for (int i = 0; i < kPictures; ++i)
+    EXPECT_EQ(ReadBytes(Cache(("pic" + std::to_string(i) + ".g17").c_str())), "gp") << i;
+  EXPECT_TRUE(Router().pending().empty());
+  EXPECT_EQ(Router().waiting(), 0u);
 }
 
 TEST_F(CommandsTest, FilesComeOnlyFromInsideTheInternetFolder) {
