@@ -53,8 +53,8 @@ std::vector<std::string> SecretsInFiles() {
   if (read && now == stamps) return values;
   values.clear();
   TransferSettings settings = ReadTransferSettings();
+  // The publisher's update key is public: it is no secret.
   if (!settings.account.password.empty()) values.push_back(std::move(settings.account.password));
-  if (!settings.updateKeyText.empty()) values.push_back(std::move(settings.updateKeyText));
   if (auto stored = ReadCookieValue(kProtectedCookieName)) AddAccountPassword(*stored, values);
   stamps = std::move(now);
   read = true;
