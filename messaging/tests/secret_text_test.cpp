@@ -9,8 +9,7 @@
 namespace messaging {
 namespace {
 
-const std::vector<std::string> kSecrets = {"Pw-9f3k2m8x", "key5", "ab", "20241218",
-                                           "3f9a2c7b1e"};
+const std::vector<std::string> kSecrets = {"Pw-9f3k2m8x", "key5", "ab", "20241218", "3f9a2c7b1e"};
 
 TEST(SecretText, RunsOfASecretAreFoundOnlyWhereTheyCannotBeChance) {
   const struct {
@@ -40,10 +39,11 @@ TEST(SecretText, RunsOfASecretAreFoundOnlyWhereTheyCannotBeChance) {
 
 // Everyday traffic that a page sends: digests, GUIDs, long hexadecimal texts and numbers. With
 // secrets as they come (a generated password, one with a hexadecimal stretch, an FTP password,
-// short, numeric and hexadecimal access keys), not one is refused; the measured counts are in the failure text.
+// short, numeric and hexadecimal access keys), not one is refused; the measured counts are in the
+// failure text.
 TEST(SecretText, EverydayTrafficIsNeverRefused) {
   const std::vector<std::string> secrets = {"qk7rm2xv9tnw", "be4fad92kq7x", "Ftp-55xy",
-                                            "2024", "20241218", "9f86d081884c7d6"};
+                                            "2024",         "20241218",     "9f86d081884c7d6"};
   std::mt19937_64 random(20241218);  // fixed: the same texts every run
   const auto hex = [&](std::size_t length, bool upper) {
     const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";

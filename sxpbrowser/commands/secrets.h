@@ -25,9 +25,9 @@ std::vector<std::string> KnownSecrets();
 const std::vector<std::filesystem::path>& SecretFilePaths();
 
 // The one outgoing check (messaging/secret_text.h) against the known secrets: true when `bytes`
-// are or hold one of them, or a run of one that cannot be chance. Such a text never leaves for a page
-// (a request, a ping name, an upload's names) and such a file is never read, packed, attached or
-// uploaded for one (packed, it would no longer be recognised in a request).
+// are or hold one of them, or a run of one that cannot be chance. Such a text never leaves for a
+// page (a request, a ping name, an upload's names) and such a file is never read, packed, attached
+// or uploaded for one (packed, it would no longer be recognised in a request).
 bool HoldsKnownSecret(std::string_view bytes);
 
 // The same for a web address, in its written and its %XX-decoded form.

@@ -177,7 +177,7 @@ TEST_F(SideDoorsTest, LinksLeadingOutOfTheGameFolderAreRefusedByEveryCommand) {
   EXPECT_EQ(ReadBytes(Cache("joined.txt")), "cached");  // each source joined once
 }
 
-TEST_F(SideDoorsTest, APageAttachesOnlyCachedFilesAndFilesTheUserPicked) {
+TEST_F(SideDoorsTest, APageAttachesGameFilesAndFilesTheUserPicked) {
   WriteBytes(dir_ / "root" / "drive_c" / "Docs" / "picked.txt", "picked-bytes");
   WriteBytes(dir_ / "root" / "drive_c" / "Docs" / "other.txt", "other-bytes");
   WriteBytes(dir_ / "Internet" / "game.ini", "settings-bytes");
@@ -192,8 +192,9 @@ TEST_F(SideDoorsTest, APageAttachesOnlyCachedFilesAndFilesTheUserPicked) {
       {"C:/Docs/picked.txt", "picked-bytes", true},
       {"C:/Docs/other.txt", "other-bytes", false},      // named by the page, never picked
       {"C:\\Docs\\picked.txt", "picked-bytes", false},  // not the path the user picked
-      {"Internet\\game.ini", "settings-bytes", false},  // the game's own files
-      {"data\\a.txt", "inside", false},
+      {"Internet\\game.ini", "settings-bytes", true},   // the game's own files
+      {"data\\a.txt", "inside", true},
+      {"gamelnk\\secret.txt", kOutsideBytes, false},  // a link out of the game folder
   };
   for (const auto& c : cases) {
     Server().requests.clear();

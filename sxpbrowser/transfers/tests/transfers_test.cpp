@@ -345,7 +345,8 @@ class PackageTest : public TransfersTest {
     }
     WriteBytes(dir_ / "Internet" / "transfer.ini", "UpdateKey " + hex + "\n");
     WriteBytes(dir_ / "Internet" / "Cash" / "data" / "a.txt", std::string("\0\0lead", 6));
-    WriteBytes(dir_ / "data" / "a.txt", "a game file, not the page's to pack");
+    WriteBytes(dir_ / "players.txt", "Ann\nBo\n");
+    WriteBytes(dir_ / "Save" / "game1.sav", std::string("sav\0e", 5));
     WriteBytes(dir_ / "Internet" / "Cash" / "data" / "Vozizer.exe",
                "#!/bin/sh\necho started > \"$(dirname \"$0\")/started.txt\"\n");
   }
@@ -373,7 +374,7 @@ TEST_F(PackageTest, SignedPackageIsUnpackedAndStartsTheUpdater) {
   // "\5C" is the text form's escape of a backslash.
   Answer(
       "TW|LW_compress&up.pak&Internet/Cash/data/a.txt&Internet\\5CCash\\5Cdata\\5CVozizer.exe&"
-      "../outside.txt&Internet/Cash/data/none&data/a.txt&25");
+      "../outside.txt&Internet/Cash/data/none&players.txt&Save/game1.sav&25");
   ASSERT_TRUE(fs::exists(Package("up.pak")));
   EXPECT_FALSE(fs::exists(Package("temp")));
   Sign("up.pak");
@@ -381,6 +382,10 @@ TEST_F(PackageTest, SignedPackageIsUnpackedAndStartsTheUpdater) {
   EXPECT_EQ(ReadBytes(dir_ / "Upload" / "a.txt"), std::string("\0\0lead", 6));
   EXPECT_EQ(ReadBytes(dir_ / "Upload" / "a.txt.path"),
             std::string("Internet/Cash/data/a.txt\0", 25));
+  // The game's own files are the page's to pack as well.
+  EXPECT_EQ(ReadBytes(dir_ / "Upload" / "players.txt"), "Ann\nBo\n");
+  EXPECT_EQ(ReadBytes(dir_ / "Upload" / "game1.sav"), std::string("sav\0e", 5));
+  EXPECT_EQ(ReadBytes(dir_ / "Upload" / "game1.sav.path"), std::string("Save/game1.sav\0", 15));
   EXPECT_FALSE(fs::exists(dir_ / "Upload" / "Vozizer.exe.path"));
   EXPECT_FALSE(fs::exists(Package("up.pak")));
   EXPECT_TRUE(Started());
