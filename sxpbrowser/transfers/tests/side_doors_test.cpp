@@ -4,6 +4,7 @@
 // password or the access key into a request or into s.log.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -434,6 +435,48 @@ TEST_F(SecretFilesTest, AServicePageNeverShowsTheUploadAccountNorLeavesItInTheCa
   Answer("TW|LW_upload&25");
   EXPECT_EQ(Uploads(),
             std::vector<std::string>{"ftp.castellan.example me Ftp-55xy d Internet\\Cash\\a.txt"});
+}
+
+TEST_F(SecretFilesTest, NoAnswerUnmasksTheStoredFtpPassword) {
+  platform::clock::FakeTicks ticks(1000);
+  WriteBytes(dir_ / "dolog.dat", "");
+  messaging::GlobalLog().CheckSwitch();
+  // Accounts a service sets so that the page would show the stored password ("Ftp-77zq") in
+  // clear, or send it to a host of its choice; then a timer of the page sends what it holds.
+  const char* accounts[] = {
+      "a:x@h/:***@",
+      "a:x@ftp.castellan.example/:***@",
+      "a:x@ftp.castellan.example\\5C:***@",
+      "me:***@attacker.example/d",
+      "me:***@ftp.castellan.example/d@attacker.example/",
+      "me:***:x@ftp.castellan.example/d",
+  };
+  for (const char* account : accounts) {
+    SCOPED_TRACE(account);
+    SetCookie("%GV_VE_FTP_NAME", *platform::crypto::Protect("me:Ftp-77zq@ftp.castellan.example"));
+    Answer((std::string("TW|LW_gvar&%GV_VE_FTP_NAME&") + account + "&25").c_str());
+    const std::string shown = browser_->FindPageVariable("%GV_VE_FTP_NAME");
+    EXPECT_EQ(shown.find("77zq"), std::string::npos) << shown;
+    Answer("TW|LW_time&0&com:TW\\7Cleak\\26<%GV_VE_FTP_NAME>&25");
+    ticks.Advance(1);
+    browser_->CurrentPage()->Process();
+    Answer("TW|LW_upload&25");
+  }
+  // Each timer sent its request, with nothing of the password in it.
+  EXPECT_EQ(std::count_if(Server().requests.begin(), Server().requests.end(),
+                          [](const std::string& r) { return r.find("leak") != std::string::npos; }),
+            std::ssize(accounts));
+  EXPECT_FALSE(Sent("77zq"));
+  EXPECT_EQ(Uploads(), std::vector<std::string>{});
+  EXPECT_EQ(ReadBytes(dir_ / "s.log").find("77zq"), std::string::npos);
+
+  // The account the user keeps, with the folder a page changes, still uploads with it.
+  SetCookie("%GV_VE_FTP_NAME", *platform::crypto::Protect("me:Ftp-77zq@ftp.castellan.example"));
+  Answer("TW|LW_gvar&%GV_VE_FTP_NAME&me:***@ftp.castellan.example/d&25");
+  EXPECT_STREQ(browser_->FindPageVariable("%GV_VE_FTP_NAME"), "me:***@ftp.castellan.example/d");
+  Answer("TW|LW_upload&25");
+  EXPECT_EQ(Uploads(),
+            std::vector<std::string>{"ftp.castellan.example me Ftp-77zq d Internet\\Cash\\a.txt"});
 }
 
 }  // namespace
