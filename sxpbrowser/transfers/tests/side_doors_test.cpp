@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,13 +15,18 @@
 #include "host/engine.h"
 #include "host/heap.h"
 #include "messaging/debug_log.h"
+#include "outside/engine_host/gp_format.h"
 #include "platform/clock.h"
 #include "platform/crypto.h"
 #include "platform/testing.h"
+#include "sxpbrowser/commands/callback_registry.h"
 #include "sxpbrowser/commands/picked_files.h"
 #include "sxpbrowser/commands/run_command.h"
 #include "sxpbrowser/commands/tests/commands_fixture.h"
+#include "sxpbrowser/elements/element_fbrowse.h"
+#include "sxpbrowser/elements/element_registry.h"
 #include "sxpbrowser/library.h"
+#include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/transfers/downloads.h"
 #include "sxpbrowser/transfers/ftp_upload.h"
 #include "sxpbrowser/transfers/tests/upload_recorder.h"
@@ -204,6 +210,80 @@ TEST_F(SideDoorsTest, APageAttachesGameFilesAndFilesTheUserPicked) {
     EXPECT_EQ(Sent(c.bytes), c.sent) << c.value;
   }
   ForgetPickedFiles();
+}
+
+// The service cannot pick a file for the user: it names the user's documents as a file browser's
+// folder, calls the browser's list callback for a file there and attaches the path. Then the
+// user clicks the same way through the list, as the engine reports the clicks, and the page may
+// send what the user picked.
+TEST_F(SideDoorsTest, AForgedPickSendsNothingAndTheUsersPickIsSent) {
+  platform::clock::FakeTicks ticks(1000);
+  // The user's drives lie outside the game folder.
+  TempDir drives;
+  ScopedEnv root("CASTELLAN_ROOT", drives.path().string());
+  WriteBytes(drives / "drive_c" / "Users" / "Player" / "Documents" / "diary.txt", "DIARY-BYTES");
+  WriteBytes(dir_ / "Interface" / "LongBox0.gp",
+             engine_host::gp::Encode({{100, 20, std::vector<std::uint16_t>(2000, 1)}}));
+  struct Elements {
+    Elements() { BuildElementRegistry(); }
+    ~Elements() {
+      FreeElementRegistry();
+      ForgetPickedFiles();
+      FileBrowser_Forget();
+    }
+  } elements;
+  const std::string id = std::to_string(RegisterCallback(FileBrowser_OnCommand));
+  ZepPage* page = browser_->CurrentPage();
+  page->source = HeapCopy(
+      "#ebox[%top](x:0,y:0,x1:299,y1:29)#cbb[%drv](%top[x:0,y:0,w:100,h:20],{%x})"
+      "#ebox[%files](x:0,y:30,x1:639,y1:479)"
+      "#fbrowse({%folder}{%path}{%fname},%drv,%files,*.*)\n<%files>\n<%files>\n");
+  page->sourceCapacity = static_cast<int>(std::strlen(page->source)) + 1;
+  const auto frames = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      ticks.Advance(20);
+      ProcessSXP(2, nullptr);
+    }
+  };
+  frames(4);  // parsed, the list written and loaded
+  ASSERT_NE(Source(page).find("LW_proc&" + id + "&chdir&Users"), std::string::npos) << Source(page);
+
+  const fs::path list = Cache("tempzep_files.zep");
+  Answer("TW|LW_gvar&%folder&C:\\5CUsers\\5CPlayer\\5CDocuments&25");
+  Answer(("TW|LW_proc&" + id + "&file&diary.txt&25").c_str());
+  Answer("TW|LW_show&<%files>\\0A<%files>&25");  // the page rebuilt with the named folder
+  frames(3);
+  for (const char* entry : {"chdir&Users", "chdir&Player", "chdir&Documents", "file&diary.txt"}) {
+    Answer(("TW|LW_proc&" + id + "&" + entry + "&25").c_str());
+    frames(3);
+  }
+  Answer("TW|LW_gvar&%path&C:/Users/Player/Documents/diary.txt&25");
+  Answer("TW|LW_time&0&com:TW\\7Cup\\26<@%path>&25");
+  frames(2);
+  EXPECT_EQ(ReadBytes(list).find("diary"), std::string::npos) << ReadBytes(list);
+  EXPECT_FALSE(Sent("DIARY-BYTES"));
+  ASSERT_TRUE(Sent("<@%path>"));  // the timer's request went, its reference as it was
+
+  // The user clicks through the list's links.
+  for (const char* entry : {"chdir&Users", "chdir&Player", "chdir&Documents", "file&diary.txt"}) {
+    SCOPED_TRACE(entry);
+    const std::string command = "LW_proc&" + id + "&" + entry;
+    SimpleDialog* link = nullptr;
+    for (int b = 0; b < page->boxCount && link == nullptr; ++b) {
+      PageBox* box = page->boxes[b];
+      for (int w = 0; w < BoxWidgetCount(box); ++w) {
+        SimpleDialog* widget = box->dialogs->widgets[w];
+        if (widget != nullptr && widget->text != nullptr && command == widget->text) link = widget;
+      }
+    }
+    ASSERT_NE(link, nullptr) << Source(page);
+    link->on_click(link);
+    frames(3);
+  }
+  EXPECT_STREQ(browser_->FindPageVariable("%path"), "C:/Users/Player/Documents/diary.txt");
+  Answer("TW|LW_time&0&com:TW\\7Cup\\26<@%path>&25");
+  frames(2);
+  EXPECT_TRUE(Sent("DIARY-BYTES"));
 }
 
 TEST_F(SideDoorsTest, APageCannotSendOrLogTheSecrets) {
