@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -286,6 +287,47 @@ TEST_F(SideDoorsTest, AForgedPickSendsNothingAndTheUsersPickIsSent) {
   EXPECT_TRUE(Sent("DIARY-BYTES"));
 }
 
+// What pages send every day goes out with the secrets of a real set-up in place: digests, GUIDs,
+// a long hexadecimal text, numbers and dates that hold a short access key, and the publisher's
+// update key, which is public. Only the short access key itself, as a whole argument, is kept.
+TEST_F(SideDoorsTest, EverydayTrafficAndThePublicKeyGoOut) {
+  std::mt19937_64 random(42);  // fixed: the same texts every run
+  const auto hex = [&](std::size_t length) {
+    std::string text(length, '0');
+    for (char& c : text) c = "0123456789abcdef"[random() % 16];
+    return text;
+  };
+  const std::string update_key = hex(64);
+  WriteBytes(dir_ / "Internet" / "transfer.ini",
+             "UploadHost ftp.castellan.example\nUploadLogin guest\nUploadPassword qk7rm2xv9tnw\n"
+             "UploadHosts ftp.mirror.example\nUpdateKey " +
+                 update_key + "\n");
+  Answer("TW|LW_key&2024&25");
+  Answer("TW|LW_gvar&%GV_VE_FTP_NAME&me:be4fad92kq7x@ftp.mirror.example/d&25");
+  WriteBytes(Cache("key.txt"), update_key);
+
+  std::vector<std::string> texts = {update_key, hex(1 << 20), "2024-12-18", "120241", "x2024"};
+  for (int i = 0; i < 2000; ++i) {
+    texts.push_back(hex(64));  // a SHA-256 digest
+    std::string guid = hex(32);
+    for (std::size_t at : {8, 13, 18, 23}) guid.insert(at, 1, '-');
+    texts.push_back(guid);
+  }
+  for (const std::string& text : texts) {
+    RunCommand(browser_, ("TW|put&" + text).c_str());
+    ASSERT_TRUE(Sent(text)) << text.substr(0, 80);
+    Server().requests.clear();
+    // No answer comes: the requests are closed so that the pending list never fills.
+    while (!Router().pending().empty()) Router().CloseRequest(Router().pending().front().routerId);
+  }
+  RunCommand(browser_, "TW|LW_gvar&%f&Internet\\5CCash\\5Ckey.txt");
+  RunCommand(browser_, "TW|put&<@%f>");
+  EXPECT_TRUE(Sent(update_key));
+  Server().requests.clear();
+  RunCommand(browser_, "TW|put&2024");
+  EXPECT_FALSE(Sent("2024"));
+}
+
 TEST_F(SideDoorsTest, APageCannotSendOrLogTheSecrets) {
   const std::string key_hex(64, 'c');
   WriteBytes(dir_ / "Internet" / "transfer.ini",
@@ -336,11 +378,11 @@ TEST_F(SideDoorsTest, APageCannotSendOrLogTheSecrets) {
   _ExFree(unpacked);
   EXPECT_EQ(packed, "");  // both files hold a secret
 
-  for (const char* secret : {"UploadPw-77", "FtpPw-42", "KeyK3y99", key_hex.c_str()})
+  for (const char* secret : {"UploadPw-77", "FtpPw-42", "KeyK3y99"})
     EXPECT_FALSE(Sent(secret)) << secret;
   const std::string log = ReadBytes(dir_ / "s.log");
   ASSERT_NE(log.find("leak"), std::string::npos) << log;
-  for (const char* secret : {"UploadPw-77", "FtpPw-42", "KeyK3y99", key_hex.c_str()})
+  for (const char* secret : {"UploadPw-77", "FtpPw-42", "KeyK3y99"})
     EXPECT_EQ(log.find(secret), std::string::npos) << secret << "\n" << log;
   EXPECT_NE(log.find("me:***@ftp.mirror.example/d/"), std::string::npos) << log;
 }
