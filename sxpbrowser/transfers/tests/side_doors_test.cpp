@@ -461,11 +461,25 @@ TEST_F(SecretFilesTest, NoCommandReadsShowsJoinsPacksAttachesOrUploadsTheSetting
       SetCookie("%GV_VE_UPLOAD", "Internet\\Cash\\" + name);
       Answer("TW|LW_upload&25");
     }
-    // And the settings by their own name, from the game folder.
-    Answer("TW|LW_file&Internet\\5Ctransfer.ini&25");
-    Answer("TW|LW_compress&q.pak&Internet/transfer.ini&25");
-    SetCookie("%GV_VE_UPLOAD", "Internet\\transfer.ini");
-    Answer("TW|LW_upload&25");
+    // And named from the game folder, whose other files are the page's: the settings by their
+    // own name in any case, a second name and a copy of them elsewhere, and the user's key.
+    fs::create_hard_link(dir_ / "Internet" / "transfer.ini", dir_ / "settings.bak");
+    WriteBytes(dir_ / "Save" / "notes.txt", ReadBytes(dir_ / "Internet" / "transfer.ini"));
+    (void)platform::crypto::Protect("the key file exists");
+    const fs::path key = fs::relative(platform::crypto::KeyFile(), dir_.path());
+    ASSERT_EQ(key.string().find(".."), std::string::npos) << key;  // inside, for the test
+    const std::vector<std::string> game_names = {"Internet/transfer.ini", "INTERNET/Transfer.INI",
+                                                 "settings.bak", "Save/notes.txt",
+                                                 key.generic_string()};
+    for (const std::string& name : game_names) {
+      SCOPED_TRACE(name);
+      Answer(("TW|LW_file&" + name + "&25").c_str());
+      Answer(("TW|LW_compress&q.pak&" + name + "&25").c_str());
+      RunCommand(browser_, ("TW|LW_gvar&%f&" + name).c_str());
+      RunCommand(browser_, "TW|leak&<@%f>");
+      SetCookie("%GV_VE_UPLOAD", name);
+      Answer("TW|LW_upload&25");
+    }
   });
   EXPECT_TRUE(ended) << "a command waited for a writer of the pipe";
 
@@ -480,6 +494,10 @@ TEST_F(SecretFilesTest, NoCommandReadsShowsJoinsPacksAttachesOrUploadsTheSetting
   EXPECT_FALSE(holds_either(ReadBytes(Cache("joined.txt"))));
   EXPECT_FALSE(holds_either(Unpacked("p.pak")));
   EXPECT_FALSE(holds_either(Unpacked("q.pak")));
+  const std::string user_key = ReadBytes(platform::crypto::KeyFile());
+  for (const std::string& request : Server().requests)
+    EXPECT_EQ(request.find(user_key), std::string::npos);
+  EXPECT_EQ(Source(browser_->CurrentPage()).find(user_key), std::string::npos);
   EXPECT_EQ(Uploads(), std::vector<std::string>{});
   // Nothing a page was refused was deleted either.
   EXPECT_TRUE(fs::exists(Cache("ini.copy")));
