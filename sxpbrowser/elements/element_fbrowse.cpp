@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -11,8 +12,6 @@
 #include "host/engine.h"
 #include "messaging/debug_log.h"
 #include "platform/drives.h"
-#include "platform/files.h"
-#include "platform/paths.h"
 #include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/commands/callback_registry.h"
 #include "sxpbrowser/commands/page_content.h"
