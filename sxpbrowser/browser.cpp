@@ -127,6 +127,12 @@ void StorePendingClick(Browser* browser, const char* command) {
   _ExFree(g_PendingClick.text);
   g_PendingClick.text = HeapCopy(command);
   g_PendingClick.browser = browser;
+  g_PendingClick.byUser = false;
+}
+
+void StoreUserClick(Browser* browser, const char* command) {
+  StorePendingClick(browser, command);
+  g_PendingClick.byUser = true;
 }
 
 }  // namespace sxpbrowser

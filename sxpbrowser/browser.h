@@ -92,11 +92,14 @@ int RouteRequest(Browser* browser, const char* text, bool newPage);
 // the next ProcessSXP of a browser with a current page runs it, after the page's boxes.
 struct PendingClick {
   Browser* browser;
-  char* text;  // host heap; null when the slot is empty
+  char* text;   // host heap; null when the slot is empty
+  bool byUser;  // the user clicked a page widget or map object (commands/user_acts.h)
 };
 extern PendingClick g_PendingClick;
 
 // Stores a click command; an earlier one not yet run is replaced.
 void StorePendingClick(Browser* browser, const char* command);
+// The same for the command of a click the user made.
+void StoreUserClick(Browser* browser, const char* command);
 
 }  // namespace sxpbrowser

@@ -7,10 +7,10 @@
 #include "host/engine.h"
 #include "platform/clock.h"
 #include "platform/wrapping.h"
+#include "sxpbrowser/commands/user_acts.h"
 #include "sxpbrowser/library.h"
 #include "sxpbrowser/page_data.h"
 #include "sxpbrowser/pages/box_view.h"
-#include "sxpbrowser/pages/neighbours.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
 
@@ -148,12 +148,7 @@ void ProcessSXP(int browser, DialogsSystem* hostDialogs) {
   ProcessWindowMessages();
   if (ZepPage* shown = b->CurrentPage()) ArbitrateFocus(b, shown, hostDialogs);
 
-  if (g_PendingClick.text != nullptr) {
-    PendingClick click = g_PendingClick;
-    g_PendingClick = PendingClick{};
-    RunCommand(click.browser, click.text);
-    _ExFree(click.text);
-  }
+  RunPendingClick();
 }
 
 }  // namespace sxpbrowser

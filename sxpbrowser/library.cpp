@@ -6,6 +6,7 @@
 #include "host/engine.h"
 #include "sxpbrowser/browser.h"
 #include "sxpbrowser/commands/picked_files.h"
+#include "sxpbrowser/elements/element_fbrowse.h"
 #include "sxpbrowser/elements/element_registry.h"
 #include "sxpbrowser/map/map_view.h"
 #include "sxpbrowser/page_data.h"
@@ -71,6 +72,7 @@ void DetachLibrary() {
   g_MapView.Clear();
   ClearDownloads();
   ForgetPickedFiles();
+  FileBrowser_Forget();
   FreeElementRegistry();
   DestroyRouter();
 }

@@ -10,6 +10,7 @@
 #include "sxpbrowser/commands/page_updates.h"
 #include "sxpbrowser/commands/restricted_command.h"
 #include "sxpbrowser/commands/secrets.h"
+#include "sxpbrowser/commands/user_acts.h"
 #include "sxpbrowser/library.h"
 #include "sxpbrowser/map/map_commands.h"
 #include "sxpbrowser/pages/zep_page.h"
@@ -136,6 +137,7 @@ bool IsRelativeCacheName(const char* name) {
 }
 
 void ProcessOutgoingCommands(Browser& browser, messaging::CommandList& list, bool newPage) {
+  const CommandListScope scope(false);
   char* request_text = RequestText(list);
   char gid[16] = "";
   if (ZepPage* page = browser.CurrentPage()) std::snprintf(gid, sizeof gid, "%s", page->gid);
@@ -172,6 +174,7 @@ void ProcessOutgoingCommands(Browser& browser, messaging::CommandList& list, boo
 }
 
 void ProcessAnswerCommands(messaging::CommandList& answer) {
+  const CommandListScope scope(true);
   PageUpdateBatch batch;
   for (int i = 0; i < answer.count; ++i) {
     LwHandler handler = FindLwHandler(answer.commands[i].name, true);

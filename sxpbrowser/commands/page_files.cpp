@@ -1,6 +1,5 @@
 #include "sxpbrowser/commands/page_files.h"
 
-#include <cctype>
 #include <system_error>
 
 #include "messaging/debug_log.h"
@@ -17,18 +16,6 @@ namespace sxpbrowser {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr std::string_view kCachePrefix = "internet\\cash\\";
-
-// "Internet\Cash\" (either separator, any case) at the start of `name`.
-bool InCache(std::string_view name) {
-  if (name.size() <= kCachePrefix.size()) return false;
-  for (std::size_t i = 0; i < kCachePrefix.size(); ++i) {
-    const char c = static_cast<char>(std::tolower(static_cast<unsigned char>(name[i])));
-    if (c != kCachePrefix[i] && !(kCachePrefix[i] == '\\' && c == '/')) return false;
-  }
-  return true;
-}
 
 // The same file on disk as one of the files that keep the browser's secrets (a link, a second
 // name or another spelling of the name included), or, for one that was not there when its
@@ -48,15 +35,10 @@ bool IsSecretFile(const fs::path& path) {
 }  // namespace
 
 std::optional<fs::path> PageFilePath(std::string_view name) {
-  std::optional<fs::path> path;
-  if (InCache(name)) {
-    path = CachePath(name.substr(kCachePrefix.size()));
-  } else if (WasPicked(name)) {
-    path = platform::drives::DriveFolder(name);
-  } else {
-    messaging::WriteLog("refused a file that is neither cached nor picked: %.*s\n",
-                        static_cast<int>(name.size()), name.data());
-  }
+  // The user's pick names a drive; everything else is the game folder's (PathInside logs what
+  // would leave it).
+  std::optional<fs::path> path =
+      WasPicked(name) ? platform::drives::DriveFolder(name) : PathInside("", name);
   if (path && !MayPageHave(*path)) path.reset();
   return path;
 }

@@ -4,8 +4,8 @@
 // asks here, and takes nothing else.
 //
 // A page may have:
-//   - files of the browser's cache "Internet\Cash" (named "Internet\Cash\..." from the game
-//     folder, or by their cache name), and files the user picked in a file browser;
+//   - any file of the game folder, named relative to it (the browser's cache, the game's own
+//     files, its saves), and files the user picked in a file browser;
 //   - only regular files, told before anything is opened, so a named pipe, a device or a socket
 //     never blocks the game;
 //   - never a file that keeps one of the browser's secrets: the settings "Internet\transfer.ini"
@@ -28,8 +28,8 @@ namespace sxpbrowser {
 // Files a page reads are bounded: no page, fragment, package source or attachment needs more.
 inline constexpr std::uint64_t kMaxPageFileBytes = 64ull << 20;
 
-// The Linux path of a file that a page names ("Internet\Cash\x", either separator and any case,
-// or a path the user picked), when a page may have it; nullopt, logged, otherwise.
+// The Linux path of a file that a page names (relative to the game folder, either separator and
+// any case, or a path the user picked), when a page may have it; nullopt, logged, otherwise.
 std::optional<std::filesystem::path> PageFilePath(std::string_view name);
 
 // True when a page may have the file at `path`, a path already resolved inside its folder

@@ -1,6 +1,6 @@
-// The files the user picked through a file-browser element. Besides the cache, they are the only
-// files a page may have (see page_files.h): a page can name any path, but only the user's own
-// click puts one here.
+// The files the user picked through a file-browser element. Besides the game folder's files, they
+// are the only files a page may have (see page_files.h): a page can name any path, but only the
+// user's own click puts one here (see commands/user_acts.h).
 //
 // Host thread only.
 #pragma once

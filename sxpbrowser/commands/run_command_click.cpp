@@ -17,7 +17,7 @@ void BindCommand(SimpleDialog* widget, Browser* browser, const char* command) {
 
 bool OnCommandClick(SimpleDialog* widget) {
   if (widget->text != nullptr) {
-    StorePendingClick(static_cast<Browser*>(widget->user_param), widget->text);
+    StoreUserClick(static_cast<Browser*>(widget->user_param), widget->text);
   }
   UnPress();
   return false;

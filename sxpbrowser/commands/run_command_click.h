@@ -15,8 +15,8 @@ namespace sxpbrowser {
 // Binds `command` to the widget; the widget keeps the copy for the life of the page.
 void BindCommand(SimpleDialog* widget, Browser* browser, const char* command);
 
-// Click callback of every bound widget: the widget's command becomes the pending click and the
-// host's pressed-button state is released. Always false.
+// Click callback of every bound widget: the widget's command becomes the pending click, as the
+// user's (commands/user_acts.h), and the host's pressed-button state is released. Always false.
 bool OnCommandClick(SimpleDialog* widget);
 
 }  // namespace sxpbrowser

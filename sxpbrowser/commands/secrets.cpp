@@ -12,8 +12,8 @@
 #include "sxpbrowser/browser.h"
 #include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/page_data.h"
-#include "sxpbrowser/transfers/ftp_upload.h"
 #include "sxpbrowser/transfers/transfer_settings.h"
+#include "sxpbrowser/transfers/upload_account.h"
 
 namespace sxpbrowser {
 namespace {
@@ -21,8 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 
 void AddAccountPassword(std::string_view account_text, std::vector<std::string>& secrets) {
-  UploadAccount account = ParseUploadAccount(account_text);
-  // A page holds the account with its password masked.
+  // Whatever a lenient reader would take for the password; a page holds it masked.
+  UploadAccount account = AccountFields(account_text);
   if (!account.password.empty() && account.password != messaging::kSecretMask) {
     secrets.push_back(std::move(account.password));
   }
@@ -53,8 +53,8 @@ std::vector<std::string> SecretsInFiles() {
   if (read && now == stamps) return values;
   values.clear();
   TransferSettings settings = ReadTransferSettings();
+  // The publisher's update key is public: it is no secret.
   if (!settings.account.password.empty()) values.push_back(std::move(settings.account.password));
-  if (!settings.updateKeyText.empty()) values.push_back(std::move(settings.updateKeyText));
   if (auto stored = ReadCookieValue(kProtectedCookieName)) AddAccountPassword(*stored, values);
   stamps = std::move(now);
   read = true;

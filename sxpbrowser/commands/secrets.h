@@ -1,6 +1,7 @@
-// The secrets that no page may send and that s.log never shows in clear: the upload password and
-// the publisher's key from "Internet\transfer.ini", the password part of the FTP-name variable
-// (stored or on a current page), and the browsers' access keys.
+// The secrets that no page may send and that s.log never shows in clear: the upload password of
+// "Internet\transfer.ini", the password part of the FTP-name variable (stored or on a current
+// page), and the browsers' access keys. The publisher's update key there is a public key, and
+// pages may send it.
 //
 // Host thread only.
 #pragma once
@@ -24,9 +25,9 @@ std::vector<std::string> KnownSecrets();
 const std::vector<std::filesystem::path>& SecretFilePaths();
 
 // The one outgoing check (messaging/secret_text.h) against the known secrets: true when `bytes`
-// hold one of them, or a run of kSecretRun of its characters. Such a text never leaves for a page
-// (a request, a ping name, an upload's names) and such a file is never read, packed, attached or
-// uploaded for one (packed, it would no longer be recognised in a request).
+// are or hold one of them, or a run of one that cannot be chance. Such a text never leaves for a
+// page (a request, a ping name, an upload's names) and such a file is never read, packed, attached
+// or uploaded for one (packed, it would no longer be recognised in a request).
 bool HoldsKnownSecret(std::string_view bytes);
 
 // The same for a web address, in its written and its %XX-decoded form.

@@ -3,19 +3,20 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "host/engine.h"
 #include "messaging/debug_log.h"
 #include "platform/drives.h"
-#include "platform/files.h"
-#include "platform/paths.h"
 #include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/commands/callback_registry.h"
 #include "sxpbrowser/commands/page_content.h"
 #include "sxpbrowser/commands/picked_files.h"
+#include "sxpbrowser/commands/user_acts.h"
 #include "sxpbrowser/elements/element_support.h"
 #include "sxpbrowser/page_data.h"
 #include "sxpbrowser/pages/frame_schedule.h"
@@ -35,6 +36,20 @@ constexpr char kFolderSprite[] = "|Internet/Cash/folder.gp,0,0,0,0|";
 
 FileBrowser* g_CurrentFileBrowser = nullptr;
 
+// Where the user's browsing stands, kept apart from the page's variables (which pages and
+// answers write): the folder the list shows and the entries it offers. A click names one of
+// these entries, never a path, and only the user's clicks move the list out of the game folder.
+struct Browsing {
+  std::string folder;  // drive form without a trailing separator; empty before the first list
+  bool up = false;     // the list offers the way up
+  std::vector<std::string> folders, files;
+};
+
+Browsing& Shown() {
+  static Browsing shown;
+  return shown;
+}
+
 bool IsSeparator(char c) {
   return c == '\\' || c == '/';
 }
@@ -50,9 +65,20 @@ bool IsListable(std::string_view name) {
   return true;
 }
 
-// A name a click hands back: one entry of the folder, never a path.
-bool IsBareName(const char* name) {
-  return platform::paths::IsContainedName(name) && std::strpbrk(name, "\\/") == nullptr;
+bool Offers(const std::vector<std::string>& entries, const char* name) {
+  return name != nullptr && std::binary_search(entries.begin(), entries.end(), name);
+}
+
+// True when the drive folder lies in the game folder: a page may start the list there, as it may
+// have every file there anyway (commands/page_files.h).
+bool InGameFolder(const std::string& folder) {
+  const auto host = platform::drives::DriveFolder(folder);
+  if (!host) return false;
+  std::error_code folder_error, game_error;
+  const std::filesystem::path real = std::filesystem::canonical(*host, folder_error);
+  const std::filesystem::path game = std::filesystem::canonical(GameFolder(), game_error);
+  if (folder_error || game_error) return false;
+  return std::mismatch(game.begin(), game.end(), real.begin(), real.end()).first == game.end();
 }
 
 void RemoveTrailingSeparator(std::string& folder) {
@@ -137,12 +163,19 @@ bool FileBrowser_Create(Browser* browser, PageBox*, int*, int*, int*, int*, int 
   // Only the user's choice in the drop-down moves the list to another drive.
   TieFrameHandler(page, fb, drives);
 
-  FillDrives(fb);
   std::string folder = fb->folder;
+  RemoveTrailingSeparator(folder);
+  // The variable shows the user's folder (the page rebuilt with its list); a page or an answer
+  // may name another one of the game folder only.
+  if (!folder.empty() && folder != Shown().folder && !InGameFolder(folder)) {
+    messaging::WriteLog("file browser: not a folder a page may open: %s\n", folder.c_str());
+    folder.clear();
+  }
   // Outside every drive (a game folder off the fake root) the list starts at drive C.
   if (folder.empty()) folder = platform::drives::CurrentFolder().value_or("C:");
   RemoveTrailingSeparator(folder);
   CopyCut(fb->folder, static_cast<std::size_t>(fb->folderCapacity), folder.c_str());
+  FillDrives(fb);
   NoteVariableWritten(page, fb->folder);
 
   // LW_file is rebuilding the page with the list this element asked for.
@@ -201,6 +234,11 @@ bool FileBrowser_WriteList(Browser* browser, const char* folder, const char* con
     AppendEntry(out, k++, boxName, callback, "file&" + name, name);
   out += std::string("<") + tag + ">\n";
 
+  Browsing& shown = Shown();
+  shown.folder = searched;
+  shown.up = std::strlen(folder) > kRootLength;
+  shown.folders = std::move(folders);
+  shown.files = std::move(files);
   auto path = CachePath(kFileListName);
   if (!path || !WriteForPage(*path, out)) {
     messaging::WriteLog("file list not written: %s\n", kFileListName);
@@ -210,39 +248,47 @@ bool FileBrowser_WriteList(Browser* browser, const char* folder, const char* con
   return true;
 }
 
+void FileBrowser_Forget() {
+  Shown() = Browsing{};
+}
+
 void FileBrowser_OnCommand(char** arguments, int argumentCount) {
   FileBrowser* fb = g_CurrentFileBrowser;
   if (fb == nullptr || argumentCount < 1) return;
-  int capacity = 0;
-  char* folder = FolderBuffer(fb, &capacity);
+  // The list's links run only as the user's clicks: an answer, a timer or a page's own text
+  // that names the callback moves nothing and picks nothing.
+  if (!IsUserAct()) {
+    messaging::WriteLog("file browser: ignored a command that no click of the user gave\n");
+    return;
+  }
+  Browsing& shown = Shown();
+  if (shown.folder.empty()) return;
   std::string_view command = arguments[0];
   const char* operand = argumentCount >= 2 ? arguments[1] : nullptr;
   const char* mask = fb->mask;
+  int capacity = 0;
+  char* published = FolderBuffer(fb, &capacity);
 
-  if (command == "updir" && folder != nullptr) {
-    char* last = nullptr;
-    for (char* p = folder; *p != '\0'; ++p) {
-      if (IsSeparator(*p)) last = p;
-    }
-    if (last != nullptr) *last = '\0';
-    NoteVariableWritten(fb->browser->CurrentPage(), folder);
-    FileBrowser_WriteList(fb->browser, folder, &mask, 1, fb->tag, fb->tag);
-  } else if (command == "chdir" && folder != nullptr && operand != nullptr && IsBareName(operand)) {
-    std::string next = std::string(folder) + "\\" + operand;
-    // A folder cut to fit its variable would be another folder.
-    if (next.size() + 1 > static_cast<std::size_t>(capacity)) return;
-    CopyCut(folder, static_cast<std::size_t>(capacity), next.c_str());
-    NoteVariableWritten(fb->browser->CurrentPage(), folder);
-    FileBrowser_WriteList(fb->browser, folder, &mask, 1, fb->tag, fb->tag);
-  } else if (command == "file" && operand != nullptr && IsBareName(operand)) {
-    std::string base = folder != nullptr ? folder : "";
-    if (!platform::drives::DriveFolder(base)) return;
-    std::string path = base + "\\" + operand;
+  std::string next;
+  if (command == "updir" && shown.up) {
+    next = shown.folder.substr(0, shown.folder.find_last_of("\\/"));
+  } else if (command == "chdir" && Offers(shown.folders, operand)) {
+    next = shown.folder + "\\" + operand;
+  } else if (command == "file" && Offers(shown.files, operand)) {
+    std::string path = shown.folder + "\\" + operand;
     std::replace(path.begin(), path.end(), '\\', '/');
     RememberPickedFile(path);
     PublishToVariable(fb->browser, fb->pathVariable, "", path.c_str());
     PublishToVariable(fb->browser, fb->nameVariable, "", operand);
+    return;
+  } else {
+    return;
   }
+  // A folder cut to fit its variable would be another folder.
+  if (published == nullptr || next.size() + 1 > static_cast<std::size_t>(capacity)) return;
+  CopyCut(published, static_cast<std::size_t>(capacity), next.c_str());
+  NoteVariableWritten(fb->browser->CurrentPage(), published);
+  FileBrowser_WriteList(fb->browser, next.c_str(), &mask, 1, fb->tag, fb->tag);
 }
 
 }  // namespace sxpbrowser

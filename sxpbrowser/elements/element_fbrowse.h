@@ -10,8 +10,14 @@
 //             3: the file mask, such as "*.sav"
 //
 // Paths stay on the drives: folders are drive folders without ".." parts (links that lead off
-// the drive are refused), and the names a click hands back must be bare entry names. Names that
-// could not be written into page source as plain text are left out of the list.
+// the drive are refused). Names that could not be written into page source as plain text are
+// left out of the list.
+//
+// Only the user browses and picks: the list's links act only as the user's clicks
+// (commands/user_acts.h), on the folder the list shows and on the entries it offers, never on a
+// path or on what the page's variables say. A page (or an answer through its variables) may
+// start the list in a folder of the game folder, whose files it may have anyway; the folder the
+// user's clicks reached stays theirs, and any other folder named is not opened.
 //
 // One file browser is the current one for the whole library: the one made last. Its record goes
 // with its page, and the current one is forgotten then. Host thread only.
@@ -52,7 +58,11 @@ void FileBrowser_Process(Browser* browser, void* data, int size);
 bool FileBrowser_WriteList(Browser* browser, const char* folder, const char* const* masks,
                            int maskCount, const char* tag, const char* boxName);
 
-// LW_proc callback: "updir", "chdir" with a folder name, "file" with a file name.
+// LW_proc callback: "updir", "chdir" with a folder name, "file" with a file name; each only as
+// the user's click, with a name the list offers.
 void FileBrowser_OnCommand(char** arguments, int argumentCount);
+
+// Forgets where the user's browsing stands (library detach).
+void FileBrowser_Forget();
 
 }  // namespace sxpbrowser

@@ -32,7 +32,7 @@ bool ClickMap(SimpleDialog* widget) {
                             mouseY - object.shownY)) {
       continue;
     }
-    StorePendingClick(browser, object.link);
+    StoreUserClick(browser, object.link);
     return false;
   }
   if (map.levelCount == 0 || widget->text == nullptr) return false;
@@ -42,7 +42,7 @@ bool ClickMap(SimpleDialog* widget) {
   const int my = static_cast<int>(static_cast<long long>(mouseY - widget->y + map.scroll.y) *
                                   map.nationsHeight / cur.height);
   const std::string command = FormatCommand(widget->text, {map.name, mx, my}, kMaxLink);
-  StorePendingClick(browser, command.c_str());
+  StoreUserClick(browser, command.c_str());
   UnPress();
   return true;
 }

@@ -7,7 +7,6 @@
 
 #include "host/engine.h"
 #include "messaging/debug_log.h"
-#include "messaging/secret_text.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
 #include "sxpbrowser/commands/page_walk.h"
@@ -17,6 +16,7 @@
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/page_disk.h"
 #include "sxpbrowser/pages/zep_page.h"
+#include "sxpbrowser/transfers/upload_account.h"
 
 namespace sxpbrowser {
 namespace {
@@ -42,23 +42,6 @@ bool IsProtectedCookie(const char* name) {
 // The text of a value buffer, up to its NUL.
 std::string TextOf(const char* value, std::size_t capacity) {
   return std::string(value, strnlen(value, capacity));
-}
-
-// What a page holds of the stored upload account when it shows it (the password as "***"), and
-// back: a text whose password is that mask keeps the stored password.
-std::string ShownAccount(const std::string& stored) {
-  return stored.empty() ? stored : messaging::MaskAccountPassword(stored);
-}
-std::string StoredAccount(const std::string& shown, const std::string& stored) {
-  const std::string masked_part = std::string(":") + messaging::kSecretMask + "@";
-  const std::size_t colon = stored.find(':');
-  const std::size_t at = stored.find('@', colon == std::string::npos ? 0 : colon);
-  const std::size_t mask = shown.find(masked_part);
-  if (mask == std::string::npos || colon == std::string::npos || at == std::string::npos) {
-    return shown;
-  }
-  return shown.substr(0, mask + 1) + stored.substr(colon + 1, at - colon - 1) +
-         shown.substr(mask + masked_part.size() - 1);
 }
 
 // Writes the cookie file at `path`, the cookie folder made when it is missing; a failure is

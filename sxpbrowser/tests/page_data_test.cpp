@@ -111,16 +111,19 @@ TEST_F(PageDataTest, UploadAccountCookieIsSealedAndAPlainOneStillReads) {
   EXPECT_EQ(perms & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
   EXPECT_EQ(ReadCookieValue(name)->c_str(), std::string("me:secret@ftp.example/up"));
 
-  // Another page shows it masked; saved unchanged, or with only the host changed, the stored
-  // password stays.
+  // Another page shows it masked; saved unchanged, or with only the folder changed, the stored
+  // password stays. It never goes along to another host.
   ZepPage* other = g_Browsers[3].CreatePage("TW|open", "31");
   char* shown = other->GetOrAddVariable(name, 64);
   EXPECT_STREQ(shown, "me:***@ftp.example/up");
   other->SaveCookies();
   EXPECT_EQ(ReadCookieValue(name)->c_str(), std::string("me:secret@ftp.example/up"));
+  std::strcpy(shown, "me:***@ftp.example/down");
+  other->SaveCookies();
+  EXPECT_EQ(ReadCookieValue(name)->c_str(), std::string("me:secret@ftp.example/down"));
   std::strcpy(shown, "me:***@ftp.mirror.example/up");
   other->SaveCookies();
-  EXPECT_EQ(ReadCookieValue(name)->c_str(), std::string("me:secret@ftp.mirror.example/up"));
+  EXPECT_EQ(ReadCookieValue(name)->c_str(), std::string("me:***@ftp.mirror.example/up"));
 }
 
 TEST_F(PageDataTest, OverlongNamesStayInsideTheirBuffers) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,29 +11,13 @@
 #include "sxpbrowser/commands/secrets.h"
 #include "sxpbrowser/library.h"
 #include "sxpbrowser/page_data.h"
+#include "sxpbrowser/transfers/upload_account.h"
 
 namespace sxpbrowser {
 namespace {
 
 constexpr std::size_t kMaxCookieBytes = 128;
 constexpr char kUploadFileCookie[] = "%GV_VE_UPLOAD";
-
-bool EndsField(unsigned char c) {
-  return c == 0 || c >= 0x80;
-}
-
-// Takes the field up to one of `stops` (or an ending byte); true when a stop ended it.
-bool TakeField(std::string_view& text, std::string_view stops, std::string& field) {
-  std::size_t i = 0;
-  while (i < text.size() && !EndsField(static_cast<unsigned char>(text[i])) &&
-         stops.find(text[i]) == std::string_view::npos) {
-    ++i;
-  }
-  field.assign(text.substr(0, i));
-  const bool stopped = i < text.size() && stops.find(text[i]) != std::string_view::npos;
-  text = stopped ? text.substr(i + 1) : std::string_view();
-  return stopped;
-}
 
 std::string CookieText(const char* name) {
   auto value = ReadCookieValue(name);
@@ -43,19 +28,6 @@ std::string CookieText(const char* name) {
 
 }  // namespace
 
-UploadAccount ParseUploadAccount(std::string_view text) {
-  UploadAccount account;
-  if (TakeField(text, ":", account.login) && TakeField(text, "@", account.password) &&
-      TakeField(text, "\\/", account.host)) {
-    TakeField(text, "", account.folder);
-    if (!account.folder.empty() &&
-        (account.folder.back() == '\\' || account.folder.back() == '/')) {
-      account.folder.pop_back();
-    }
-  }
-  return account;
-}
-
 void LwUpload(int, char**, int*) {
   if (g_Upload == nullptr) return;
   const TransferSettings settings = ReadTransferSettings();
@@ -63,7 +35,14 @@ void LwUpload(int, char**, int*) {
   const std::string account_text = CookieText(kProtectedCookieName);
   if (!account_text.empty() && static_cast<unsigned char>(account_text[0]) >= 0x01 &&
       static_cast<unsigned char>(account_text[0]) <= 0x7F) {
-    account = ParseUploadAccount(account_text);
+    std::optional<UploadAccount> given = ParseUploadAccount(account_text);
+    if (!given) {
+      messaging::WriteLog(
+          "upload refused, the account is not one login, password, host and "
+          "folder\n");
+      return;
+    }
+    account = std::move(*given);
   }
   std::string file = CookieText(kUploadFileCookie);
   file.resize(std::strlen(file.c_str()));

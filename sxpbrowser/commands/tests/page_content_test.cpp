@@ -203,12 +203,12 @@ TEST_F(CommandsTest, APageOfManyRemotePicturesGetsEveryOne) {
   EXPECT_EQ(Router().waiting(), 0u);
 }
 
-TEST_F(CommandsTest, FilesComeOnlyFromInsideTheInternetFolder) {
+TEST_F(CommandsTest, FilesComeOnlyFromInsideTheGameFolder) {
   ZepPage* page = OpenPage("s");
   WriteBytes(Cache("p.zep"), "from file");
-  WriteBytes(dir_ / "secret.txt", "secret");
-  for (const char* name : {"secret.txt", "Internet\\5C..\\5Csecret.txt", "/etc/passwd",
-                           "C:\\5Csecret.txt", "Internet\\5CCash\\5C..\\5C..\\5Csecret.txt"}) {
+  WriteBytes(dir_ / "Internet" / "Res" / "help.zep", "help");
+  for (const char* name : {"..\\5Cgame.txt", "Internet\\5C..\\5C..\\5Cgame.txt", "/etc/passwd",
+                           "C:\\5Cgame.txt", "Internet\\5CCash\\5C..\\5C..\\5C..\\5Cgame.txt"}) {
     Answer(("TW|LW_file&"s + name + "&25").c_str());
     Answer(("TW|LW_pfile&"s + name + "&25").c_str());
     EXPECT_EQ(Source(page), "s") << name;
@@ -216,6 +216,9 @@ TEST_F(CommandsTest, FilesComeOnlyFromInsideTheInternetFolder) {
   Answer("TW|LW_file&internet\\5Ccash\\5Cp.zep&25");
   EXPECT_EQ(Source(page), "from file");
   EXPECT_EQ(ReadBytes(Cache("tmpzep_0000.zep")), "from file");
+  // The game's own files are read relative to the game folder.
+  Answer("TW|LW_file&Internet/Res/help.zep&25");
+  EXPECT_EQ(Source(page), "help");
 }
 
 TEST_F(CommandsTest, LwFileTaggedSetsTheRebuildFlagOnlyWhileRebuilding) {

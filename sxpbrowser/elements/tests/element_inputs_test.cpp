@@ -350,11 +350,12 @@ TEST_F(InputElementTest, PingShowsTheRoundTripOnceKnown) {
 }
 
 TEST_F(InputElementTest, APingAddressThatSpellsASecretIsNeverAskedFor) {
-  platform::testing::WriteBytes(dir_ / "Internet" / "transfer.ini", "UploadPassword 9067305985\n");
+  platform::testing::WriteBytes(dir_ / "Internet" / "transfer.ini",
+                                "UploadPassword pw4067305985x\n");
   AnsweringPinger pinger;
   platform::clock::FakeTicks ticks(100000);
-  // The first address holds six digits of the password in a row: no widget, no ping.
-  Build("#ping(%b[x:3,y:4,w:50,h:14],67305985)#ping(%b[x:3,y:40,w:50,h:14],16777343)");
+  // The first address holds ten digits of the password in a row: no widget, no ping.
+  Build("#ping(%b[x:3,y:4,w:50,h:14],4067305985)#ping(%b[x:3,y:40,w:50,h:14],16777343)");
   ASSERT_EQ(Count(), 1);
   EXPECT_EQ(At<TextButton>(0)->y, 40);
   EXPECT_EQ(page_->frameHandlerCount, 1);

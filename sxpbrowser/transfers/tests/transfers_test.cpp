@@ -25,6 +25,7 @@
 #include "sxpbrowser/transfers/record_upload.h"
 #include "sxpbrowser/transfers/tests/upload_recorder.h"
 #include "sxpbrowser/transfers/update_package.h"
+#include "sxpbrowser/transfers/upload_account.h"
 
 namespace sxpbrowser::testing {
 namespace {
@@ -290,20 +291,59 @@ TEST(UploadAccount, FieldsOfThePageAccountText) {
   struct Case {
     std::string text;
     UploadAccount expected;
+    bool well_formed;
   } cases[] = {
-      {"joe:secret@ftp.example/incoming/", {"ftp.example", "joe", "secret", "incoming"}},
-      {"joe:secret@ftp.example\\a\\b", {"ftp.example", "joe", "secret", "a\\b"}},
-      {"joe:secret", {"", "joe", "secret", ""}},
-      {"joe", {"", "joe", "", ""}},
-      {"joe:se\x80t@host/x", {"", "joe", "se", ""}},
+      {"joe:secret@ftp.example/incoming/", {"ftp.example", "joe", "secret", "incoming"}, true},
+      {"joe:secret@ftp.example\\a\\b", {"ftp.example", "joe", "secret", "a\\b"}, true},
+      {std::string("joe:s@h\0:x@y", 13), {"h", "joe", "s", ""}, true},  // ends at its NUL
+      {"joe:@ftp.example", {"ftp.example", "joe", "", ""}, true},
+      {"joe:secret", {"", "joe", "secret", ""}, false},
+      {"joe", {"", "joe", "", ""}, false},
+      {"joe:se\x80t@host/x", {"", "joe", "se", ""}, false},
+      // A second mark of any kind makes another reading possible.
+      {"a:x@h/:***@", {"h", "a", "x", ":***@"}, false},
+      {"a:x:y@h/f", {"h", "a", "x:y", "f"}, false},
+      {"a:x@h/f@g", {"h", "a", "x", "f@g"}, false},
+      {"a:x@h:21/f", {"h:21", "a", "x", "f"}, false},
+      {":x@h/f", {"h", "", "x", "f"}, false},
+      {"a:x@/f", {"", "a", "x", "f"}, false},
+      {"a:x@h/f\tg", {"h", "a", "x", "f\tg"}, false},
   };
   for (const auto& c : cases) {
-    const UploadAccount got = ParseUploadAccount(c.text);
+    const UploadAccount got = AccountFields(c.text);
     EXPECT_EQ(got.host, c.expected.host) << c.text;
     EXPECT_EQ(got.login, c.expected.login) << c.text;
     EXPECT_EQ(got.password, c.expected.password) << c.text;
     EXPECT_EQ(got.folder, c.expected.folder) << c.text;
+    const std::optional<UploadAccount> strict = ParseUploadAccount(c.text);
+    EXPECT_EQ(strict.has_value(), c.well_formed) << c.text;
+    if (strict) {
+      EXPECT_EQ(strict->password, c.expected.password) << c.text;
+    }
   }
+}
+
+TEST(UploadAccount, TheMaskStandsForTheStoredPasswordOnlyAsTheWholePasswordOnItsHost) {
+  const std::string stored = "me:Pw-77zq@ftp.castellan.example/d";
+  EXPECT_EQ(ShownAccount(stored), "me:***@ftp.castellan.example/d");
+  EXPECT_EQ(ShownAccount("a:x@h/:pw@"), "***");  // no other reading of it is shown
+  EXPECT_EQ(ShownAccount(""), "");
+  const struct {
+    const char* shown;
+    const char* kept;
+  } cases[] = {
+      {"me:***@ftp.castellan.example/d", "me:Pw-77zq@ftp.castellan.example/d"},
+      {"you:***@FTP.castellan.example/other/", "you:Pw-77zq@FTP.castellan.example/other/"},
+      {"me:***@ftp.castellan.example", "me:Pw-77zq@ftp.castellan.example"},
+      // Anything else is kept as the page wrote it: the mask moves nowhere.
+      {"a:x@ftp.castellan.example/:***@", "a:x@ftp.castellan.example/:***@"},
+      {"me:***@attacker.example/d", "me:***@attacker.example/d"},
+      {"me:x***@ftp.castellan.example/d", "me:x***@ftp.castellan.example/d"},
+      {"me:***:@ftp.castellan.example/d", "me:***:@ftp.castellan.example/d"},
+      {"me:new@ftp.castellan.example/d", "me:new@ftp.castellan.example/d"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(StoredAccount(c.shown, stored), c.kept) << c.shown;
+  EXPECT_EQ(StoredAccount("me:***@h/d", "broken"), "me:***@h/d");
 }
 
 TEST_F(TransfersTest, UploadGoesOnlyToAllowedHostsFromTheCache) {
@@ -348,7 +388,8 @@ class PackageTest : public TransfersTest {
     }
     WriteBytes(dir_ / "Internet" / "transfer.ini", "UpdateKey " + hex + "\n");
     WriteBytes(dir_ / "Internet" / "Cash" / "data" / "a.txt", std::string("\0\0lead", 6));
-    WriteBytes(dir_ / "data" / "a.txt", "a game file, not the page's to pack");
+    WriteBytes(dir_ / "players.txt", "Ann\nBo\n");
+    WriteBytes(dir_ / "Save" / "game1.sav", std::string("sav\0e", 5));
     WriteBytes(dir_ / "Internet" / "Cash" / "data" / "Vozizer.exe",
                "#!/bin/sh\necho started > \"$(dirname \"$0\")/started.txt\"\n");
   }
@@ -376,7 +417,7 @@ TEST_F(PackageTest, SignedPackageIsUnpackedAndStartsTheUpdater) {
   // "\5C" is the text form's escape of a backslash.
   Answer(
       "TW|LW_compress&up.pak&Internet/Cash/data/a.txt&Internet\\5CCash\\5Cdata\\5CVozizer.exe&"
-      "../outside.txt&Internet/Cash/data/none&data/a.txt&25");
+      "../outside.txt&Internet/Cash/data/none&players.txt&Save/game1.sav&25");
   ASSERT_TRUE(fs::exists(Package("up.pak")));
   EXPECT_FALSE(fs::exists(Package("temp")));
   Sign("up.pak");
@@ -384,6 +425,10 @@ TEST_F(PackageTest, SignedPackageIsUnpackedAndStartsTheUpdater) {
   EXPECT_EQ(ReadBytes(dir_ / "Upload" / "a.txt"), std::string("\0\0lead", 6));
   EXPECT_EQ(ReadBytes(dir_ / "Upload" / "a.txt.path"),
             std::string("Internet/Cash/data/a.txt\0", 25));
+  // The game's own files are the page's to pack as well.
+  EXPECT_EQ(ReadBytes(dir_ / "Upload" / "players.txt"), "Ann\nBo\n");
+  EXPECT_EQ(ReadBytes(dir_ / "Upload" / "game1.sav"), std::string("sav\0e", 5));
+  EXPECT_EQ(ReadBytes(dir_ / "Upload" / "game1.sav.path"), std::string("Save/game1.sav\0", 15));
   EXPECT_FALSE(fs::exists(dir_ / "Upload" / "Vozizer.exe.path"));
   EXPECT_FALSE(fs::exists(Package("up.pak")));
   EXPECT_TRUE(Started());
