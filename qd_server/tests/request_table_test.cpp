@@ -218,7 +218,8 @@ TEST_F(RequestTableTest, NamesThatLeadOutOfTheirFolderAreNotOpened) {
 }
 
 // Names that are harmless as text but reach outside through a link inside the folder: a linked
-// file, a linked folder, and Internet\Res's own links. Links that stay inside still serve.
+// file, a linked folder, and Internet\Res's own links. No link is followed, not even one that
+// stays inside: what a link leads to may change between the check and the open.
 TEST_F(RequestTableTest, LinksThatLeadOutOfTheirFolderAreNotFollowed) {
   namespace fs = std::filesystem;
   WriteBytes(root_ / "outside/secret.txt", "S");
@@ -233,11 +234,11 @@ TEST_F(RequestTableTest, LinksThatLeadOutOfTheirFolderAreNotFollowed) {
 
   for (const char* name : {"file_link.zep", "folder_link\\secret.txt", "FOLDER_LINK/secret.txt"})
     EXPECT_EQ(Answer(Send(Request({{"open", {name}}}))), kEmptyList) << name;
-  EXPECT_EQ(Answer(Send(Request({{"open", {"Internet\\inside_link.zep"}}}))),
-            U16(1) +
-                "\x07"
-                "LW_show" +
-                U16(2) + Arg("I") + Arg("25"));
+  EXPECT_EQ(Answer(Send(Request({{"open", {"Internet\\inside_link.zep"}}}))), kEmptyList);
+  EXPECT_EQ(Answer(Send(Request({{"open", {"inside.zep"}}}))), U16(1) +
+                                                                   "\x07"
+                                                                   "LW_show" +
+                                                                   U16(2) + Arg("I") + Arg("25"));
 
   const std::string only_ok = U16(1) +
                               "\x08"
@@ -249,7 +250,8 @@ TEST_F(RequestTableTest, LinksThatLeadOutOfTheirFolderAreNotFollowed) {
           << command << " " << name;
     }
   }
-  EXPECT_EQ(Answer(Send(Request({{"get", {"ok_link.txt", "k"}}}))), only_ok);
+  EXPECT_EQ(Answer(Send(Request({{"get", {"ok_link.txt", "k"}}}))),
+            U16(1) + "\x08LW_cfile" + U16(1) + Arg("25"));
 }
 
 // Every kind of request that names a file, with the name in its place; the answer when nothing
@@ -285,12 +287,17 @@ TEST_F(RequestTableTest, NamesWithADriveOrARootInAnyPartAreRefusedWithALogLine) 
     WriteBytes(root_ / kind.folder / "a/b", "inside");
     for (const char* name :
          {"./C:/Windows/win.ini", "././c:/Windows/win.ini", ".\\C:\\Windows\\win.ini", "a/C:/b",
-          "a\\c:b", "a//b", "a/\\b", "./\\x.gp", "../x.gp", "./../x.gp"}) {
+          "a\\c:b", "./\\x.gp", "../x.gp", "./../x.gp"}) {
       ::testing::internal::CaptureStderr();
       std::string answer = Answer(Send(RequestFor(kind, name)));
       std::string log = ::testing::internal::GetCapturedStderr();
       EXPECT_EQ(answer, kind.nothing_found) << kind.command << " " << name;
       EXPECT_THAT(log, HasSubstr(std::string("qd_server: refused ") + name)) << kind.command;
+    }
+    // An empty part after a named one is no root: it collapses.
+    for (const char* name : {"a//b", "a/\\b", "a\\\\b"}) {
+      EXPECT_NE(Answer(Send(RequestFor(kind, name))), kind.nothing_found)
+          << kind.command << " " << name;
     }
   }
 }

@@ -46,8 +46,8 @@ bool IsSecretFile(const fs::path& path) {
 
 }  // namespace
 
-std::optional<fs::path> PageFilePath(std::string_view name) {
-  std::optional<fs::path> path;
+std::optional<platform::paths::InsidePath> PageFilePath(std::string_view name) {
+  std::optional<platform::paths::InsidePath> path;
   if (InCache(name)) {
     path = CachePath(name.substr(kCachePrefix.size()));
   } else if (WasPicked(name)) {
@@ -60,7 +60,7 @@ std::optional<fs::path> PageFilePath(std::string_view name) {
   return path;
 }
 
-bool MayPageHave(const fs::path& path) {
+bool MayPageHave(const platform::paths::InsidePath& path) {
   if (!platform::files::IsRegularFile(path)) {
     // A file that is simply not there is no refusal worth a line.
     std::error_code error;
@@ -76,7 +76,7 @@ bool MayPageHave(const fs::path& path) {
   return true;
 }
 
-std::optional<std::string> ReadForPage(const std::optional<fs::path>& path,
+std::optional<std::string> ReadForPage(const std::optional<platform::paths::InsidePath>& path,
                                        std::uint64_t max_bytes) {
   if (!path || !MayPageHave(*path)) return std::nullopt;
   auto bytes = platform::files::ReadCheckedFile(*path, max_bytes);

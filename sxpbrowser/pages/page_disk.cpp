@@ -120,7 +120,7 @@ namespace {
 
 // Writes within the quota, each new name made known to the kept listing of its folder
 // (platform/paths.h), so that a run of new files in one folder lists it once, not once each.
-bool WriteWithin(const fs::path& path, std::string_view bytes, fs::perms mode,
+bool WriteWithin(const platform::paths::InsidePath& path, std::string_view bytes, fs::perms mode,
                  platform::files::Durability durability) {
   if (!Reserve(path, FootprintOf(path), Footprint(bytes.size()))) return false;
   if (platform::paths::CreateKnown(path, [&] {
@@ -134,26 +134,26 @@ bool WriteWithin(const fs::path& path, std::string_view bytes, fs::perms mode,
 
 }  // namespace
 
-bool WriteForPage(const fs::path& path, std::string_view bytes, fs::perms mode) {
+bool WriteForPage(const platform::paths::InsidePath& path, std::string_view bytes, fs::perms mode) {
   return WriteWithin(path, bytes, mode, platform::files::Durability::kFlushed);
 }
 
-bool WriteRefetchableForPage(const fs::path& path, std::string_view bytes) {
+bool WriteRefetchableForPage(const platform::paths::InsidePath& path, std::string_view bytes) {
   return WriteWithin(path, bytes, kPageFileMode, platform::files::Durability::kRefetchable);
 }
 
-bool MakeFoldersForPage(const fs::path& folder) {
-  std::vector<fs::path> missing;  // the deepest first
+bool MakeFoldersForPage(const platform::paths::InsidePath& folder) {
+  std::vector<platform::paths::InsidePath> missing;  // the deepest first
   std::error_code error;
-  for (fs::path at = folder; !at.empty() && !fs::exists(at, error); at = at.parent_path()) {
-    if (at == at.parent_path()) break;
+  for (platform::paths::InsidePath at = folder; !fs::exists(at, error); at = at.Holder()) {
+    if (at == at.Holder()) break;
     missing.push_back(at);
   }
   if (missing.empty()) return fs::is_directory(folder, error);
   if (!Reserve(folder, 0, missing.size() * kBlock)) return false;
   for (auto at = missing.rbegin(); at != missing.rend(); ++at) {
-    const bool made = platform::paths::CreateKnown(
-        *at, [&] { return fs::create_directory(*at, error) || fs::is_directory(*at, error); });
+    const bool made =
+        platform::paths::CreateKnown(*at, [&] { return platform::files::MakeFolder(*at).ok(); });
     if (!made) {
       g_use.reset();
       return false;
@@ -162,7 +162,7 @@ bool MakeFoldersForPage(const fs::path& folder) {
   return true;
 }
 
-bool AppendForPage(const fs::path& path, std::string_view bytes) {
+bool AppendForPage(const platform::paths::InsidePath& path, std::string_view bytes) {
   const std::uint64_t old_size = SizeOf(path);
   if (!Reserve(path, FootprintOf(path), Footprint(old_size + bytes.size()))) return false;
   if (platform::paths::CreateKnown(path,
@@ -173,10 +173,10 @@ bool AppendForPage(const fs::path& path, std::string_view bytes) {
   return false;
 }
 
-bool RemoveForPage(const fs::path& path) {
+bool RemoveForPage(const platform::paths::InsidePath& path) {
   const std::uint64_t footprint = FootprintOf(path);
-  std::error_code error;
-  if (!platform::paths::RemoveKnown(path, [&] { return fs::remove(path, error); })) return false;
+  if (!platform::paths::RemoveKnown(path, [&] { return platform::files::RemoveEntry(path).ok(); }))
+    return false;
   if (g_use && Inside(path, g_use->folder)) g_use->bytes -= std::min(g_use->bytes, footprint);
   return true;
 }

@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/paths.h"
+
 namespace sxpbrowser {
 
 // The mode of a file a page makes, unless it is the user's secret.
@@ -27,22 +29,22 @@ inline constexpr std::filesystem::perms kPageFileMode =
 // Replaces `path` with `bytes` (temporary file + rename, flushed to the disk before the rename)
 // when the quota allows it. `mode` is that of a newly created file, as for
 // platform::files::WriteFileAtomic.
-bool WriteForPage(const std::filesystem::path& path, std::string_view bytes,
+bool WriteForPage(const platform::paths::InsidePath& path, std::string_view bytes,
                   std::filesystem::perms mode = kPageFileMode);
 
 // WriteForPage for a copy of what the service delivered, which it can deliver again: never
 // half-written either, but not flushed file by file (platform::files::Durability::kRefetchable),
 // as an answer of thousands of small files would otherwise spend nearly all its time flushing.
-bool WriteRefetchableForPage(const std::filesystem::path& path, std::string_view bytes);
+bool WriteRefetchableForPage(const platform::paths::InsidePath& path, std::string_view bytes);
 
 // Appends `bytes` to `path` (created when missing) when the quota allows it.
-bool AppendForPage(const std::filesystem::path& path, std::string_view bytes);
+bool AppendForPage(const platform::paths::InsidePath& path, std::string_view bytes);
 
 // Makes `folder` and the folders above it that are missing, when the quota allows them.
-bool MakeFoldersForPage(const std::filesystem::path& folder);
+bool MakeFoldersForPage(const platform::paths::InsidePath& folder);
 
 // Removes the file `path`, its room given back to the quota at once; false when it was not there.
-bool RemoveForPage(const std::filesystem::path& path);
+bool RemoveForPage(const platform::paths::InsidePath& path);
 
 // The quota in bytes, read anew from the environment on every call.
 std::uint64_t PageDiskQuota();

@@ -9,6 +9,7 @@
 #include "messaging/secret_text.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
+#include "sxpbrowser/commands/page_files.h"
 #include "sxpbrowser/commands/page_walk.h"
 #include "sxpbrowser/page_data.h"
 #include "sxpbrowser/pages/frame_schedule.h"
@@ -61,7 +62,7 @@ std::string StoredAccount(const std::string& shown, const std::string& stored) {
 }
 
 void SaveCookie(const Variable& variable) {
-  std::optional<std::filesystem::path> path = CookiePath(variable.name);
+  const auto path = CookiePath(variable.name);
   if (!path) return;  // a name that would leave the cookie folder is not stored
   std::string_view bytes(variable.value, variable.capacity);
   if (IsProtectedCookie(variable.name)) {
@@ -99,9 +100,10 @@ void LoadCookie(Variable& variable) {
 }  // namespace
 
 std::optional<std::string> ReadCookieValue(const char* name) {
-  std::optional<std::filesystem::path> path = CookiePath(name);
+  const auto path = CookiePath(name);
   if (!path) return std::nullopt;
-  platform::Result<std::string> bytes = platform::files::ReadFile(*path);
+  // Read as any file a page has: a pipe or a huge file in a cookie's place never holds the game.
+  platform::Result<std::string> bytes = platform::files::ReadCheckedFile(*path, kMaxPageFileBytes);
   if (!bytes) return std::nullopt;
   if (platform::crypto::IsProtected(*bytes)) {
     if (!IsProtectedCookie(name)) return std::nullopt;

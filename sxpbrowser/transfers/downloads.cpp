@@ -8,6 +8,7 @@
 #include "host/heap.h"
 #include "messaging/debug_log.h"
 #include "platform/clock.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/commands/lw_commands.h"
@@ -33,12 +34,12 @@ constexpr int kAskAgainAfter = 16000;  // ms without a chunk
 constexpr int kMaxRequestText = 1023;
 constexpr int kChunkHead = 8;
 
-std::optional<fs::path> LocalFile(const char* localName, const char* suffix) {
+std::optional<platform::paths::InsidePath> LocalFile(const char* localName, const char* suffix) {
   return PathInside(kDownloadFolder, (std::string(localName) + suffix).c_str());
 }
 
 // The size of the file, or 0 when it is not there.
-std::uint32_t SizeOf(const std::optional<fs::path>& path) {
+std::uint32_t SizeOf(const std::optional<platform::paths::InsidePath>& path) {
   std::error_code error;
   if (!path) return 0;
   const auto size = fs::file_size(*path, error);
@@ -151,7 +152,7 @@ void LwDff(int argc, char** args, int* lens) {
   downloadCount = kept;
   // One rename replaces an older ".ready" file: it is never lost before the new one is there.
   // The folder's kept listing follows the rename, so the next lookup there lists nothing anew.
-  platform::paths::RenameKnown(*open, *ready);
+  (void)platform::files::Rename(*open, *ready);
 }
 
 void ClearDownloads() {

@@ -12,7 +12,13 @@
 namespace platform::files {
 namespace {
 
+using platform::paths::InsidePath;
 using platform::testing::TempDir;
+
+// `name` in the test's folder, as a name from outside resolved there.
+InsidePath In(const TempDir& dir, const char* name) {
+  return {dir.path(), dir / name};
+}
 
 // A listening local socket bound at `path`, closed with the object.
 class BoundSocket {
@@ -91,16 +97,16 @@ TEST(CheckedFiles, ReadTheFileItselfWithinTheCap) {
   TempDir dir;
   std::string bytes("page\0text", 9);
   platform::testing::WriteBytes(dir / "page.zep", bytes);
-  auto read = ReadCheckedFile(dir / "page.zep", bytes.size());
+  auto read = ReadCheckedFile(In(dir, "page.zep"), bytes.size());
   ASSERT_TRUE(read.ok()) << read.error();
   EXPECT_EQ(*read, bytes);
-  auto tight = ReadCheckedFile(dir / "page.zep", bytes.size() - 1);
+  auto tight = ReadCheckedFile(In(dir, "page.zep"), bytes.size() - 1);
   ASSERT_FALSE(tight.ok());
   EXPECT_NE(tight.error().find("larger than 8 bytes"), std::string::npos) << tight.error();
   platform::testing::WriteBytes(dir / "empty", "");
-  EXPECT_EQ(*ReadCheckedFile(dir / "empty", 0), "");
+  EXPECT_EQ(*ReadCheckedFile(In(dir, "empty"), 0), "");
 
-  auto file = OpenCheckedFile(dir / "page.zep");
+  auto file = OpenCheckedFile(In(dir, "page.zep"));
   ASSERT_TRUE(file.ok());
   EXPECT_EQ(file->size(), bytes.size());
   char start[4];
@@ -119,16 +125,16 @@ TEST(CheckedFiles, RefuseWhatIsNotARegularFile) {
   BoundSocket socket(dir / "socket");
   ASSERT_TRUE(socket.bound());
   struct Case {
-    fs::path path;
+    InsidePath path;
     const char* error;
   };
   for (const Case& c : std::initializer_list<Case>{
-           {dir / "link", "not a regular file"},
-           {dir / "folder", "not a regular file"},
-           {dir / "pipe", "not a regular file"},
-           {dir / "socket", "not a regular file"},
-           {"/dev/zero", "not a regular file"},
-           {dir / "missing", "No such file"},
+           {In(dir, "link"), "not a regular file"},
+           {In(dir, "folder"), "not a regular file"},
+           {In(dir, "pipe"), "not a regular file"},
+           {In(dir, "socket"), "not a regular file"},
+           {{"/dev", "/dev/zero"}, "not a regular file"},
+           {In(dir, "missing"), "No such file"},
        }) {
     bool refused = false;
     std::string error;
@@ -142,7 +148,7 @@ TEST(CheckedFiles, RefuseWhatIsNotARegularFile) {
     EXPECT_NE(error.find(c.path.string()), std::string::npos) << error;
     EXPECT_FALSE(IsRegularFile(c.path)) << c.path;
   }
-  EXPECT_TRUE(IsRegularFile(dir / "real"));
+  EXPECT_TRUE(IsRegularFile(In(dir, "real")));
 }
 
 // A program's own files may be reached through links; what is in a file's place must still be a
@@ -172,10 +178,10 @@ TEST(CheckedFiles, RefuseAHugeFileBeforeAllocatingIt) {
   TempDir dir;
   constexpr std::uint64_t kHuge = std::uint64_t{1} << 40;
   platform::testing::MakeSparseFile(dir / "big.dat", kHuge);
-  auto read = ReadCheckedFile(dir / "big.dat", std::uint64_t{64} << 20);
+  auto read = ReadCheckedFile(In(dir, "big.dat"), std::uint64_t{64} << 20);
   ASSERT_FALSE(read.ok());
   EXPECT_NE(read.error().find("larger than 67108864 bytes"), std::string::npos) << read.error();
-  auto file = OpenCheckedFile(dir / "big.dat");
+  auto file = OpenCheckedFile(In(dir, "big.dat"));
   ASSERT_TRUE(file.ok());
   EXPECT_EQ(file->size(), kHuge);
 }
