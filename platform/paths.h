@@ -6,7 +6,8 @@
 // component is found whatever its case, as on Windows.
 //
 // Every name that arrives from outside (a page, an answer, an archive, install.log, a cookie
-// name, a config file) goes through IsContainedName / ResolveInside before it touches the disk.
+// name, a config file) goes through IsContainedName / ResolveInside before it touches the disk,
+// and the InsidePath that ResolveInside gives is what platform::files opens it by.
 //
 // A name missing from a folder is looked for, whatever its case, in the folder's names, listed
 // once and kept while the folder's identity and modification times stay the same (for the last
