@@ -21,11 +21,11 @@ using platform::testing::WriteBytes;
 int RunEngine(const fs::path& game, const std::string& request) {
   platform::process::StartOptions options;
   options.working_folder = game;
-  auto engine = platform::process::Start(
-      "/bin/sh",
-      {"-c", "exec \"$0\" \"$@\" 2> /dev/null", (game / "engine.exe").string(), "--frames", "3",
-       "--open", request},
-      options);
+  auto engine =
+      platform::process::Start("/bin/sh",
+                               {"-c", "exec \"$0\" \"$@\" 2> /dev/null",
+                                (game / "engine.exe").string(), "--frames", "3", "--open", request},
+                               options);
   return engine.ok() ? engine->Wait() : -1;
 }
 
@@ -58,9 +58,9 @@ TEST(LibraryReads, APipeOrAHugeFileInAnyReadFilesPlaceNeitherBlocksNorAborts) {
       int code = -1;
       if (pipe) {
         platform::testing::MakeFifo(file);
-        EXPECT_TRUE(platform::testing::EndsWithoutAWriter(
-            file, [&] { code = RunEngine(game.path(), c.request); }))
-            << c.file;
+        EXPECT_TRUE(platform::testing::EndsWithoutAWriter(file, [&] {
+          code = RunEngine(game.path(), c.request);
+        })) << c.file;
       } else {
         platform::testing::MakeSparseFile(file, std::uint64_t{1} << 40);
         code = RunEngine(game.path(), c.request);
