@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <type_traits>
 
@@ -70,8 +69,9 @@ std::vector<std::string> DebugLog::Secrets() const {
 
 void DebugLog::CheckSwitch() {
   if (on()) return;
-  std::ifstream probe(platform::paths::ToHostPath(kSwitchFile));
-  if (probe.is_open()) on_.store(true);
+  // Opened as every file the libraries read: a pipe in its place never holds the game.
+  if (platform::files::OpenRegularFile(platform::paths::ToHostPath(kSwitchFile)).ok())
+    on_.store(true);
 }
 
 void DebugLog::Write(const char* format, ...) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/paths.h"
 #include "platform/result.h"
 
 namespace platform::drives {
@@ -26,8 +27,8 @@ std::optional<std::string> CurrentFolder();
 
 // The Linux folder of a drive-form folder that must stay on its drive: "C:", "C:\" and
 // "c:/games/saves" resolve; nullopt without a drive letter, with a ".." part, or when a link on
-// the way leads off the drive.
-std::optional<fs::path> DriveFolder(std::string_view folder);
+// the way leads off the drive. What platform::files opens by it stays beneath the drive.
+std::optional<paths::InsidePath> DriveFolder(std::string_view folder);
 
 struct Entry {
   std::string name;

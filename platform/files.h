@@ -1,5 +1,11 @@
 // Whole-file reading, crash-safe writing and sorted folder listings, and the one way a name that
-// came from outside is opened once it has been checked.
+// came from outside is opened, written, renamed or removed once it has been checked.
+//
+// A name from outside comes as a platform::paths::InsidePath: everything here takes it beneath
+// its folder, following no symbolic link in any part below that folder (openat2 with
+// RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS, or a walk of the parts with O_NOFOLLOW where the kernel
+// lacks it), and works on the entry through the folder that holds it, opened that way: a part
+// swapped for a link after the check leads nowhere, temporary files and renames included.
 //
 // Writers never leave a half-written file: data goes to a temporary file beside the target,
 // which is flushed and then renamed over it. Thread-safe.
@@ -11,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/paths.h"
 #include "platform/result.h"
 
 namespace platform::files {
@@ -43,17 +50,14 @@ class CheckedFile {
   std::uint64_t size_;
 };
 
-// Opens `checked` (a host path that a containment check has just approved) for reading, the way
-// every name from outside is opened: the path itself, never text made from it and parsed again;
-// regular files only, told before opening and again on the open file, so a named pipe, a device
-// or a socket is refused and nothing waits for a writer; and a final symbolic link is refused
-// rather than followed, so a link put there after the check leads nowhere (hand it the real
-// path the check approved, platform::paths::RealPathInside, and links inside still serve).
-Result<CheckedFile> OpenCheckedFile(const fs::path& checked);
+// Opens `checked` (a name from outside, resolved inside its folder) for reading: regular files
+// only, told before opening and again on the open file, so a named pipe, a device or a socket is
+// refused and nothing waits for a writer; and no link followed in any part below its folder.
+Result<CheckedFile> OpenCheckedFile(const paths::InsidePath& checked);
 
 // OpenCheckedFile, then the whole file, refused by its size before anything is allocated when it
 // holds more than `max_bytes` (and when it grows past that while being read).
-Result<std::string> ReadCheckedFile(const fs::path& checked, std::uint64_t max_bytes);
+Result<std::string> ReadCheckedFile(const paths::InsidePath& checked, std::uint64_t max_bytes);
 
 // The same for a program's own files, named by itself rather than from outside: `path` with its
 // links followed, then opened as above, so a pipe or a device in a file's place is refused and
@@ -61,9 +65,9 @@ Result<std::string> ReadCheckedFile(const fs::path& checked, std::uint64_t max_b
 Result<CheckedFile> OpenRegularFile(const fs::path& path);
 Result<std::string> ReadRegularFile(const fs::path& path, std::uint64_t max_bytes);
 
-// True when `path` is a regular file itself (a final symbolic link is not followed): what
-// OpenCheckedFile would open, for callers that must decide before anything is opened.
-bool IsRegularFile(const fs::path& path);
+// True when `path` is a regular file itself, reached without a link: what OpenCheckedFile would
+// open, for callers that must decide before anything is opened.
+bool IsRegularFile(const paths::InsidePath& path);
 
 // What a replaced file survives. Either way the program never leaves it half-written, not even
 // when it is killed midway. kFlushed also survives a crash of the system: the bytes are on the disk
@@ -73,19 +77,43 @@ bool IsRegularFile(const fs::path& path);
 enum class Durability { kFlushed, kRefetchable };
 
 // Replaces `path` with `bytes` atomically (temporary file + rename). `mode` is the permission
-// of a newly created file (owner-only files pass 0600). Folders are not created.
+// of a newly created file (owner-only files pass 0600). Folders are not created. A program's
+// own file is named by `path` with its links followed; a name from outside is written beneath its
+// folder, the temporary file and the rename too.
 Status WriteFileAtomic(const fs::path& path, std::string_view bytes,
+                       fs::perms mode = fs::perms::owner_read | fs::perms::owner_write |
+                                        fs::perms::group_read | fs::perms::others_read,
+                       Durability durability = Durability::kFlushed);
+Status WriteFileAtomic(const paths::InsidePath& path, std::string_view bytes,
                        fs::perms mode = fs::perms::owner_read | fs::perms::owner_write |
                                         fs::perms::group_read | fs::perms::others_read,
                        Durability durability = Durability::kFlushed);
 
 // Appends `bytes` to the end of `path`. A missing file is created with `mode`; an existing one
-// keeps its mode. Folders are not created. For logs, where a whole-file rewrite would not do.
+// keeps its mode. Folders are not created. Only a regular file is appended to: a pipe in its
+// place is refused, never waited on. For logs, where a whole-file rewrite would not do.
 Status AppendFile(const fs::path& path, std::string_view bytes,
                   fs::perms mode = fs::perms::owner_read | fs::perms::owner_write);
+Status AppendFile(const paths::InsidePath& path, std::string_view bytes,
+                  fs::perms mode = fs::perms::owner_read | fs::perms::owner_write);
+
+// Renames `from` to `to`, both beneath their folders, replacing whatever `to` named (a link
+// there is replaced, not followed). The kept folder listings follow (paths::RenameKnown).
+Status Rename(const paths::InsidePath& from, const paths::InsidePath& to);
+
+// Removes the file (or link, or empty folder) `path`; an error when there was none.
+Status RemoveEntry(const paths::InsidePath& path);
+
+// Makes the folder `path` (its folder must exist); done when a folder, not a link, is there.
+Status MakeFolder(const paths::InsidePath& path);
 
 // Sets both the access and the modification time of `path` to `seconds` since 1970 (UTC).
 Status SetFileTimes(const fs::path& path, std::int64_t seconds);
+Status SetFileTimes(const paths::InsidePath& path, std::int64_t seconds);
+
+// Names beneath their folders are walked part by part even where openat2 serves, so that tests
+// cover the walk that kernels without it take. Gives the setting before.
+bool SetWalkPartsForTesting(bool walk);
 
 // Names of the entries of `folder` (not "." or ".."), sorted bytewise so listings are stable.
 Result<std::vector<std::string>> ListDirectory(const fs::path& folder);

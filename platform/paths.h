@@ -6,7 +6,8 @@
 // component is found whatever its case, as on Windows.
 //
 // Every name that arrives from outside (a page, an answer, an archive, install.log, a cookie
-// name, a config file) goes through IsContainedName / ResolveInside before it touches the disk.
+// name, a config file) goes through IsContainedName / ResolveInside before it touches the disk,
+// and the InsidePath that ResolveInside gives is what platform::files opens it by.
 //
 // A name missing from a folder is looked for, whatever its case, in the folder's names, listed
 // once and kept while the folder's identity and modification times stay the same (for the last
@@ -24,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <utility>
 
 namespace platform::paths {
 
@@ -48,22 +50,44 @@ std::optional<std::string> ToWindowsPath(const fs::path& host_path);
 
 // The containment rule for names from outside, with "\" and "/" alike: a name that names
 // something (not only "." parts), and in none of its parts a drive ("C:", "c:x"), a ".." or a
-// root (a separator at the start or right after another one). Such a name stays inside whatever
-// folder it is appended to, unless a link inside that folder leads out (ResolveInside checks
-// that too).
+// control character (a NUL among them, which would end the name early), and no separator at its
+// start (a root). Empty parts ("a//b") are no root: they collapse, as "." parts do. Such a name
+// stays inside whatever folder it is appended to, unless a link inside that folder leads out
+// (ResolveInside checks that too).
 bool IsContainedName(std::string_view name);
+
+// A path resolved inside the folder it must stay in: the whole path, as every fs::path call sees
+// it, and that folder. platform::files opens, writes, renames and removes it beneath the folder,
+// following no link in any part below it, so that a folder swapped for a link after the check
+// leads nowhere (the folder itself is the caller's own and is taken as it is).
+class InsidePath : public fs::path {
+ public:
+  // `path` is `folder` or lies below it, both absolute.
+  InsidePath(fs::path folder, fs::path path)
+      : fs::path(std::move(path)), folder_(std::move(folder)) {}
+
+  const fs::path& folder() const { return folder_; }
+  // The parts below folder() ("" for the folder itself); nullopt when the path has been changed
+  // so that it no longer lies there.
+  std::optional<std::string> Below() const;
+  // The folder that holds this path, kept beneath the same folder; folder() itself holds nothing
+  // above it and gives itself.
+  InsidePath Holder() const;
+
+ private:
+  fs::path folder_;
+};
 
 // Resolves `name` (Windows form, from outside) under `folder`, the absolute Linux path of the real
 // folder it must stay in. nullopt when the name breaks the containment rule, when an existing
-// component of the result is a symbolic link that leads outside `folder`, and when `folder` is
-// empty or relative: no base is an error, never "everything is inside".
-std::optional<fs::path> ResolveInside(const fs::path& folder, std::string_view name);
+// component of the result is a symbolic link that leads outside `folder` or leads nowhere (a
+// dangling link, which a write would follow out), and when `folder` is empty or relative: no base
+// is an error, never "everything is inside".
+std::optional<InsidePath> ResolveInside(const fs::path& folder, std::string_view name);
 
-// ResolveInside, answered with the real path it checked: every link among the existing parts
-// followed. This is the path to read a name from outside by (platform::files::OpenCheckedFile,
-// which follows no final link): a link that stays inside serves, one put in its place after the
-// check does not.
-std::optional<fs::path> RealPathInside(const fs::path& folder, std::string_view name);
+// The same under a folder that was itself resolved inside another: checked against `folder`,
+// and opened beneath the outermost folder, so that no part below it may be a link either.
+std::optional<InsidePath> ResolveInside(const InsidePath& folder, std::string_view name);
 
 // True when the two texts are the same but for the case of ASCII letters: how an existing name
 // is matched here, whatever the process's locale.
@@ -72,7 +96,7 @@ bool SameIgnoringCase(std::string_view a, std::string_view b);
 // The names one folder holds at one moment, for a run of lookups that writes nothing there (one
 // pass over a page): a name whose first part matches none of them, whatever its case, is missing,
 // told without asking the disk again. A name the folder may hold is still looked up and checked by
-// ResolveInside or RealPathInside. What is added to the folder later is not seen: a snapshot
+// ResolveInside. What is added to the folder later is not seen: a snapshot
 // serves one run and is thrown away. A folder that cannot be listed may hold any name.
 class FolderNames {
  public:
@@ -99,6 +123,9 @@ bool RemoveKnown(const fs::path& path, const std::function<bool()>& remove);
 // answers whether it did, with errno set when not. The kept listings of both folders (one, for a
 // rename within a folder) follow as CreateKnown's and RemoveKnown's do.
 bool RenameKnown(const fs::path& from, const fs::path& to);
+
+// The same with `rename` doing the renaming (platform::files::Rename for names from outside).
+bool RenameKnown(const fs::path& from, const fs::path& to, const std::function<bool()>& rename);
 
 // The names rule (platform/codepage.h) for whole paths: a Windows-form path in the process's ANSI
 // code page, as install.log, registry values and the installers' texts hold it, mapped like

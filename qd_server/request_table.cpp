@@ -52,10 +52,11 @@ bool AppendContained(const char* folder, const char* name, std::uint64_t after,
   std::error_code ec;
   std::filesystem::path current = std::filesystem::current_path(ec);
   if (ec) return false;
-  std::filesystem::path base = *folder ? current / platform::paths::ToHostPath(folder) : current;
-  // The checked path itself is opened, never text made from it: as text it would be parsed
-  // again, and a part the check passed could then mean something else.
-  auto path = platform::paths::RealPathInside(base, name);
+  // Opened beneath the current folder, no link followed on the way: a part swapped for a link
+  // after the check leads nowhere.
+  const platform::paths::InsidePath here(current, current);
+  auto base = *folder ? platform::paths::ResolveInside(here, folder) : std::optional(here);
+  auto path = base ? platform::paths::ResolveInside(*base, name) : std::nullopt;
   if (!path) {
     LogRefused(name, std::string("outside ") + (*folder ? folder : "the current folder"));
     return false;

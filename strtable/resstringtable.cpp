@@ -1,12 +1,15 @@
 #include "strtable/resstringtable.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "platform/codepage.h"
+#include "platform/files.h"
 #include "platform/paths.h"
 #include "strtable/string_pool.h"
 
@@ -23,6 +26,9 @@ std::u16string_view View(const char16_t* text) {
 bool IsSeparator(char16_t unit) {
   return unit == u'\t' || unit == u' ' || unit == u'\r' || unit == u'\n';
 }
+
+// A table of every text a program shows fills a few hundred KiB.
+constexpr std::uint64_t kMaxTableBytes = 64ull << 20;
 
 struct FileCloser {
   void operator()(std::FILE* file) const { std::fclose(file); }
@@ -110,11 +116,16 @@ void ResStringArray::PushBack(const ResString& value) {
 
 bool ResStringTable::Load(const char* path) {
   if (!path) return false;
-  std::filesystem::path host_path = platform::paths::AnsiToHostPath(path);
-  std::error_code error;
-  if (std::filesystem::is_directory(host_path, error)) return false;
-  File file(std::fopen(host_path.c_str(), "rb"));
-  if (!file) return false;
+  // Opened as every file the libraries read: regular files only, so a pipe in the table's place
+  // never holds its caller, and none larger than any table a disc holds.
+  auto opened = platform::files::OpenRegularFile(platform::paths::AnsiToHostPath(path));
+  if (!opened || opened->size() > kMaxTableBytes) return false;
+  const int fd = opened->Release();
+  File file(::fdopen(fd, "rb"));
+  if (!file) {
+    ::close(fd);
+    return false;
+  }
   // Only now that the file is open: a failed load leaves the old entries' texts intact.
   PoolReset();
   index_.clear();

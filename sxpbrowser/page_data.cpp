@@ -30,7 +30,7 @@ constexpr int kPictureRequestSize = 512;
 // game folder. A name that leads out of the folder, and a pipe or a device in a picture's place,
 // are refused with a log line; nothing waits on such a file.
 bool CanOpen(const std::string& path) {
-  auto checked = platform::paths::RealPathInside(GameFolder(), path);
+  auto checked = platform::paths::ResolveInside(GameFolder(), path);
   if (!checked) {
     messaging::WriteLog("refused picture name outside the game folder: %s\n", path.c_str());
     return false;
@@ -147,7 +147,7 @@ bool IsPersistentName(const char* name) {
   return std::strncmp(name, "%GV_", 4) == 0;
 }
 
-std::optional<std::filesystem::path> CookiePath(const char* name) {
+std::optional<platform::paths::InsidePath> CookiePath(const char* name) {
   if (!IsPersistentName(name) || std::strstr(name, "..") != nullptr) return std::nullopt;
   for (const char* p = name + 4; *p != 0; ++p) {
     bool allowed = (*p >= 'a' && *p <= 'z') || (*p >= 'A' && *p <= 'Z') ||

@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/paths.h"
 #include "sxpbrowser/browser.h"
 
 namespace sxpbrowser {
@@ -85,7 +86,7 @@ bool IsPersistentName(const char* name);
 
 // The cookie file of a persistent variable, or nullopt when the name could leave the cookie
 // folder: only letters, digits, "_", "-" and "." may follow "%GV_", and no "..".
-std::optional<std::filesystem::path> CookiePath(const char* name);
+std::optional<platform::paths::InsidePath> CookiePath(const char* name);
 
 // The cookie folder "Internet\Cash\Cookies" itself.
 std::optional<std::filesystem::path> CookieFolder();

@@ -1,5 +1,6 @@
 #include "tw_server/config.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 
@@ -10,6 +11,8 @@ namespace tw_server {
 namespace {
 
 constexpr std::string_view kConfigFile = "Internet\\vrimc.ini";
+// A few lines of settings; far more is no settings file, and is not read into memory.
+constexpr std::uint64_t kMaxConfigBytes = 1 << 20;
 constexpr std::string_view kRecordFile = "Internet\\vrimc.dat";
 
 // The keys carry their blank: "vrimserver_port=4000" is not a port line.
@@ -65,7 +68,7 @@ platform::Result<Config> ParseConfig(std::string_view text) {
 platform::Result<Config> ReadConfig(const std::filesystem::path& host_folder) {
   auto path = platform::paths::ResolveInside(host_folder, kConfigFile);
   if (!path) return platform::Error{"no vrimc.ini path under " + host_folder.string()};
-  auto text = platform::files::ReadFile(*path);
+  auto text = platform::files::ReadCheckedFile(*path, kMaxConfigBytes);
   if (!text) return platform::Error{text.error()};
   return ParseConfig(*text);
 }

@@ -238,7 +238,7 @@ int Unreadable(const unrar::EntryHeader& entry) {
 // A hard link: a copy of the file an earlier entry of the archive unpacked inside the
 // destination, opened as exactly the path checked, and only as a regular file.
 int CopyHardLink(const ArchiveHandle& handle, const fs::path& destination, const fs::path& target) {
-  std::optional<fs::path> source = paths::ResolveInside(destination, handle.entry.hard_link_target);
+  auto source = paths::ResolveInside(destination, handle.entry.hard_link_target);
   if (!source || !handle.unpacked_files.count(*source)) return ERAR_BAD_NAME;
   auto in = platform::files::OpenCheckedFile(*source);
   if (!in.ok()) return ERAR_BAD_NAME;

@@ -43,7 +43,8 @@ Result<Key> UserKey() {
       (info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
     return Error{"the key file " + file.string() + " is not private to this user"};
   }
-  Result<std::string> key = files::ReadFile(file);
+  // One byte past the key's size tells a wrong size; a pipe in the key's place is never waited on.
+  Result<std::string> key = files::ReadRegularFile(file, crypto_secretbox_KEYBYTES + 1);
   if (!key) return Error{key.error()};
   if (key->size() != crypto_secretbox_KEYBYTES) {
     return Error{"the key file " + file.string() + " has the wrong size"};

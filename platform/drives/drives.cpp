@@ -43,14 +43,15 @@ std::optional<std::string> CurrentFolder() {
   return paths::ToWindowsPath(here);
 }
 
-std::optional<fs::path> DriveFolder(std::string_view folder) {
+std::optional<paths::InsidePath> DriveFolder(std::string_view folder) {
   if (!paths::HasDrive(folder)) return std::nullopt;
-  fs::path drive = paths::FakeRoot() / (std::string(kDrivePrefix) + Lower(folder[0]));
+  std::error_code error;
+  const fs::path drive =
+      fs::absolute(paths::FakeRoot() / (std::string(kDrivePrefix) + Lower(folder[0])), error);
   std::string_view rest = folder.substr(2);
   while (!rest.empty() && IsSeparator(rest.front())) rest.remove_prefix(1);
-  if (rest.empty()) return drive;
-  std::error_code error;
-  return paths::ResolveInside(fs::absolute(drive, error), rest);
+  if (rest.empty()) return paths::InsidePath(drive, drive);
+  return paths::ResolveInside(drive, rest);
 }
 
 bool MatchesMask(std::string_view name, std::string_view mask) {

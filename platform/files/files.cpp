@@ -1,13 +1,18 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -27,6 +32,14 @@ class Descriptor {
   }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
+  Descriptor(Descriptor&& other) noexcept : fd_(other.release()) {}
+  Descriptor& operator=(Descriptor&& other) noexcept {
+    if (this != &other) {
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = other.release();
+    }
+    return *this;
+  }
   int get() const { return fd_; }
   int release() { return std::exchange(fd_, -1); }
 
@@ -77,36 +90,125 @@ int CheckedFile::Release() {
   return std::exchange(fd_, -1);
 }
 
-bool IsRegularFile(const fs::path& path) {
-  struct stat info {};
-  return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+namespace {
+
+std::atomic<bool> g_walk_parts{false};
+
+// The folder `below` names beneath the open folder `base`, opened as a handle (O_PATH) without
+// following a link in any part nor leaving `base`; -1 with errno set when it cannot be.
+int OpenFolderBeneath(int base, const std::string& below) {
+  if (!g_walk_parts) {
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, base, below.c_str(), &how, sizeof how);
+    // A kernel without openat2 (or a sandbox that forbids it) leaves the walk below.
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) return static_cast<int>(fd);
+  }
+  Descriptor at(::fcntl(base, F_DUPFD_CLOEXEC, 0));
+  if (at.get() < 0) return -1;
+  size_t start = 0;
+  while (start < below.size()) {
+    size_t end = below.find('/', start);
+    if (end == std::string::npos) end = below.size();
+    const std::string part = below.substr(start, end - start);
+    start = end + 1;
+    if (part.empty()) continue;
+    if (part == "." || part == "..") {
+      errno = EXDEV;  // what openat2 answers for a name that would leave its folder
+      return -1;
+    }
+    // O_NOFOLLOW with O_PATH opens a link itself rather than failing: told by its type.
+    Descriptor next(
+        ::openat(at.get(), part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (next.get() < 0) return -1;
+    struct stat info {};
+    if (::fstat(next.get(), &info) != 0) return -1;
+    if (!S_ISDIR(info.st_mode)) {
+      errno = ELOOP;
+      return -1;
+    }
+    at = std::move(next);
+  }
+  return at.release();
 }
 
-Result<CheckedFile> OpenCheckedFile(const fs::path& checked) {
+// The folder that holds an entry, open, and the entry's name in it: everything done to the entry
+// goes through the open folder, so what its path names later changes nothing.
+struct Holder {
+  Descriptor folder{-1};
+  std::string name;
+};
+
+Error NotInside(const fs::path& path) {
+  return Error{"cannot open " + path.string() + ": not inside its folder"};
+}
+
+// A name from outside: its folder taken as it is, the rest beneath it.
+Result<Holder> OpenHolder(const paths::InsidePath& path) {
+  const std::optional<std::string> below = path.Below();
+  if (!below || below->empty()) return NotInside(path);
+  const size_t cut = below->rfind('/');
+  Holder holder;
+  holder.name = cut == std::string::npos ? *below : below->substr(cut + 1);
+  if (holder.name.empty() || holder.name == "." || holder.name == "..") return NotInside(path);
+  Descriptor base(::open(path.folder().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (base.get() < 0) return SystemError("cannot open the folder of", path);
+  if (cut == std::string::npos) {
+    holder.folder = std::move(base);
+  } else {
+    holder.folder = Descriptor(OpenFolderBeneath(base.get(), below->substr(0, cut)));
+    if (holder.folder.get() < 0) return SystemError("cannot open the folder of", path);
+  }
+  return holder;
+}
+
+// A program's own file: its folder with every link followed.
+Result<Holder> OpenHolder(const fs::path& path) {
+  Holder holder;
+  holder.name = path.filename().native();
+  if (holder.name.empty() || holder.name == "." || holder.name == "..")
+    return Error{"cannot open " + path.string() + ": names no file"};
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  holder.folder = Descriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (holder.folder.get() < 0) return SystemError("cannot open the folder of", path);
+  return holder;
+}
+
+Result<CheckedFile> OpenIn(const Holder& holder, const fs::path& path) {
   // Told first so that a device is never opened at all; told again on the open file because
   // the name may have been replaced in between.
   struct stat info {};
-  if (::lstat(checked.c_str(), &info) != 0) return SystemError("cannot open", checked);
-  if (!S_ISREG(info.st_mode)) return NotRegular(checked);
+  if (::fstatat(holder.folder.get(), holder.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return SystemError("cannot open", path);
+  if (!S_ISREG(info.st_mode)) return NotRegular(path);
   // O_NONBLOCK: a pipe put in the file's place opens at once instead of waiting for a writer.
-  Descriptor fd(::open(checked.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-  if (fd.get() < 0) return SystemError("cannot open", checked);
-  if (::fstat(fd.get(), &info) != 0) return SystemError("cannot stat", checked);
-  if (!S_ISREG(info.st_mode)) return NotRegular(checked);
+  Descriptor fd(::openat(holder.folder.get(), holder.name.c_str(),
+                         O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (fd.get() < 0) return SystemError("cannot open", path);
+  if (::fstat(fd.get(), &info) != 0) return SystemError("cannot stat", path);
+  if (!S_ISREG(info.st_mode)) return NotRegular(path);
   // Reads of a regular file never wait; the flag goes so that whoever streams it sees plain reads.
   int flags = ::fcntl(fd.get(), F_GETFL);
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-    return SystemError("cannot prepare", checked);
+    return SystemError("cannot prepare", path);
   return CheckedFile(fd.release(), static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)));
 }
 
-Result<std::string> ReadCheckedFile(const fs::path& checked, std::uint64_t max_bytes) {
-  auto file = OpenCheckedFile(checked);
+template <typename Path>
+Result<CheckedFile> OpenChecked(const Path& path) {
+  auto holder = OpenHolder(path);
+  if (!holder) return Error{holder.error()};
+  return OpenIn(*holder, path);
+}
+
+Result<std::string> ReadWhole(Result<CheckedFile> file, const fs::path& path,
+                              std::uint64_t max_bytes) {
   if (!file) return Error{file.error()};
-  if (file->size() > max_bytes) return TooLarge(checked, max_bytes);
+  if (file->size() > max_bytes) return TooLarge(path, max_bytes);
   std::string bytes(static_cast<std::size_t>(file->size()), '\0');
   auto read = file->Read(bytes.data(), bytes.size());
-  if (!read) return Error{read.error() + " " + checked.string()};
+  if (!read) return Error{read.error() + " " + path.string()};
   bytes.resize(*read);
   // A file that grew since it was measured: one byte more than the cap tells.
   if (*read == file->size()) {
@@ -115,16 +217,14 @@ Result<std::string> ReadCheckedFile(const fs::path& checked, std::uint64_t max_b
       std::uint64_t left = max_bytes - bytes.size();
       std::size_t room = left < sizeof extra ? static_cast<std::size_t>(left) + 1 : sizeof extra;
       auto more = file->Read(extra, room);
-      if (!more) return Error{more.error() + " " + checked.string()};
+      if (!more) return Error{more.error() + " " + path.string()};
       if (*more == 0) break;
-      if (bytes.size() + *more > max_bytes) return TooLarge(checked, max_bytes);
+      if (bytes.size() + *more > max_bytes) return TooLarge(path, max_bytes);
       bytes.append(extra, *more);
     }
   }
   return bytes;
 }
-
-namespace {
 
 // `path` with every link among its existing parts followed; `path` itself when that fails, so
 // the open reports why.
@@ -134,14 +234,123 @@ fs::path Followed(const fs::path& path) {
   return ec ? path : real;
 }
 
+// A new file of a name no one else picks, made in `folder` for `name`'s replacement; its name
+// in `temp`.
+Descriptor CreateTemporary(int folder, const std::string& name, std::string& temp) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned char random[6];
+    if (::getrandom(random, sizeof random, 0) != sizeof random) break;
+    temp = "." + name + ".";
+    static constexpr char kLetters[] =
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (unsigned char c : random) temp += kLetters[c % (sizeof kLetters - 1)];
+    Descriptor fd(
+        ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (fd.get() >= 0 || errno != EEXIST) return fd;
+  }
+  return Descriptor(-1);
+}
+
+Status WriteIn(const Holder& holder, const fs::path& path, std::string_view bytes, fs::perms mode,
+               Durability durability) {
+  std::string temp;
+  Descriptor fd = CreateTemporary(holder.folder.get(), holder.name, temp);
+  if (fd.get() < 0) return SystemError("cannot create a temporary file for", path);
+  auto fail = [&](std::string_view what) {
+    Error error = SystemError(what, path);
+    ::unlinkat(holder.folder.get(), temp.c_str(), 0);
+    return error;
+  };
+  if (::fchmod(fd.get(), static_cast<mode_t>(mode)) != 0) return fail("cannot set the mode of");
+  size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail("cannot write");
+    written += static_cast<size_t>(n);
+  }
+  if (durability == Durability::kFlushed && ::fsync(fd.get()) != 0) return fail("cannot flush");
+  if (::close(fd.release()) != 0) return fail("cannot close");
+  if (::renameat(holder.folder.get(), temp.c_str(), holder.folder.get(), holder.name.c_str()) != 0)
+    return fail("cannot replace");
+  return Ok();
+}
+
+template <typename Path>
+Status WriteAtomic(const Path& path, std::string_view bytes, fs::perms mode,
+                   Durability durability) {
+  auto holder = OpenHolder(path);
+  if (!holder) return Error{holder.error()};
+  return WriteIn(*holder, path, bytes, mode, durability);
+}
+
+template <typename Path>
+Status Append(const Path& path, std::string_view bytes, fs::perms mode, int follow) {
+  auto holder = OpenHolder(path);
+  if (!holder) return Error{holder.error()};
+  // The mode is given at creation, so the file is never readable by others, not even briefly.
+  // O_NONBLOCK: a pipe in the file's place is refused at once (no reader) or below, never waited
+  // on.
+  Descriptor fd(::openat(holder->folder.get(), holder->name.c_str(),
+                         O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | follow,
+                         static_cast<mode_t>(mode)));
+  if (fd.get() < 0) return SystemError("cannot open", path);
+  struct stat info {};
+  if (::fstat(fd.get(), &info) != 0) return SystemError("cannot stat", path);
+  if (!S_ISREG(info.st_mode)) return NotRegular(path);
+  size_t written = 0;
+  while (written < bytes.size()) {
+    ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return SystemError("cannot append to", path);
+    written += static_cast<size_t>(n);
+  }
+  if (::close(fd.release()) != 0) return SystemError("cannot close", path);
+  return Ok();
+}
+
+template <typename Path>
+Status StampTimes(const Path& path, std::int64_t seconds, int follow) {
+  auto holder = OpenHolder(path);
+  if (!holder) return Error{holder.error()};
+  struct timespec times[2];
+  times[0].tv_sec = static_cast<time_t>(seconds);
+  times[0].tv_nsec = 0;
+  times[1] = times[0];
+  if (::utimensat(holder->folder.get(), holder->name.c_str(), times, follow) != 0)
+    return SystemError("cannot stamp", path);
+  return Ok();
+}
+
 }  // namespace
 
+bool SetWalkPartsForTesting(bool walk) {
+  return g_walk_parts.exchange(walk);
+}
+
+bool IsRegularFile(const paths::InsidePath& path) {
+  auto holder = OpenHolder(path);
+  struct stat info {};
+  return holder &&
+         ::fstatat(holder->folder.get(), holder->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISREG(info.st_mode);
+}
+
+Result<CheckedFile> OpenCheckedFile(const paths::InsidePath& checked) {
+  return OpenChecked(checked);
+}
+
+Result<std::string> ReadCheckedFile(const paths::InsidePath& checked, std::uint64_t max_bytes) {
+  return ReadWhole(OpenChecked(checked), checked, max_bytes);
+}
+
 Result<CheckedFile> OpenRegularFile(const fs::path& path) {
-  return OpenCheckedFile(Followed(path));
+  return OpenChecked(Followed(path));
 }
 
 Result<std::string> ReadRegularFile(const fs::path& path, std::uint64_t max_bytes) {
-  return ReadCheckedFile(Followed(path), max_bytes);
+  const fs::path followed = Followed(path);
+  return ReadWhole(OpenChecked(followed), followed, max_bytes);
 }
 
 Result<std::string> ReadFile(const fs::path& path) {
@@ -165,52 +374,69 @@ Result<std::string> ReadFile(const fs::path& path) {
 
 Status WriteFileAtomic(const fs::path& path, std::string_view bytes, fs::perms mode,
                        Durability durability) {
-  fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  std::string temp = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-  Descriptor fd(::mkstemp(temp.data()));
-  if (fd.get() < 0) return SystemError("cannot create a temporary file for", path);
-  auto fail = [&](std::string_view what) {
-    Error error = SystemError(what, path);
-    ::unlink(temp.c_str());
-    return error;
-  };
-  if (::fchmod(fd.get(), static_cast<mode_t>(mode)) != 0) return fail("cannot set the mode of");
-  size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return fail("cannot write");
-    written += static_cast<size_t>(n);
-  }
-  if (durability == Durability::kFlushed && ::fsync(fd.get()) != 0) return fail("cannot flush");
-  if (::close(fd.release()) != 0) return fail("cannot close");
-  if (::rename(temp.c_str(), path.c_str()) != 0) return fail("cannot replace");
-  return Ok();
+  return WriteAtomic(path, bytes, mode, durability);
+}
+
+Status WriteFileAtomic(const paths::InsidePath& path, std::string_view bytes, fs::perms mode,
+                       Durability durability) {
+  return WriteAtomic(path, bytes, mode, durability);
 }
 
 Status AppendFile(const fs::path& path, std::string_view bytes, fs::perms mode) {
-  // The mode is given at creation, so the file is never readable by others, not even briefly.
-  Descriptor fd(
-      ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, static_cast<mode_t>(mode)));
-  if (fd.get() < 0) return SystemError("cannot open", path);
-  size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t n = ::write(fd.get(), bytes.data() + written, bytes.size() - written);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return SystemError("cannot append to", path);
-    written += static_cast<size_t>(n);
+  return Append(path, bytes, mode, 0);
+}
+
+Status AppendFile(const paths::InsidePath& path, std::string_view bytes, fs::perms mode) {
+  return Append(path, bytes, mode, O_NOFOLLOW);
+}
+
+Status Rename(const paths::InsidePath& from, const paths::InsidePath& to) {
+  auto source = OpenHolder(from);
+  if (!source) return Error{source.error()};
+  auto target = OpenHolder(to);
+  if (!target) return Error{target.error()};
+  if (!paths::RenameKnown(from, to, [&] {
+        return ::renameat(source->folder.get(), source->name.c_str(), target->folder.get(),
+                          target->name.c_str()) == 0;
+      })) {
+    return SystemError("cannot rename " + from.string() + " to", to);
   }
-  if (::close(fd.release()) != 0) return SystemError("cannot close", path);
   return Ok();
 }
 
-Status SetFileTimes(const fs::path& path, std::int64_t seconds) {
-  struct timespec times[2];
-  times[0].tv_sec = static_cast<time_t>(seconds);
-  times[0].tv_nsec = 0;
-  times[1] = times[0];
-  if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return SystemError("cannot stamp", path);
+Status RemoveEntry(const paths::InsidePath& path) {
+  auto holder = OpenHolder(path);
+  if (!holder) return Error{holder.error()};
+  struct stat info {};
+  if (::fstatat(holder->folder.get(), holder->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return SystemError("cannot remove", path);
+  const int flags = S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0;
+  if (::unlinkat(holder->folder.get(), holder->name.c_str(), flags) != 0)
+    return SystemError("cannot remove", path);
   return Ok();
+}
+
+Status MakeFolder(const paths::InsidePath& path) {
+  auto holder = OpenHolder(path);
+  if (!holder) return Error{holder.error()};
+  if (::mkdirat(holder->folder.get(), holder->name.c_str(), 0777) == 0) return Ok();
+  const int made_error = errno;
+  struct stat info {};
+  if (made_error == EEXIST &&
+      ::fstatat(holder->folder.get(), holder->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      S_ISDIR(info.st_mode)) {
+    return Ok();
+  }
+  errno = made_error;
+  return SystemError("cannot make the folder", path);
+}
+
+Status SetFileTimes(const fs::path& path, std::int64_t seconds) {
+  return StampTimes(path, seconds, 0);
+}
+
+Status SetFileTimes(const paths::InsidePath& path, std::int64_t seconds) {
+  return StampTimes(path, seconds, AT_SYMLINK_NOFOLLOW);
 }
 
 Result<std::vector<std::string>> ListDirectory(const fs::path& folder) {

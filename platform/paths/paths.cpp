@@ -311,13 +311,20 @@ bool IsContainedName(std::string_view name) {
   bool names_something = false;
   size_t start = 0;
   for (size_t i = 0; i <= name.size(); ++i) {
-    if (i < name.size() && !IsSeparator(name[i])) continue;
+    if (i < name.size() && !IsSeparator(name[i])) {
+      // A NUL would end the name early where the disk sees it ("..\0x" as ".."), and no name
+      // of a file holds another control character.
+      const auto c = static_cast<unsigned char>(name[i]);
+      if (c < 0x20 || c == 0x7F) return false;
+      continue;
+    }
     std::string_view piece = name.substr(start, i - start);
-    // Any part is checked, not only the first: once "." parts are dropped, a drive or a root
-    // further on would be where the name starts.
+    // Any part is checked, not only the first: once "." parts are dropped, a drive further on
+    // would be where the name starts.
     if (piece == ".." || HasDrive(piece)) return false;
-    // A separator at the start or right after another one begins a root; one at the end does not.
-    if (piece.empty() && i < name.size()) return false;
+    // A separator before anything is named begins a root ("\x", ".\\x"); after a part, an
+    // empty part is no root and collapses.
+    if (piece.empty() && i < name.size() && !names_something) return false;
     // A name of nothing but "." parts names the folder itself, not a file in it.
     if (!piece.empty() && piece != ".") names_something = true;
     start = i + 1;
@@ -341,47 +348,64 @@ std::optional<fs::path> RealFolder(const fs::path& folder) {
   return real;
 }
 
-struct Resolved {
-  fs::path as_named;  // the folder with the name's parts appended, matched without case
-  fs::path real;      // the same with every link among its existing parts followed, when asked
-};
-
-// The name matched under the folder; nullopt when it breaks the containment rule or a link among
-// its parts leads out of the folder.
-std::optional<Resolved> Resolve(const fs::path& folder, std::string_view name, bool want_real) {
-  if (folder.empty() || folder.is_relative() || !IsContainedName(name)) return std::nullopt;
-  const std::vector<Component> matched = MatchComponents(folder, Components(name));
-  Resolved resolved{Appended(folder, matched), {}};
+// True when `name` matched under the folder stays inside it; every link among the parts is
+// followed, and one that leads nowhere is refused: a write through it would make its target,
+// wherever that is.
+bool StaysInside(const fs::path& folder, const std::vector<Component>& matched) {
   // Parts that are no links, none of them "..", stay inside the folder as they are written: only
   // a name that meets a link needs the real paths compared.
-  const bool linked =
-      std::any_of(matched.begin(), matched.end(), [](const Component& part) { return part.link; });
-  if (!linked && !want_real) return resolved;
+  auto last_link = std::find_if(matched.rbegin(), matched.rend(),
+                                [](const Component& part) { return part.link; });
+  if (last_link == matched.rend()) return true;
   auto real_folder = RealFolder(folder);
-  if (!real_folder) return std::nullopt;
-  if (!linked) {
-    resolved.real = Appended(*real_folder, matched);
-    return resolved;
-  }
-  // weakly_canonical follows every link among the existing components of the result.
+  if (!real_folder) return false;
+  // Up to the last link every part exists, so canonical follows them all, or fails for a link
+  // that leads nowhere (or round in a loop); the parts after it are no links.
+  const auto through = last_link.base();
   std::error_code ec;
-  resolved.real = fs::weakly_canonical(resolved.as_named, ec);
-  if (ec || !IsWithin(*real_folder, resolved.real)) return std::nullopt;
-  return resolved;
+  fs::path real =
+      fs::canonical(Appended(folder, std::vector<Component>(matched.begin(), through)), ec);
+  if (ec) return false;
+  return IsWithin(*real_folder, Appended(real, std::vector<Component>(through, matched.end())));
+}
+
+std::optional<fs::path> Resolve(const fs::path& folder, std::string_view name) {
+  if (folder.empty() || folder.is_relative() || !IsContainedName(name)) return std::nullopt;
+  const std::vector<Component> matched = MatchComponents(folder, Components(name));
+  if (!StaysInside(folder, matched)) return std::nullopt;
+  return Appended(folder, matched);
 }
 
 }  // namespace
 
-std::optional<fs::path> ResolveInside(const fs::path& folder, std::string_view name) {
-  auto resolved = Resolve(folder, name, false);
-  if (!resolved) return std::nullopt;
-  return std::move(resolved->as_named);
+std::optional<std::string> InsidePath::Below() const {
+  const std::string& whole = native();
+  std::string base = folder_.native();
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  if (whole.compare(0, base.size(), base) != 0) return std::nullopt;
+  if (whole.size() == base.size()) return std::string();
+  if (base != "/" && whole[base.size()] != '/') return std::nullopt;
+  std::string below = whole.substr(base.size());
+  below.erase(0, below.find_first_not_of('/'));
+  return below;
 }
 
-std::optional<fs::path> RealPathInside(const fs::path& folder, std::string_view name) {
-  auto resolved = Resolve(folder, name, true);
+InsidePath InsidePath::Holder() const {
+  const std::optional<std::string> below = Below();
+  if (!below || below->empty() || below->find('/') == std::string::npos) return {folder_, folder_};
+  return {folder_, parent_path()};
+}
+
+std::optional<InsidePath> ResolveInside(const fs::path& folder, std::string_view name) {
+  auto resolved = Resolve(folder, name);
   if (!resolved) return std::nullopt;
-  return std::move(resolved->real);
+  return InsidePath(folder, std::move(*resolved));
+}
+
+std::optional<InsidePath> ResolveInside(const InsidePath& folder, std::string_view name) {
+  auto resolved = Resolve(folder, name);
+  if (!resolved) return std::nullopt;
+  return InsidePath(folder.folder(), std::move(*resolved));
 }
 
 FolderNames::FolderNames(const fs::path& folder) {
@@ -431,11 +455,15 @@ bool RemoveKnown(const fs::path& path, const std::function<bool()>& remove) {
 }
 
 bool RenameKnown(const fs::path& from, const fs::path& to) {
+  return RenameKnown(from, to, [&] { return ::rename(from.c_str(), to.c_str()) == 0; });
+}
+
+bool RenameKnown(const fs::path& from, const fs::path& to, const std::function<bool()>& rename) {
   const std::string from_folder = FolderOf(from);
   const std::string to_folder = FolderOf(to);
   const std::optional<Stamp> from_before = FolderStamp(from_folder);
   const std::optional<Stamp> to_before = FolderStamp(to_folder);
-  if (::rename(from.c_str(), to.c_str()) != 0) return false;
+  if (!rename()) return false;
   const std::optional<Stamp> from_after = FolderStamp(from_folder);
   const std::optional<Stamp> to_after = FolderStamp(to_folder);
   const NameChange removed{from.filename().native(), false};

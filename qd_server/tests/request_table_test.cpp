@@ -1,12 +1,17 @@
 #include "qd_server/request_table.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 
+#include <atomic>
 #include <climits>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "outside/ravelin2_host/ravelin2_host.h"
@@ -218,7 +223,8 @@ TEST_F(RequestTableTest, NamesThatLeadOutOfTheirFolderAreNotOpened) {
 }
 
 // Names that are harmless as text but reach outside through a link inside the folder: a linked
-// file, a linked folder, and Internet\Res's own links. Links that stay inside still serve.
+// file, a linked folder, and Internet\Res's own links. No link is followed, not even one that
+// stays inside: what a link leads to may change between the check and the open.
 TEST_F(RequestTableTest, LinksThatLeadOutOfTheirFolderAreNotFollowed) {
   namespace fs = std::filesystem;
   WriteBytes(root_ / "outside/secret.txt", "S");
@@ -233,11 +239,11 @@ TEST_F(RequestTableTest, LinksThatLeadOutOfTheirFolderAreNotFollowed) {
 
   for (const char* name : {"file_link.zep", "folder_link\\secret.txt", "FOLDER_LINK/secret.txt"})
     EXPECT_EQ(Answer(Send(Request({{"open", {name}}}))), kEmptyList) << name;
-  EXPECT_EQ(Answer(Send(Request({{"open", {"Internet\\inside_link.zep"}}}))),
-            U16(1) +
-                "\x07"
-                "LW_show" +
-                U16(2) + Arg("I") + Arg("25"));
+  EXPECT_EQ(Answer(Send(Request({{"open", {"Internet\\inside_link.zep"}}}))), kEmptyList);
+  EXPECT_EQ(Answer(Send(Request({{"open", {"inside.zep"}}}))), U16(1) +
+                                                                   "\x07"
+                                                                   "LW_show" +
+                                                                   U16(2) + Arg("I") + Arg("25"));
 
   const std::string only_ok = U16(1) +
                               "\x08"
@@ -249,7 +255,45 @@ TEST_F(RequestTableTest, LinksThatLeadOutOfTheirFolderAreNotFollowed) {
           << command << " " << name;
     }
   }
-  EXPECT_EQ(Answer(Send(Request({{"get", {"ok_link.txt", "k"}}}))), only_ok);
+  EXPECT_EQ(Answer(Send(Request({{"get", {"ok_link.txt", "k"}}}))),
+            U16(1) + "\x08LW_cfile" + U16(1) + Arg("25"));
+}
+
+// Another program swaps a folder for a link to an outside folder and back, as fast as it can,
+// while requests name a file below it: no answer ever carries the outside file.
+TEST_F(RequestTableTest, AFolderSwappedForALinkMeanwhileServesNothingOutside) {
+  namespace fs = std::filesystem;
+  WriteBytes(root_ / "outside/x.txt", "OUTSIDE");
+  WriteBytes(root_ / "outside/sub/x.txt", "OUTSIDE");
+  WriteBytes(root_ / "game/Internet/Res/sub/x.txt", "inside");
+  WriteBytes(root_ / "game/sub/x.txt", "inside");
+  fs::create_directory_symlink(root_ / "outside", root_ / "game/Internet/swap");
+  fs::create_directory_symlink(root_ / "outside", root_ / "game/swap");
+  std::atomic<bool> stop{false};
+  std::atomic<long> swaps{0};
+  std::thread swapper([&] {
+    // "Internet\Res" itself and the game's "sub" take turns being the link.
+    const fs::path pairs[][2] = {{root_ / "game/Internet/Res", root_ / "game/Internet/swap"},
+                                 {root_ / "game/sub", root_ / "game/swap"}};
+    for (int turn = 0; !stop; ++turn) {
+      const auto& pair = pairs[turn % 2];
+      if (::renameat2(AT_FDCWD, pair[0].c_str(), AT_FDCWD, pair[1].c_str(), RENAME_EXCHANGE) == 0)
+        ++swaps;
+    }
+  });
+  int served = 0;
+  for (int i = 0; i < 2000; ++i) {
+    for (const std::string& request :
+         {Request({{"get", {"sub\\x.txt", "k"}}}), Request({{"open", {"sub/x.txt"}}})}) {
+      const std::string answer = Answer(Send(request));
+      EXPECT_EQ(answer.find("OUTSIDE"), std::string::npos);
+      if (answer.find("inside") != std::string::npos) ++served;
+    }
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GT(swaps.load(), 0);
+  EXPECT_GT(served, 0);
 }
 
 // Every kind of request that names a file, with the name in its place; the answer when nothing
@@ -285,12 +329,17 @@ TEST_F(RequestTableTest, NamesWithADriveOrARootInAnyPartAreRefusedWithALogLine) 
     WriteBytes(root_ / kind.folder / "a/b", "inside");
     for (const char* name :
          {"./C:/Windows/win.ini", "././c:/Windows/win.ini", ".\\C:\\Windows\\win.ini", "a/C:/b",
-          "a\\c:b", "a//b", "a/\\b", "./\\x.gp", "../x.gp", "./../x.gp"}) {
+          "a\\c:b", "./\\x.gp", "../x.gp", "./../x.gp"}) {
       ::testing::internal::CaptureStderr();
       std::string answer = Answer(Send(RequestFor(kind, name)));
       std::string log = ::testing::internal::GetCapturedStderr();
       EXPECT_EQ(answer, kind.nothing_found) << kind.command << " " << name;
       EXPECT_THAT(log, HasSubstr(std::string("qd_server: refused ") + name)) << kind.command;
+    }
+    // An empty part after a named one is no root: it collapses.
+    for (const char* name : {"a//b", "a/\\b", "a\\\\b"}) {
+      EXPECT_NE(Answer(Send(RequestFor(kind, name))), kind.nothing_found)
+          << kind.command << " " << name;
     }
   }
 }

@@ -29,12 +29,13 @@ std::filesystem::path SetGameFolderForTesting(const std::filesystem::path& folde
   return std::exchange(TestGameFolder(), folder);
 }
 
-std::optional<std::filesystem::path> PathInside(std::string_view folder, std::string_view name) {
-  std::optional<std::filesystem::path> path;
+std::optional<platform::paths::InsidePath> PathInside(std::string_view folder,
+                                                      std::string_view name) {
+  std::optional<platform::paths::InsidePath> path;
   const std::filesystem::path game = GameFolder();
   if (IsRelativeCacheName(std::string(name).c_str())) {
-    auto real_folder =
-        folder.empty() ? std::optional(game) : platform::paths::ResolveInside(game, folder);
+    auto real_folder = folder.empty() ? std::optional(platform::paths::InsidePath(game, game))
+                                      : platform::paths::ResolveInside(game, folder);
     if (real_folder) path = platform::paths::ResolveInside(*real_folder, name);
   }
   if (!path) {
@@ -44,11 +45,11 @@ std::optional<std::filesystem::path> PathInside(std::string_view folder, std::st
   return path;
 }
 
-std::optional<std::filesystem::path> CachePath(std::string_view name) {
+std::optional<platform::paths::InsidePath> CachePath(std::string_view name) {
   return PathInside(kCacheFolder, name);
 }
 
-std::optional<std::filesystem::path> CacheFolder() {
+std::optional<platform::paths::InsidePath> CacheFolder() {
   return PathInside("", kCacheFolder);
 }
 

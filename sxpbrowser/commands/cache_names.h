@@ -12,6 +12,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/paths.h"
+
 namespace sxpbrowser {
 
 // The game folder of the running host (host::RunningGameFolder).
@@ -23,13 +25,15 @@ std::filesystem::path SetGameFolderForTesting(const std::filesystem::path& folde
 
 // The Linux path of "<folder>\<name>" (folder in Windows form, relative to the game folder; an
 // empty folder is the game folder itself); nullopt when the name breaks the cache-name rule or
-// a link leads out of the folder, or the folder out of the game folder.
-std::optional<std::filesystem::path> PathInside(std::string_view folder, std::string_view name);
+// a link leads out of the folder, or the folder out of the game folder. platform::files opens it
+// beneath the game folder, following no link on the way.
+std::optional<platform::paths::InsidePath> PathInside(std::string_view folder,
+                                                      std::string_view name);
 
 // The Linux path of "Internet\Cash\<name>"; nullopt when the name breaks the cache-name rule.
-std::optional<std::filesystem::path> CachePath(std::string_view name);
+std::optional<platform::paths::InsidePath> CachePath(std::string_view name);
 
 // The Linux path of the cache folder "Internet\Cash" itself.
-std::optional<std::filesystem::path> CacheFolder();
+std::optional<platform::paths::InsidePath> CacheFolder();
 
 }  // namespace sxpbrowser

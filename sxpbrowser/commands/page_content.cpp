@@ -261,7 +261,7 @@ void LwXcfile(int argc, char** args, int* lens) {
   // Other pages marked before parse as they would have before this file arrived; this page's
   // own rebuild follows the file.
   RunPageUpdates(page);
-  if (!MakeFoldersForPage(path->parent_path()) ||
+  if (!MakeFoldersForPage(path->Holder()) ||
       !WriteRefetchableForPage(*path, std::string_view(args[2], lens[2])))
     return;
   if (!platform::files::SetFileTimes(*path, std::strtoll(args[1], nullptr, 10)).ok()) {
@@ -275,7 +275,7 @@ void LwCompose(int argc, char** args, int*) {
   auto target = CachePath(args[0]);
   if (!target) return;
   std::string joined;
-  std::vector<std::filesystem::path> joined_sources;
+  std::vector<platform::paths::InsidePath> joined_sources;
   for (int i = 1; i < argc - 1; ++i) {
     auto source = CachePath(args[i]);
     // Joining the target into itself would lose it once the sources are deleted; a source
@@ -339,7 +339,7 @@ void DeleteBackSources() {
   if (!names) return;
   for (const std::string& name : names.value()) {
     if (!IsBackSourceName(name)) continue;
-    RemoveForPage(*folder / name);
+    if (auto path = platform::paths::ResolveInside(*folder, name)) RemoveForPage(*path);
   }
 }
 

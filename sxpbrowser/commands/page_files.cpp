@@ -34,16 +34,16 @@ bool IsSecretFile(const fs::path& path) {
 
 }  // namespace
 
-std::optional<fs::path> PageFilePath(std::string_view name) {
+std::optional<platform::paths::InsidePath> PageFilePath(std::string_view name) {
   // The user's pick names a drive; everything else is the game folder's (PathInside logs what
   // would leave it).
-  std::optional<fs::path> path =
+  std::optional<platform::paths::InsidePath> path =
       WasPicked(name) ? platform::drives::DriveFolder(name) : PathInside("", name);
   if (path && !MayPageHave(*path)) path.reset();
   return path;
 }
 
-bool MayPageHave(const fs::path& path) {
+bool MayPageHave(const platform::paths::InsidePath& path) {
   if (!platform::files::IsRegularFile(path)) {
     // A file that is simply not there is no refusal worth a line.
     std::error_code error;
@@ -59,7 +59,7 @@ bool MayPageHave(const fs::path& path) {
   return true;
 }
 
-std::optional<std::string> ReadForPage(const std::optional<fs::path>& path,
+std::optional<std::string> ReadForPage(const std::optional<platform::paths::InsidePath>& path,
                                        std::uint64_t max_bytes) {
   if (!path || !MayPageHave(*path)) return std::nullopt;
   auto bytes = platform::files::ReadCheckedFile(*path, max_bytes);

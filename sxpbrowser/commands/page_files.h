@@ -23,6 +23,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/paths.h"
+
 namespace sxpbrowser {
 
 // Files a page reads are bounded: no page, fragment, package source or attachment needs more.
@@ -30,16 +32,16 @@ inline constexpr std::uint64_t kMaxPageFileBytes = 64ull << 20;
 
 // The Linux path of a file that a page names (relative to the game folder, either separator and
 // any case, or a path the user picked), when a page may have it; nullopt, logged, otherwise.
-std::optional<std::filesystem::path> PageFilePath(std::string_view name);
+std::optional<platform::paths::InsidePath> PageFilePath(std::string_view name);
 
 // True when a page may have the file at `path`, a path already resolved inside its folder
 // (CachePath, PathInside): a regular file and none of the secret files. Logged when not.
-bool MayPageHave(const std::filesystem::path& path);
+bool MayPageHave(const platform::paths::InsidePath& path);
 
 // The bytes of the file at `path` for a page: nullopt (logged) when there is no path, when
 // MayPageHave refuses it, when it holds more than `max_bytes`, cannot be read, or its bytes hold
 // a secret.
-std::optional<std::string> ReadForPage(const std::optional<std::filesystem::path>& path,
+std::optional<std::string> ReadForPage(const std::optional<platform::paths::InsidePath>& path,
                                        std::uint64_t max_bytes = kMaxPageFileBytes);
 
 }  // namespace sxpbrowser

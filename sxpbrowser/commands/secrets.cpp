@@ -73,7 +73,8 @@ const std::vector<fs::path>& SecretFilePaths() {
     game_folder = GameFolder();
     found = now;
     files.clear();
-    for (const auto& file : {TransferSettingsPath(), CookiePath(kProtectedCookieName),
+    for (const auto& file : {std::optional<fs::path>(TransferSettingsPath()),
+                             std::optional<fs::path>(CookiePath(kProtectedCookieName)),
                              std::optional(platform::crypto::KeyFile())}) {
       if (file) files.push_back(*file);
     }

@@ -22,7 +22,10 @@ std::optional<std::string> ReadCacheFile(std::string_view name) {
 }
 
 std::optional<std::string> CacheSnapshot::Read(std::string_view name) {
-  if (!names_) names_.emplace(CacheFolder().value_or(std::filesystem::path()));
+  if (!names_) {
+    const auto folder = CacheFolder();
+    names_.emplace(folder ? std::filesystem::path(*folder) : std::filesystem::path());
+  }
   // A name the cache-name rule refuses goes on to be refused, and logged, by ReadCacheFile.
   if (IsRelativeCacheName(std::string(name).c_str()) && !names_->MayHold(name)) return std::nullopt;
   return ReadCacheFile(name);
@@ -47,7 +50,7 @@ bool WriteErrorLog(std::string_view source, int offset) {
   return path && WriteForPage(*path, text);
 }
 
-std::optional<std::filesystem::path> ErrorLogPath() {
+std::optional<platform::paths::InsidePath> ErrorLogPath() {
   return PathInside("", kErrorLog);
 }
 

@@ -41,6 +41,6 @@ bool WriteCacheFile(std::string_view name, std::string_view bytes);
 bool WriteErrorLog(std::string_view source, int offset);
 
 // The Linux path of the error log "Internet\error.log".
-std::optional<std::filesystem::path> ErrorLogPath();
+std::optional<platform::paths::InsidePath> ErrorLogPath();
 
 }  // namespace sxpbrowser

@@ -162,18 +162,25 @@ std::unordered_set<std::string> InUse(const std::string& target) {
 }
 
 // Removes the cache file `key`, and the sub-folders it leaves empty unless `target` lies in them.
+// Removed beneath the game folder, as every page write is: a folder of the cache that another
+// program swapped for a link leads nowhere.
 void Evict(Disk& disk, const std::string& key, const std::string& target) {
-  std::error_code error;
-  const fs::path file(key);
-  if (!platform::paths::RemoveKnown(file, [&] { return fs::remove(file, error); }) && error) {
-    messaging::WriteLog("cache file not removed: %s: %s\n", key.c_str(), error.message().c_str());
+  const platform::paths::InsidePath file(disk.game, key);
+  platform::Status removed = platform::Ok();
+  if (!platform::paths::RemoveKnown(file, [&] {
+        removed = platform::files::RemoveEntry(file);
+        return removed.ok();
+      })) {
+    messaging::WriteLog("cache file not removed: %s: %s\n", key.c_str(), removed.error().c_str());
   }
   // Forgotten even when it stays: it would otherwise be chosen again and again.
   disk.cache.Remove(key);
-  for (fs::path folder = file.parent_path();
+  for (platform::paths::InsidePath folder = file.Holder();
        disk.folders.count(folder.string()) != 0 && !Within(target, folder.string());
-       folder = folder.parent_path()) {
-    if (!platform::paths::RemoveKnown(folder, [&] { return fs::remove(folder, error); })) break;
+       folder = folder.Holder()) {
+    if (!platform::paths::RemoveKnown(folder,
+                                      [&] { return platform::files::RemoveEntry(folder).ok(); }))
+      break;
     disk.folders.erase(folder.string());
   }
 }
@@ -276,7 +283,7 @@ std::optional<std::uint64_t> QuotaMiB(const char* setting) {
 
 // Writes within the quota, each new name made known to the kept listing of its folder
 // (platform/paths.h), so that a run of new files in one folder lists it once, not once each.
-bool WriteWithin(const fs::path& path, std::string_view bytes, fs::perms mode,
+bool WriteWithin(const platform::paths::InsidePath& path, std::string_view bytes, fs::perms mode,
                  platform::files::Durability durability) {
   if (!Reserve(path, Footprint(bytes.size()))) return false;
   if (platform::paths::CreateKnown(path, [&] {
@@ -306,19 +313,19 @@ std::uint64_t PageDiskQuota() {
   return kDefaultQuotaMiB * kMiB;
 }
 
-bool WriteForPage(const fs::path& path, std::string_view bytes, fs::perms mode) {
+bool WriteForPage(const platform::paths::InsidePath& path, std::string_view bytes, fs::perms mode) {
   return WriteWithin(path, bytes, mode, platform::files::Durability::kFlushed);
 }
 
-bool WriteRefetchableForPage(const fs::path& path, std::string_view bytes) {
+bool WriteRefetchableForPage(const platform::paths::InsidePath& path, std::string_view bytes) {
   return WriteWithin(path, bytes, kPageFileMode, platform::files::Durability::kRefetchable);
 }
 
-bool MakeFoldersForPage(const fs::path& folder) {
-  std::vector<fs::path> missing;  // the deepest first
+bool MakeFoldersForPage(const platform::paths::InsidePath& folder) {
+  std::vector<platform::paths::InsidePath> missing;  // the deepest first
   std::error_code error;
-  for (fs::path at = folder; !at.empty() && !fs::exists(at, error); at = at.parent_path()) {
-    if (at == at.parent_path()) break;
+  for (platform::paths::InsidePath at = folder; !fs::exists(at, error); at = at.Holder()) {
+    if (at == at.Holder()) break;
     missing.push_back(at);
   }
   if (missing.empty()) return fs::is_directory(folder, error);
@@ -330,8 +337,8 @@ bool MakeFoldersForPage(const fs::path& folder) {
     // A folder is not a file the cache can remove: its block is room no eviction gives back
     // until the files under it go.
     if (area == Area::Cache && !MakeRoom(disk, Key(folder), 0, kBlock)) return false;
-    const bool made = platform::paths::CreateKnown(
-        *at, [&] { return fs::create_directory(*at, error) || fs::is_directory(*at, error); });
+    const bool made =
+        platform::paths::CreateKnown(*at, [&] { return platform::files::MakeFolder(*at).ok(); });
     if (!made) {
       if (area == Area::Cookies) disk.cookies.Remove(key);
       return false;
@@ -341,7 +348,7 @@ bool MakeFoldersForPage(const fs::path& folder) {
   return true;
 }
 
-bool AppendForPage(const fs::path& path, std::string_view bytes) {
+bool AppendForPage(const platform::paths::InsidePath& path, std::string_view bytes) {
   if (!Reserve(path, Footprint(SizeOf(path) + bytes.size()))) return false;
   if (platform::paths::CreateKnown(path,
                                    [&] { return platform::files::AppendFile(path, bytes).ok(); })) {
@@ -351,15 +358,15 @@ bool AppendForPage(const fs::path& path, std::string_view bytes) {
   return false;
 }
 
-bool RemoveForPage(const fs::path& path) {
-  std::error_code error;
-  if (!platform::paths::RemoveKnown(path, [&] { return fs::remove(path, error); })) return false;
+bool RemoveForPage(const platform::paths::InsidePath& path) {
+  if (!platform::paths::RemoveKnown(path, [&] { return platform::files::RemoveEntry(path).ok(); }))
+    return false;
   Recount(path);
   return true;
 }
 
-bool RenameForPage(const fs::path& from, const fs::path& to) {
-  if (!platform::paths::RenameKnown(from, to)) return false;
+bool RenameForPage(const platform::paths::InsidePath& from, const platform::paths::InsidePath& to) {
+  if (!platform::files::Rename(from, to).ok()) return false;
   Recount(from);
   Recount(to);
   return true;

@@ -28,6 +28,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "platform/paths.h"
+
 namespace sxpbrowser {
 
 // The bound of the cookies: files (and sub-folders), and the room they take.
@@ -42,25 +44,25 @@ inline constexpr std::filesystem::perms kPageFileMode =
 // Replaces `path` with `bytes` (temporary file + rename, flushed to the disk before the rename)
 // when there is room for it. `mode` is that of a newly created file, as for
 // platform::files::WriteFileAtomic.
-bool WriteForPage(const std::filesystem::path& path, std::string_view bytes,
+bool WriteForPage(const platform::paths::InsidePath& path, std::string_view bytes,
                   std::filesystem::perms mode = kPageFileMode);
 
 // WriteForPage for a copy of what the service delivered, which it can deliver again: never
 // half-written either, but not flushed file by file (platform::files::Durability::kRefetchable),
 // as an answer of thousands of small files would otherwise spend nearly all its time flushing.
-bool WriteRefetchableForPage(const std::filesystem::path& path, std::string_view bytes);
+bool WriteRefetchableForPage(const platform::paths::InsidePath& path, std::string_view bytes);
 
 // Appends `bytes` to `path` (created when missing) when there is room for it.
-bool AppendForPage(const std::filesystem::path& path, std::string_view bytes);
+bool AppendForPage(const platform::paths::InsidePath& path, std::string_view bytes);
 
 // Makes `folder` and the folders above it that are missing, when there is room for them.
-bool MakeFoldersForPage(const std::filesystem::path& folder);
+bool MakeFoldersForPage(const platform::paths::InsidePath& folder);
 
 // Removes the file `path`, its room given back at once; false when it was not there.
-bool RemoveForPage(const std::filesystem::path& path);
+bool RemoveForPage(const platform::paths::InsidePath& path);
 
 // Renames the file `from` to `to`, replacing what `to` named; false when it did not.
-bool RenameForPage(const std::filesystem::path& from, const std::filesystem::path& to);
+bool RenameForPage(const platform::paths::InsidePath& from, const platform::paths::InsidePath& to);
 
 // A page used the file at `path` (a path resolved as the writers' are): the cache keeps it
 // longer than the files used before it.

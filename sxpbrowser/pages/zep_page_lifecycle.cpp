@@ -9,6 +9,7 @@
 #include "messaging/debug_log.h"
 #include "platform/crypto.h"
 #include "platform/files.h"
+#include "sxpbrowser/commands/page_files.h"
 #include "sxpbrowser/commands/page_walk.h"
 #include "sxpbrowser/page_data.h"
 #include "sxpbrowser/pages/frame_schedule.h"
@@ -46,15 +47,15 @@ std::string TextOf(const char* value, std::size_t capacity) {
 
 // Writes the cookie file at `path`, the cookie folder made when it is missing; a failure is
 // logged, as the player's setting is then lost.
-void WriteCookie(const char* name, const std::filesystem::path& path, std::string_view bytes,
+void WriteCookie(const char* name, const platform::paths::InsidePath& path, std::string_view bytes,
                  std::filesystem::perms mode = kPageFileMode) {
-  if (!MakeFoldersForPage(path.parent_path()) || !WriteForPage(path, bytes, mode)) {
+  if (!MakeFoldersForPage(path.Holder()) || !WriteForPage(path, bytes, mode)) {
     messaging::WriteLog("cookie %s not saved\n", name);
   }
 }
 
 void SaveCookie(const Variable& variable) {
-  std::optional<std::filesystem::path> path = CookiePath(variable.name);
+  const auto path = CookiePath(variable.name);
   if (!path) return;  // a name that would leave the cookie folder is not stored
   std::string_view bytes(variable.value, variable.capacity);
   if (IsProtectedCookie(variable.name)) {
@@ -92,9 +93,10 @@ void LoadCookie(Variable& variable) {
 }  // namespace
 
 std::optional<std::string> ReadCookieValue(const char* name) {
-  std::optional<std::filesystem::path> path = CookiePath(name);
+  const auto path = CookiePath(name);
   if (!path) return std::nullopt;
-  platform::Result<std::string> bytes = platform::files::ReadFile(*path);
+  // Read as any file a page has: a pipe or a huge file in a cookie's place never holds the game.
+  platform::Result<std::string> bytes = platform::files::ReadCheckedFile(*path, kMaxPageFileBytes);
   if (!bytes) return std::nullopt;
   if (platform::crypto::IsProtected(*bytes)) {
     if (!IsProtectedCookie(name)) return std::nullopt;

@@ -265,7 +265,7 @@ TEST_F(PageDataTest, PictureNamesThatLeaveTheGameFolderOrNameAPipeAreRefused) {
   ASSERT_TRUE(messaging::GlobalLog().on());
   engine_host::ClearRecords();
   for (const char* name : {"../x", "./../x", "sub/../../x", "./C:/Windows/x", "././c:/Windows/x",
-                           ".\\C:\\Windows\\x", "sub/C:/x", "sub//x", "./\\x", "TW*../x"}) {
+                           ".\\C:\\Windows\\x", "sub/C:/x", "./\\x", "TW*../x"}) {
     EXPECT_EQ(browser_.LoadPicture(name), -1) << name;
     EXPECT_NE(ReadBytes(game / "s.log").find("refused picture name outside"), std::string::npos)
         << name;
@@ -283,8 +283,9 @@ TEST_F(PageDataTest, PictureNamesThatLeaveTheGameFolderOrNameAPipeAreRefused) {
   }
   EXPECT_EQ(engine_host::PreloadRequests(), std::vector<std::string>{});
   EXPECT_TRUE(Server("TW").requests.empty());
-  // A name that stays inside still loads.
+  // A name that stays inside still loads; an empty part in it collapses.
   EXPECT_GE(browser_.LoadPicture("sub/x"), 0);
+  EXPECT_GE(browser_.LoadPicture("sub//x"), 0);
 }
 
 }  // namespace

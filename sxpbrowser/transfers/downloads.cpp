@@ -8,6 +8,7 @@
 #include "host/heap.h"
 #include "messaging/debug_log.h"
 #include "platform/clock.h"
+#include "platform/paths.h"
 #include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/commands/lw_commands.h"
 #include "sxpbrowser/little_endian.h"
@@ -32,12 +33,12 @@ constexpr int kAskAgainAfter = 16000;  // ms without a chunk
 constexpr int kMaxRequestText = 1023;
 constexpr int kChunkHead = 8;
 
-std::optional<fs::path> LocalFile(const char* localName, const char* suffix) {
+std::optional<platform::paths::InsidePath> LocalFile(const char* localName, const char* suffix) {
   return PathInside(kDownloadFolder, (std::string(localName) + suffix).c_str());
 }
 
 // The size of the file, or 0 when it is not there.
-std::uint32_t SizeOf(const std::optional<fs::path>& path) {
+std::uint32_t SizeOf(const std::optional<platform::paths::InsidePath>& path) {
   std::error_code error;
   if (!path) return 0;
   const auto size = fs::file_size(*path, error);

@@ -1,5 +1,6 @@
 #include "sxpbrowser/transfers/transfer_settings.h"
 
+#include <cstdint>
 #include <sstream>
 
 #include "platform/crypto.h"
@@ -10,6 +11,8 @@ namespace sxpbrowser {
 namespace {
 
 constexpr char kSettingsFile[] = "Internet\\transfer.ini";
+// A few lines of settings; far more is no settings file, and is not read into memory.
+constexpr std::uint64_t kMaxSettingsBytes = 1 << 20;
 
 std::string TrimmedValue(const std::string& line, std::size_t from) {
   std::size_t start = line.find_first_not_of(" \t", from);
@@ -38,7 +41,7 @@ std::string FromHex(const std::string& text) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> TransferSettingsPath() {
+std::optional<platform::paths::InsidePath> TransferSettingsPath() {
   return PathInside("", kSettingsFile);
 }
 
@@ -46,7 +49,7 @@ TransferSettings ReadTransferSettings() {
   TransferSettings settings;
   const auto path = TransferSettingsPath();
   if (!path) return settings;
-  auto text = platform::files::ReadFile(*path);
+  auto text = platform::files::ReadCheckedFile(*path, kMaxSettingsBytes);
   if (!text) return settings;
   std::istringstream lines(*text);
   std::string line;

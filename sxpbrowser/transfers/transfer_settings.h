@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/paths.h"
+
 namespace sxpbrowser {
 
 struct UploadAccount {
@@ -27,6 +29,6 @@ struct TransferSettings {
 TransferSettings ReadTransferSettings();
 
 // Where the settings file lies in the game folder; nullopt when a link leads it out.
-std::optional<std::filesystem::path> TransferSettingsPath();
+std::optional<platform::paths::InsidePath> TransferSettingsPath();
 
 }  // namespace sxpbrowser

@@ -30,6 +30,8 @@ constexpr char kUpdateFolder[] = "Upload";
 constexpr char kUpdater[] = "Vozizer.exe";
 constexpr std::size_t kHeader = 128;
 constexpr std::size_t kMaxEntryName = 127;
+// A signature is a few dozen bytes.
+constexpr std::uint64_t kMaxSignatureBytes = 4096;
 
 [[noreturn]] void EndGame() {
   std::exit(0);
@@ -44,8 +46,7 @@ struct HostBlock {
 void WriteEntries(const unsigned char* block, std::size_t size) {
   const auto folder = PathInside("", kUpdateFolder);
   if (!folder) return;
-  std::error_code error;
-  fs::create_directories(*folder, error);
+  (void)platform::files::MakeFolder(*folder);
   std::size_t at = 0;
   while (size - at >= kHeader) {
     const char* entry = reinterpret_cast<const char*>(block + at);
@@ -92,7 +93,7 @@ void LwCompress(int argc, char** args, int*) {
   const auto package = PathInside(kPackageFolder, args[0]);
   if (!work || !package) return;
   // The cache gives the package folder back once its last file is removed to make room.
-  if (!MakeFoldersForPage(work->parent_path()) || !WriteForPage(*work, "")) return;
+  if (!MakeFoldersForPage(work->Holder()) || !WriteForPage(*work, "")) return;
   std::string packed;
   for (int i = 1; i < argc - 1; ++i) {
     const std::string path = args[i];
@@ -139,18 +140,21 @@ void LwDecompress(int argc, char** args, int*) {
   const auto package =
       IsRelativeCacheName(args[0]) ? PathInside(kPackageFolder, args[0]) : std::nullopt;
   if (!package) EndGame();
-  auto bytes = platform::files::ReadFile(*package);
+  // Read as any file a page has: a pipe or a huge file in the package's place never holds the game.
+  auto bytes = platform::files::ReadCheckedFile(*package, kMaxPageFileBytes);
   if (!bytes) EndGame();
   // Nothing of a package is unpacked, written or started unless the publisher signed it.
-  const auto signature = platform::files::ReadFile(fs::path(package->string() + ".sig"));
+  const auto signature_path = PathInside(kPackageFolder, std::string(args[0]) + ".sig");
+  const auto signature = signature_path
+                             ? platform::files::ReadCheckedFile(*signature_path, kMaxSignatureBytes)
+                             : platform::Result<std::string>(platform::Error{"no signature name"});
   const TransferSettings settings = ReadTransferSettings();
   if (!signature || !platform::crypto::VerifySignature(*bytes, *signature, settings.updateKey)) {
     messaging::WriteLog("update package refused, no valid signature: %s\n", args[0]);
     EndGame();
   }
   if (!UnpackUpdatePackage(*bytes)) EndGame();
-  std::error_code error;
-  fs::remove(*package, error);
+  (void)platform::files::RemoveEntry(*package);
   // The updater gets its path as its own argument vector: no shell reads a command line.
   if (const auto updater = PathInside(kUpdateFolder, kUpdater)) {
     platform::process::StartOptions options;

@@ -1,18 +1,30 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <map>
+#include <thread>
 
 #include "platform/testing.h"
 
 namespace platform::files {
 namespace {
 
+using platform::paths::InsidePath;
 using platform::testing::TempDir;
+
+// `name` in the test's folder, as a name from outside resolved there.
+InsidePath In(const TempDir& dir, const char* name) {
+  return {dir.path(), dir / name};
+}
 
 // A listening local socket bound at `path`, closed with the object.
 class BoundSocket {
@@ -91,16 +103,16 @@ TEST(CheckedFiles, ReadTheFileItselfWithinTheCap) {
   TempDir dir;
   std::string bytes("page\0text", 9);
   platform::testing::WriteBytes(dir / "page.zep", bytes);
-  auto read = ReadCheckedFile(dir / "page.zep", bytes.size());
+  auto read = ReadCheckedFile(In(dir, "page.zep"), bytes.size());
   ASSERT_TRUE(read.ok()) << read.error();
   EXPECT_EQ(*read, bytes);
-  auto tight = ReadCheckedFile(dir / "page.zep", bytes.size() - 1);
+  auto tight = ReadCheckedFile(In(dir, "page.zep"), bytes.size() - 1);
   ASSERT_FALSE(tight.ok());
   EXPECT_NE(tight.error().find("larger than 8 bytes"), std::string::npos) << tight.error();
   platform::testing::WriteBytes(dir / "empty", "");
-  EXPECT_EQ(*ReadCheckedFile(dir / "empty", 0), "");
+  EXPECT_EQ(*ReadCheckedFile(In(dir, "empty"), 0), "");
 
-  auto file = OpenCheckedFile(dir / "page.zep");
+  auto file = OpenCheckedFile(In(dir, "page.zep"));
   ASSERT_TRUE(file.ok());
   EXPECT_EQ(file->size(), bytes.size());
   char start[4];
@@ -119,16 +131,16 @@ TEST(CheckedFiles, RefuseWhatIsNotARegularFile) {
   BoundSocket socket(dir / "socket");
   ASSERT_TRUE(socket.bound());
   struct Case {
-    fs::path path;
+    InsidePath path;
     const char* error;
   };
   for (const Case& c : std::initializer_list<Case>{
-           {dir / "link", "not a regular file"},
-           {dir / "folder", "not a regular file"},
-           {dir / "pipe", "not a regular file"},
-           {dir / "socket", "not a regular file"},
-           {"/dev/zero", "not a regular file"},
-           {dir / "missing", "No such file"},
+           {In(dir, "link"), "not a regular file"},
+           {In(dir, "folder"), "not a regular file"},
+           {In(dir, "pipe"), "not a regular file"},
+           {In(dir, "socket"), "not a regular file"},
+           {{"/dev", "/dev/zero"}, "not a regular file"},
+           {In(dir, "missing"), "No such file"},
        }) {
     bool refused = false;
     std::string error;
@@ -142,7 +154,7 @@ TEST(CheckedFiles, RefuseWhatIsNotARegularFile) {
     EXPECT_NE(error.find(c.path.string()), std::string::npos) << error;
     EXPECT_FALSE(IsRegularFile(c.path)) << c.path;
   }
-  EXPECT_TRUE(IsRegularFile(dir / "real"));
+  EXPECT_TRUE(IsRegularFile(In(dir, "real")));
 }
 
 // A program's own files may be reached through links; what is in a file's place must still be a
@@ -172,12 +184,138 @@ TEST(CheckedFiles, RefuseAHugeFileBeforeAllocatingIt) {
   TempDir dir;
   constexpr std::uint64_t kHuge = std::uint64_t{1} << 40;
   platform::testing::MakeSparseFile(dir / "big.dat", kHuge);
-  auto read = ReadCheckedFile(dir / "big.dat", std::uint64_t{64} << 20);
+  auto read = ReadCheckedFile(In(dir, "big.dat"), std::uint64_t{64} << 20);
   ASSERT_FALSE(read.ok());
   EXPECT_NE(read.error().find("larger than 67108864 bytes"), std::string::npos) << read.error();
-  auto file = OpenCheckedFile(dir / "big.dat");
+  auto file = OpenCheckedFile(In(dir, "big.dat"));
   ASSERT_TRUE(file.ok());
   EXPECT_EQ(file->size(), kHuge);
+}
+
+// The second of the last change of `path`'s bytes.
+long ModifiedSecond(const fs::path& path) {
+  struct stat info {};
+  return ::lstat(path.c_str(), &info) == 0 ? static_cast<long>(info.st_mtim.tv_sec) : -1;
+}
+
+// Runs the test's body with the kernel's openat2 and again with the walk of the parts that
+// kernels without it take.
+class Beneath : public ::testing::TestWithParam<bool> {
+ protected:
+  Beneath() : walked_(SetWalkPartsForTesting(GetParam())) {}
+  ~Beneath() override { SetWalkPartsForTesting(walked_); }
+
+ private:
+  bool walked_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Files, Beneath, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Walk" : "Openat2"; });
+
+// No link below the folder is followed, whichever part it is and wherever it leads (out, inside,
+// nowhere), and whatever is done through it: nothing outside is read, made, changed or removed.
+TEST_P(Beneath, NoLinkInAnyPartIsFollowed) {
+  TempDir dir;
+  const fs::path game = dir / "game";
+  platform::testing::WriteBytes(dir / "outside/x.txt", "OUTSIDE");
+  platform::testing::WriteBytes(game / "sub/x.txt", "inside");
+  fs::create_directory_symlink(dir / "outside", game / "out");
+  fs::create_directory_symlink("sub", game / "in");
+  fs::create_symlink("sub/x.txt", game / "x.lnk");
+  fs::create_symlink("../outside/newfile", game / "dangle");
+  fs::create_directories(game / "deep/er");
+  fs::create_directory_symlink(dir / "outside", game / "deep/er/out");
+  const auto before = platform::testing::TreeListing(dir / "outside");
+  auto at = [&](const std::string& below) { return InsidePath(game, game / below); };
+
+  for (const char* name : {"out/x.txt", "in/x.txt", "x.lnk", "deep/er/out/x.txt", "dangle"}) {
+    EXPECT_FALSE(ReadCheckedFile(at(name), 1 << 20).ok()) << name;
+    EXPECT_FALSE(IsRegularFile(at(name))) << name;
+    // A final link is stamped itself, never what it leads to.
+    EXPECT_EQ(SetFileTimes(at(name), 7).ok(), std::strchr(name, '/') == nullptr) << name;
+    EXPECT_NE(ModifiedSecond(dir / "outside/x.txt"), 7) << name;
+    EXPECT_NE(ModifiedSecond(game / "sub/x.txt"), 7) << name;
+    EXPECT_FALSE(AppendFile(at(name), "more").ok()) << name;
+  }
+  for (const char* name : {"out/new.txt", "in/new.txt", "deep/er/out/new.txt"}) {
+    EXPECT_FALSE(WriteFileAtomic(at(name), "new").ok()) << name;
+    EXPECT_FALSE(AppendFile(at(name), "new").ok()) << name;
+    EXPECT_FALSE(MakeFolder(at(name)).ok()) << name;
+    EXPECT_FALSE(Rename(at("sub/x.txt"), at(name)).ok()) << name;
+  }
+  for (const char* name : {"out/x.txt", "in/x.txt", "deep/er/out/x.txt"}) {
+    EXPECT_FALSE(RemoveEntry(at(name)).ok()) << name;
+    EXPECT_FALSE(Rename(at(name), at("sub/taken.txt")).ok()) << name;
+  }
+  // A name that leaves its folder by text is refused as well.
+  EXPECT_FALSE(ReadCheckedFile(at("../outside/x.txt"), 1 << 20).ok());
+  EXPECT_FALSE(ReadCheckedFile(InsidePath(game, dir / "outside/x.txt"), 1 << 20).ok());
+  EXPECT_EQ(platform::testing::TreeListing(dir / "outside"), before);
+
+  // Names without links serve, the last part a link or not.
+  ASSERT_TRUE(WriteFileAtomic(at("sub/w.txt"), "w").ok());
+  ASSERT_TRUE(AppendFile(at("sub/w.txt"), "+").ok());
+  ASSERT_TRUE(MakeFolder(at("sub/made")).ok());
+  ASSERT_TRUE(MakeFolder(at("sub/made")).ok());
+  ASSERT_TRUE(Rename(at("sub/w.txt"), at("sub/made/r.txt")).ok());
+  EXPECT_EQ(*ReadCheckedFile(at("sub/made/r.txt"), 2), "w+");
+  ASSERT_TRUE(SetFileTimes(at("sub/made/r.txt"), 7).ok());
+  EXPECT_EQ(ModifiedSecond(game / "sub/made/r.txt"), 7);
+  ASSERT_TRUE(Rename(at("sub/made/r.txt"), at("x.lnk")).ok());  // the link is replaced
+  EXPECT_TRUE(IsRegularFile(at("x.lnk")));
+  ASSERT_TRUE(RemoveEntry(at("x.lnk")).ok());
+  ASSERT_TRUE(RemoveEntry(at("dangle")).ok());  // the link itself
+  EXPECT_EQ(platform::testing::TreeListing(dir / "outside"), before);
+  EXPECT_EQ(platform::testing::TreeListing(game / "sub"),
+            (std::map<std::string, std::string>{{"made", "<folder>"}, {"x.txt", "inside"}}));
+}
+
+// Another program swaps a folder for a link to an outside folder and back, as fast as it can,
+// while names below it are read, written, appended to, renamed, made and removed: whatever
+// moment each lands in, nothing outside is read or written.
+TEST_P(Beneath, AFolderSwappedForALinkMeanwhileLeadsNowhere) {
+  TempDir dir;
+  const fs::path game = dir / "game";
+  platform::testing::WriteBytes(dir / "outside/x.txt", "OUTSIDE");
+  platform::testing::WriteBytes(game / "sub/x.txt", "inside");
+  fs::create_directory_symlink(dir / "outside", game / "swap");
+  const auto before = platform::testing::TreeListing(dir / "outside");
+  auto at = [&](const std::string& below) { return InsidePath(game, game / below); };
+
+  std::atomic<bool> stop{false};
+  std::atomic<long> swaps{0};
+  std::thread swapper([&] {
+    while (!stop) {
+      // One step exchanges the folder and the link: "sub" is the one, then the other.
+      if (::renameat2(AT_FDCWD, (game / "sub").c_str(), AT_FDCWD, (game / "swap").c_str(),
+                      RENAME_EXCHANGE) == 0) {
+        ++swaps;
+      }
+    }
+  });
+  int reads = 0, writes = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string mine = "sub/f" + std::to_string(i % 7);
+    if (auto read = ReadCheckedFile(at("sub/x.txt"), 64); read.ok()) {
+      EXPECT_EQ(*read, "inside");
+      ++reads;
+    }
+    if (WriteFileAtomic(at(mine), "w", fs::perms::owner_all, Durability::kRefetchable).ok())
+      ++writes;
+    (void)AppendFile(at(mine + ".log"), "a");
+    (void)MakeFolder(at(mine + ".d"));
+    (void)RemoveEntry(at(mine + ".d"));
+    (void)Rename(at(mine), at(mine + ".r"));
+    (void)SetFileTimes(at(mine + ".r"), 7);
+    (void)RemoveEntry(at(mine + ".r"));
+  }
+  stop = true;
+  swapper.join();
+  EXPECT_GT(swaps.load(), 0);
+  EXPECT_GT(reads, 0);
+  EXPECT_GT(writes, 0);
+  EXPECT_EQ(platform::testing::TreeListing(dir / "outside"), before);
+  EXPECT_NE(ModifiedSecond(dir / "outside/x.txt"), 7);
 }
 
 TEST(Files, FreeSpaceIsReported) {

@@ -38,21 +38,48 @@ TEST(Paths, ContainmentRule) {
     const char* name;
     bool contained;
   } cases[] = {
-      {"page.zep", true},  {"sub\\page.zep", true},
-      {"sub/x/y", true},   {"a..b", true},
-      {"..", false},       {"..\\x", false},
-      {"sub/../x", false}, {"sub\\..", false},
-      {"\\x", false},      {"/etc/passwd", false},
-      {"C:x", false},      {"c:\\x", false},
-      {"", false},         {".", false},
-      {"./", false},       {"./page.zep", true},
-      {"sub/", true},      {"./C:/Windows/win.ini", false},
-      {"././c:/x", false}, {".\\C:\\x", false},
-      {"a/C:/b", false},   {"a\\c:x", false},
-      {"a//b", false},     {"a/\\b", false},
-      {"./\\x", false},    {"./../x", false},
+      {"page.zep", true},
+      {"sub\\page.zep", true},
+      {"sub/x/y", true},
+      {"a..b", true},
+      {"..", false},
+      {"..\\x", false},
+      {"sub/../x", false},
+      {"sub\\..", false},
+      {"\\x", false},
+      {"/etc/passwd", false},
+      {"C:x", false},
+      {"c:\\x", false},
+      {"", false},
+      {".", false},
+      {"./", false},
+      {"./page.zep", true},
+      {"sub/", true},
+      {"./C:/Windows/win.ini", false},
+      {"././c:/x", false},
+      {".\\C:\\x", false},
+      {"a/C:/b", false},
+      {"a\\c:x", false},
+      {"./\\x", false},
+      {"./../x", false},
+      // Empty parts after a named part collapse; before one they begin a root.
+      {"a//b", true},
+      {"a/\\b", true},
+      {"a\\\\b\\", true},
+      {"Internet/pix//int_elem.gp", true},
+      {"//x", false},
+      {"\\\\server\\share", false},
+      {"a//..//b", false},
+      {"a//C:/b", false},
   };
   for (const Case& c : cases) EXPECT_EQ(IsContainedName(c.name), c.contained) << c.name;
+  // A NUL ends the name where the disk sees it; no other control character names a file.
+  using namespace std::string_view_literals;
+  for (std::string_view name : {"..\0x"sv, "sub/..\0/x"sv, "a\0b"sv, "a\x01"sv, "a\nb"sv, "a\tb"sv,
+                                "a\x7f"sv, "a/\x1f/b"sv}) {
+    EXPECT_FALSE(IsContainedName(name)) << name.size();
+  }
+  EXPECT_TRUE(IsContainedName("caf\xc3\xa9 \x80.txt"));
 }
 
 TEST(Paths, ResolveInsideRefusesLinksThatLeadOut) {
@@ -70,20 +97,42 @@ TEST(Paths, ResolveInsideRefusesLinksThatLeadOut) {
   EXPECT_EQ(ResolveInside(dir / "cache", "./C:/Windows/win.ini"), std::nullopt);
 }
 
-// The path a reader opens is the one that was checked, with the links inside already followed.
-TEST(Paths, RealPathInsideFollowsTheLinksItChecked) {
+// A link that leads nowhere would make its target wherever that is when written through, and
+// a loop leads nowhere either: both are refused, in any part of the name.
+TEST(Paths, LinksThatLeadNowhereAreRefused) {
   TempDir dir;
-  const std::filesystem::path real = std::filesystem::canonical(dir.path());
-  WriteBytes(dir / "cache/sub/f.txt", "f");
+  std::filesystem::create_directories(dir / "root/sub");
   std::filesystem::create_directories(dir / "outside");
-  std::filesystem::create_directory_symlink(dir / "cache/sub", dir / "cache/in");
-  std::filesystem::create_symlink("sub/f.txt", dir / "cache/f.lnk");
-  std::filesystem::create_directory_symlink(dir / "outside", dir / "cache/out");
-  EXPECT_EQ(RealPathInside(dir / "cache", "IN\\F.TXT"), real / "cache/sub/f.txt");
-  EXPECT_EQ(RealPathInside(dir / "cache", "./f.lnk"), real / "cache/sub/f.txt");
-  EXPECT_EQ(RealPathInside(dir / "cache", "in\\new.txt"), real / "cache/sub/new.txt");
-  for (const char* name : {"out\\f.txt", "..\\outside", "a/C:/b", "in//f.txt", ""})
-    EXPECT_EQ(RealPathInside(dir / "cache", name), std::nullopt) << name;
+  std::filesystem::create_symlink("../outside/newfile", dir / "root/dangle");
+  std::filesystem::create_symlink("missing", dir / "root/sub/inside_dangle");
+  std::filesystem::create_directory_symlink("../outside/gone", dir / "root/gone");
+  std::filesystem::create_symlink("loop", dir / "root/loop");
+  for (const char* name :
+       {"dangle", "DANGLE", "sub\\inside_dangle", "gone\\x.txt", "loop", "loop\\x"}) {
+    EXPECT_EQ(ResolveInside(dir / "root", name), std::nullopt) << name;
+  }
+  EXPECT_EQ(ResolveInside(dir / "root", "sub\\new.txt"), dir / "root/sub/new.txt");
+}
+
+// A folder resolved inside another keeps that other as the folder its names are opened beneath.
+TEST(Paths, InsidePathsKeepTheFolderTheyStayIn) {
+  TempDir dir;
+  std::filesystem::create_directories(dir / "game/Internet/Cash/Sub");
+  auto cache = ResolveInside(dir / "game", "internet\\cash");
+  ASSERT_TRUE(cache);
+  EXPECT_EQ(cache->folder(), dir / "game");
+  auto file = ResolveInside(*cache, "sub//f.txt");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(*file, dir / "game/Internet/Cash/Sub/f.txt");
+  EXPECT_EQ(file->folder(), dir / "game");
+  EXPECT_EQ(file->Below(), "Internet/Cash/Sub/f.txt");
+  EXPECT_EQ(file->Holder(), dir / "game/Internet/Cash/Sub");
+  EXPECT_EQ(file->Holder().folder(), dir / "game");
+  const InsidePath game(dir / "game", dir / "game");
+  EXPECT_EQ(game.Below(), "");
+  EXPECT_EQ(game.Holder(), dir / "game");
+  EXPECT_EQ(InsidePath(dir / "game", dir / "gamer/x").Below(), std::nullopt);
+  EXPECT_EQ(InsidePath(dir / "game", dir / "x").Below(), std::nullopt);
 }
 
 // A link is told whether the name meets it as written or only whatever its case (found in the
@@ -98,11 +147,9 @@ TEST(Paths, LinksThatLeadOutAreRefusedInEveryPartAndCase) {
   for (const char* name : {"Out\\secret.txt", "OUT\\secret.txt", "out", "sub\\deep\\x.txt",
                            "SUB\\Deep\\secret.txt", "Secret.lnk", "secret.LNK"}) {
     EXPECT_EQ(ResolveInside(dir / "cache", name), std::nullopt) << name;
-    EXPECT_EQ(RealPathInside(dir / "cache", name), std::nullopt) << name;
   }
   EXPECT_EQ(ResolveInside(dir / "cache", "sub\\F.TXT"), dir / "cache/Sub/f.txt");
-  EXPECT_EQ(RealPathInside(dir / "cache", "SUB\\new\\x.txt"),
-            std::filesystem::canonical(dir.path()) / "cache/Sub/new/x.txt");
+  EXPECT_EQ(ResolveInside(dir / "cache", "SUB\\new\\x.txt"), dir / "cache/Sub/new/x.txt");
 }
 
 // A folder's names, listed once: only a name whose first part none of them matches, whatever its
