@@ -34,7 +34,7 @@ blocks=("$work"/examples/*.sh)
 
 for block in "${blocks[@]}"; do
   echo "readme_own_data_test: example $(basename "$block" .sh)"
-  if ! (cd "$work" && env -u CASTELLAN_ROOT -u CASTELLAN_DISPLAY -u CASTELLAN_AUDIO \
+  if ! (cd "$work" && env -u CASTELLAN_ROOT -u CASTELLAN_DISPLAY -u CASTELLAN_AUDIO -u CASTELLAN_FRAMES \
     bash -euo pipefail "$block"); then
     echo "readme_own_data_test: this example failed:" >&2
     cat "$block" >&2
