@@ -21,6 +21,7 @@ ln -s "$build/bin" "$work/build/default/bin"
 ln -s "$build/samples" "$work/build/default/samples"
 ln -s "$repo/samples" "$work/samples"
 
+mkdir "$work/examples"
 # The section runs from its heading to the next heading of its level; its blocks are the fenced
 # lines between "```sh" and "```".
 awk -v dir="$work/examples" '
