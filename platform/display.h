@@ -276,7 +276,7 @@ Result<std::vector<ScriptedEvent>> LoadEventScript(const fs::path& path);
 struct RunOptions {
   std::optional<int> frames;          // --frames N: end after N frames (default: CASTELLAN_FRAMES)
   fs::path screenshot;                // --screenshot FILE: the last frame as PNG
-  fs::path screenshots;               // --screenshots DIR: a PNG each time the page changes
+  fs::path screenshots;               // --screenshots DIR: a PNG of each page shown
   std::vector<ScriptedEvent> events;  // --events FILE
 };
 
@@ -305,11 +305,17 @@ class FrameLoop {
 
   // Injects the scripted events of this frame into the window's queue.
   void BeginFrame(Window& window);
-  // Ends the frame; with --screenshots, saves `shown` as "<DIR>/NNNNN-<page>.png" (frame number,
-  // page name reduced to letters, digits, '-' and '_') when `page` differs from the last one.
-  // A frame of the awaited page ends the script's wait.
+  // Ends the frame. With --screenshots, each time `page` differs from the last frame's, the
+  // frame is saved as "<DIR>/NNNNN-<page>.png" (frame number, page name reduced to letters,
+  // digits, '-' and '_'); when the page is left (or the program ends), its last frame replaces
+  // that picture if it differs, so the picture shows what was done on the page (typed text,
+  // ticked boxes), not only how it opened. A frame of the awaited page ends the script's wait.
   Status EndFrame(const Framebuffer& shown, std::string_view page = {});
-  // With --screenshot, saves `last` (the last frame shown).
+  // Ends a frame in which the program shows nothing (every window of it hidden): no picture is
+  // taken of it, and the page shown before counts as left.
+  Status EndBlankFrame();
+  // With --screenshots, saves the last page's last frame as above; with --screenshot, saves
+  // `last` (the last frame shown).
   Status Finish(const Framebuffer& last);
 
   const RunOptions& options() const { return options_; }
@@ -322,6 +328,14 @@ class FrameLoop {
   bool stopped_ = false;
   size_t next_event_ = 0;
   std::optional<std::string> last_page_;
+  // With --screenshots: the picture of the page shown, its first frame and its latest one.
+  fs::path page_shot_;
+  Framebuffer opened_;
+  Framebuffer latest_;
+
+  void EndScriptFrame(std::optional<std::string_view> page);
+  // Saves the latest frame over the page's picture if the page changed after it opened.
+  Status SaveLeftPage();
 };
 
 }  // namespace platform::display

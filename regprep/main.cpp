@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   } else {
     desktop = std::make_unique<forms::Desktop>();
   }
-  desktop->page_name = [&form] { return form.visible() ? "loading" : "hidden"; };
+  desktop->page_name = [] { return "loading"; };
   desktop->SetMain(form);
   desktop->Show(form);
   desktop->Pump();  // painted at once: the copying below does not return to a loop

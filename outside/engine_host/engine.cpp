@@ -13,7 +13,7 @@
 // (where the launcher starts it), else its own folder, which it then makes its current folder
 // first; the relative paths of the browser and of its own services resolve there (the file names
 // given to the options above still count from the folder it was started in). Exit status 0, or
-// 2 on a usage error.
+// 2 on a usage error. SIGTERM ends it as a closed window does, its last frame saved.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -155,6 +155,10 @@ int main(int argc, char** argv) {
   platform::display::Framebuffer frame;
   while (loop.Running() && !engine_host::QuitRequested()) {
     loop.BeginFrame(**window);
+    // The window is read here, not by the host library: this program's copy of the display
+    // layer is the one that turns SIGTERM into a Quit of the window (the library has its own
+    // copy, which never hears of it), so a session's end or a kill reaches the loop.
+    while (auto event = (*window)->PollEvent()) engine_host::InjectEvent(*event);
     for (const ScriptedClick& click : options.clicks) {
       if (click.frame == loop.frame()) engine_host::InjectClick(click.x, click.y);
     }

@@ -5,12 +5,15 @@
 //   qelt [--screen name|main|options|single|multi|connection|all] [--frames N]
 //        [--screenshot FILE] [--screenshots DIR] [--events FILE]
 //
-// With --frames the host quits after N frames: the running screen ends as on a closed window and
-// no further screen starts. --screenshots saves a picture when a new screen starts.
+// With --frames N each screen runs at most N frames: one still running then ends as on a closed
+// window, and the next screen starts (frames and the script's frame numbers count on across
+// screens). A window really closed ends the run. --screenshots saves a picture of each screen.
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "outside/qelt_host/qelt_host.h"
@@ -84,31 +87,42 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // The frame limit is each screen's; the loop itself runs as long as the screens do.
+  const std::optional<int> screen_frames = std::exchange(options->frames, std::nullopt);
   display::FrameLoop loop(std::move(*options));
   const bool paced = window.backend() == "sdl2";
   std::string page;
+  int shown_of_screen = 0;
+  bool window_closed = false;
   int status = 0;
   qelt_host::SetEventSource([&] {
     loop.BeginFrame(window);
     std::vector<qelt_host::Event> events;
-    while (auto event = window.PollEvent()) events.push_back(std::move(*event));
+    while (auto event = window.PollEvent()) {
+      window_closed = window_closed || event->kind == display::EventKind::Quit;
+      events.push_back(std::move(*event));
+    }
     return events;
   });
+  const auto screen_running = [&] { return !screen_frames || shown_of_screen < *screen_frames; };
   qelt_host::SetFrameSink([&](const display::Framebuffer& frame) {
-    // Frames after the last one are drawn while the screens wind down, but not shown.
-    if (!loop.Running()) return;
+    // Frames after the screen's last one are drawn while it winds down, but not shown.
+    if (!screen_running()) return;
     window.Present(frame);
     if (auto saved = loop.EndFrame(frame, page); !saved) {
       std::fprintf(stderr, "qelt: %s\n", saved.error().c_str());
       status = 1;
     }
-    if (!loop.Running()) qelt_host::RequestQuit();
+    ++shown_of_screen;
+    if (!screen_running()) qelt_host::RequestQuit();
     if (paced) std::this_thread::sleep_for(kFramePause);
   });
 
   for (const auto& screen : kScreens) {
     if (chosen != "all" && chosen != screen.name) continue;
-    if (qelt_host::Quitting()) break;
+    if (window_closed) break;
+    // A screen ended by its frame limit lets the next one run.
+    if (qelt_host::Quitting()) qelt_host::ResumeAfterQuit();
     void* entry = loader.Find(*plugin, screen.export_name);
     if (!entry) {
       std::fprintf(stderr, "qelt: menuplug.dll has no %s\n", screen.export_name);
@@ -116,6 +130,7 @@ int main(int argc, char** argv) {
       continue;
     }
     page = screen.name;
+    shown_of_screen = 0;
     int result = screen.returns_bool ? reinterpret_cast<bool (*)()>(entry)()
                                      : reinterpret_cast<int (*)()>(entry)();
     std::printf("%s: %d\n", screen.name, result);

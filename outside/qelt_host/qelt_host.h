@@ -64,6 +64,9 @@ const platform::display::Framebuffer& Screen();
 // ItemChoose becomes kQuitChoice.
 void RequestQuit();
 bool Quitting();
+// Lifts a RequestQuit once the loops it ended have returned (TOTALEXIT is cleared): the host goes
+// on to another screen, whose loops run again.
+void ResumeAfterQuit();
 
 // Settings that the screens read through host calls.
 void SetCDVolume(int volume);

@@ -105,6 +105,10 @@ void RequestQuit() {
 bool Quitting() {
   return GetState().quitting;
 }
+void ResumeAfterQuit() {
+  GetState().quitting = false;
+  TOTALEXIT = false;
+}
 void SetCDVolume(int volume) {
   GetState().cd_volume = volume;
 }

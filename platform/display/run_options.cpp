@@ -1,10 +1,12 @@
 // The command-line options shared by every program with a window, and the frame loop that
 // applies them.
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <system_error>
+#include <utility>
 
 #include "platform/display.h"
 
@@ -105,27 +107,59 @@ void FrameLoop::BeginFrame(Window& window) {
 
 Status FrameLoop::EndFrame(const Framebuffer& shown, std::string_view page) {
   Status saved = Ok();
-  if (!options_.screenshots.empty() && (!last_page_ || *last_page_ != page)) {
-    std::error_code error;
-    fs::create_directories(options_.screenshots, error);
-    char number[16];
-    std::snprintf(number, sizeof number, "%05d", frame_);
-    std::string name = std::string(number) + (page.empty() ? "" : "-" + FileNamePart(page));
-    saved = SavePng(shown, options_.screenshots / (name + ".png"));
-    last_page_ = std::string(page);
+  if (!options_.screenshots.empty()) {
+    if (!last_page_ || *last_page_ != page) {
+      saved = SaveLeftPage();
+      std::error_code error;
+      fs::create_directories(options_.screenshots, error);
+      char number[16];
+      std::snprintf(number, sizeof number, "%05d", frame_);
+      std::string name = std::string(number) + (page.empty() ? "" : "-" + FileNamePart(page));
+      page_shot_ = options_.screenshots / (name + ".png");
+      if (Status opened = SavePng(shown, page_shot_); saved) saved = opened;
+      opened_ = shown;
+      last_page_ = std::string(page);
+    }
+    latest_ = shown;
   }
-  ++frame_;
-  if (!awaited_page_) {
-    ++script_frame_;
-  } else if (*awaited_page_ == page) {
-    awaited_page_.reset();
-  }
+  EndScriptFrame(page);
   return saved;
 }
 
+Status FrameLoop::EndBlankFrame() {
+  Status saved = Ok();
+  if (!options_.screenshots.empty()) {
+    saved = SaveLeftPage();
+    last_page_.reset();
+  }
+  EndScriptFrame(std::nullopt);
+  return saved;
+}
+
+void FrameLoop::EndScriptFrame(std::optional<std::string_view> page) {
+  ++frame_;
+  if (!awaited_page_) {
+    ++script_frame_;
+  } else if (page && *awaited_page_ == *page) {
+    awaited_page_.reset();
+  }
+}
+
+Status FrameLoop::SaveLeftPage() {
+  if (page_shot_.empty()) return Ok();
+  const fs::path shot = std::exchange(page_shot_, fs::path());
+  if (latest_.width() == opened_.width() && latest_.height() == opened_.height() &&
+      std::ranges::equal(latest_.pixels(), opened_.pixels())) {
+    return Ok();
+  }
+  return SavePng(latest_, shot);
+}
+
 Status FrameLoop::Finish(const Framebuffer& last) {
-  if (options_.screenshot.empty()) return Ok();
-  return SavePng(last, options_.screenshot);
+  Status left = options_.screenshots.empty() ? Ok() : SaveLeftPage();
+  if (options_.screenshot.empty()) return left;
+  Status saved = SavePng(last, options_.screenshot);
+  return left ? saved : left;
 }
 
 }  // namespace platform::display

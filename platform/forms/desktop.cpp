@@ -117,8 +117,10 @@ bool Desktop::Pump() {
   if (loop_ && !ended_) {
     display::Framebuffer frame = Render();
     window_->Present(frame);
-    if (auto saved = loop_->EndFrame(frame, page_name ? page_name() : std::string()); !saved)
-      std::fprintf(stderr, "forms: %s\n", saved.error().c_str());
+    // With every form hidden the program shows nothing: no page to take a picture of.
+    auto saved = shown_.empty() ? loop_->EndBlankFrame()
+                                : loop_->EndFrame(frame, page_name ? page_name() : std::string());
+    if (!saved) std::fprintf(stderr, "forms: %s\n", saved.error().c_str());
     if (!headless_) std::this_thread::sleep_for(std::chrono::milliseconds(16));
   }
   return any;

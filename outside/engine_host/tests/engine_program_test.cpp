@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "platform/display.h"
@@ -88,6 +89,31 @@ TEST_F(EngineProgramTest, WindowIsFindableWhileTheEngineRunsAndGoneWhenItIsKille
   child->Wait();
   EXPECT_FALSE(platform::windows::FindWindow("Olm_KERNEL", "Tarnwell engine"));
   EXPECT_FALSE(platform::windows::FindWindow("Olm_KERNEL", "Tarnwell"));  // both texts exact
+}
+
+// A session's end arrives as SIGTERM: the engine ends as on a closed window, normally, with its
+// last frame saved, however many frames it would otherwise have run.
+TEST_F(EngineProgramTest, SigtermEndsItNormallyWithItsLastFrame) {
+  const fs::path shot = game_ / "last.png";
+  auto child = platform::process::Start(game_ / "engine.exe", {"--screenshot", shot.string()},
+                                        {game_.path()});
+  ASSERT_TRUE(child) << child.error();
+  bool open = false;
+  for (int i = 0; i < 12 && !open; ++i) open = WindowBecomes(true);  // up to a minute
+  ASSERT_TRUE(open);
+  ::kill(child->pid(), SIGTERM);
+  std::optional<int> status;
+  for (int i = 0; i < 6000 && !status; ++i) {  // up to a minute
+    status = child->TryWait();
+    if (!status) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!status) {
+    ::kill(child->pid(), SIGKILL);
+    child->Wait();
+  }
+  ASSERT_TRUE(status) << "the engine did not end on SIGTERM";
+  EXPECT_EQ(*status, 0);
+  EXPECT_TRUE(fs::exists(shot));
 }
 
 TEST_F(EngineProgramTest, WindowIsGoneAfterANormalEnd) {

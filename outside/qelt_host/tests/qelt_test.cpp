@@ -2,6 +2,9 @@
 // and saves what it showed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "platform/display.h"
 #include "platform/process.h"
 #include "platform/testing.h"
@@ -96,6 +99,23 @@ TEST_F(Qelt, RunsEveryScreenInTurnWithScriptedChoices) {
   for (const char* shot : {"00000-name.png", "00002-main.png", "00004-options.png",
                            "00006-single.png", "00008-multi.png", "00010-connection.png"})
     EXPECT_TRUE(std::filesystem::exists(folder_ / "shots" / shot)) << shot;
+}
+
+// With a frame limit and no choices, each screen runs its frames and ends as on a closed window,
+// and the next one starts: every screen is shown in turn, the limit counted per screen. A click
+// in the second frame of a screen still reaches that screen.
+TEST_F(Qelt, AFrameLimitEndsEachScreenInTurn) {
+  ASSERT_EQ(
+      Run({"--frames", "3", "--screenshots", (folder_ / "shots").string()}, "4 move 100 250\n"), 0);
+  std::vector<std::string> shots;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_ / "shots"))
+    shots.push_back(entry.path().filename().string());
+  std::sort(shots.begin(), shots.end());
+  EXPECT_EQ(shots, (std::vector<std::string>{"00000-name.png", "00003-main.png",
+                                             "00006-options.png", "00009-single.png",
+                                             "00012-multi.png", "00015-connection.png"}));
+  // The main menu's picture is its last frame: the mouse over the multiplayer button.
+  EXPECT_EQ(Picture("shots/00003-main.png").Get(80, 227), kButtonHot);
 }
 
 TEST_F(Qelt, RejectsAnUnknownScreen) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 #include "platform/testing.h"
@@ -328,6 +329,39 @@ TEST(FrameLoop, InjectsEventsInTheirFrameAndSavesScreenshots) {
   EXPECT_TRUE(std::filesystem::exists(dir / "shots" / "00002-next_page.png"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "shots"), {}), 2);
   EXPECT_EQ(LoadPng(dir / "last.png").value().Get(0, 0), Rgb(0, 0, 30));
+}
+
+// Each page's picture shows the page as it was left: its last frame replaces the first when they
+// differ, on a change of page, on a blank frame and at the end; a page that never changed keeps
+// its first picture untouched, and a blank frame is never saved.
+TEST(FrameLoop, EachPagesPictureShowsItsLastFrame) {
+  TempDir dir;
+  RunOptions options;
+  options.screenshots = dir / "shots";
+  FrameLoop loop(std::move(options));
+  struct Step {
+    const char* page;  // nullptr: a blank frame
+    Pixel colour;
+  };
+  const Step steps[] = {{"form", Rgb(1, 0, 0)},  {"form", Rgb(2, 0, 0)},  {"form", Rgb(3, 0, 0)},
+                        {"still", Rgb(4, 0, 0)}, {"still", Rgb(4, 0, 0)}, {nullptr, Rgb(5, 0, 0)},
+                        {"typed", Rgb(6, 0, 0)}, {"typed", Rgb(7, 0, 0)}};
+  Framebuffer frame(2, 2);
+  for (const Step& step : steps) {
+    frame.Fill(step.colour);
+    ASSERT_TRUE(step.page ? loop.EndFrame(frame, step.page) : loop.EndBlankFrame());
+  }
+  const fs::path still = dir / "shots" / "00003-still.png";
+  const auto still_written = fs::last_write_time(still);
+  ASSERT_TRUE(loop.Finish(frame));
+
+  std::map<std::string, Pixel> shots;
+  for (const auto& entry : fs::directory_iterator(dir / "shots"))
+    shots[entry.path().filename().string()] = LoadPng(entry.path()).value().Get(1, 1);
+  EXPECT_EQ(shots, (std::map<std::string, Pixel>{{"00000-form.png", Rgb(3, 0, 0)},
+                                                 {"00003-still.png", Rgb(4, 0, 0)},
+                                                 {"00006-typed.png", Rgb(7, 0, 0)}}));
+  EXPECT_EQ(fs::last_write_time(still), still_written) << "an unchanged page is not saved again";
 }
 
 }  // namespace
