@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
+#include <unordered_set>
 
 #include "host/engine.h"
 #include "platform/clock.h"
@@ -53,28 +55,34 @@ void ApplyToRange(PageBox* box, int first, int end, Change change, bool on) {
   }
 }
 
-bool Named(const char* name, char** names, int count) {
-  for (int i = 0; i < count; ++i) {
-    if (std::strcmp(name, names[i]) == 0) return true;
-  }
-  return false;
+// The names a command lists, as C strings, looked up in one step each: the page is walked once
+// against them, so a command costs its names plus the page, never the two multiplied.
+using NameSet = std::unordered_set<std::string_view>;
+
+NameSet Names(char** names, int count) {
+  NameSet set;
+  set.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
+  for (int i = 0; i < count; ++i) set.emplace(names[i]);
+  return set;
 }
 
 // The boxes named by `names`, whole.
 void ApplyToBoxes(ZepPage* page, char** names, int count, Change change, bool on) {
+  const NameSet named = Names(names, count);
   for (int b = 0; b < page->boxCount; ++b) {
     PageBox* box = page->boxes[b];
-    if (Named(box->name, names, count)) ApplyToRange(box, 0, BoxWidgetCount(box), change, on);
+    if (named.count(box->name) != 0) ApplyToRange(box, 0, BoxWidgetCount(box), change, on);
   }
 }
 
 // The widgets of every placed element named by `names`, in every box.
 void ApplyToElements(ZepPage* page, char** names, int count, Change change, bool on) {
+  const NameSet named = Names(names, count);
   for (int b = 0; b < page->boxCount; ++b) {
     PageBox* box = page->boxes[b];
     for (int e = 0; e < box->placedCount; ++e) {
       const PlacedElement& element = box->placed[e];
-      if (element.name[0] == '\0' || !Named(element.name, names, count)) continue;
+      if (element.name[0] == '\0' || named.count(element.name) == 0) continue;
       ApplyToRange(box, element.firstWidget, element.endWidget, change, on);
     }
   }

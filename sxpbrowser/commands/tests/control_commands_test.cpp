@@ -116,6 +116,10 @@ TEST_F(WidgetCommandTest, CommandsChangeTheNamedParts) {
       {"LW_enbbox&0&%a&25", "VeC VeC - VeC|VEC VEC"},
       {"LW_enb&0&%ok&25", "VEC VeC - VEC|VEC VeC"},
       {"LW_enb&x&%ok&25", "VEC VeC - VEC|VEC VeC"},  // no digits read as 0
+      // A name listed twice, names of the other kind (box for element and back), names unknown.
+      {"LW_vis&0&%x1&%ok&%ok&%a&25", "VEC veC - VEC|VEC veC"},
+      {"LW_visbox&0&%ok&%b&%b&%x&25", "VEC VEC - VEC|veC veC"},
+      {"LW_lock&%b&%wide&%wide&25", "VEC VEC - VEc|VEC VEC"},
       // Too few arguments, no page of the id, names matching nothing, a name without its "%".
       {"LW_lock&25", "VEC VEC - VEC|VEC VEC"},
       {"LW_lockbox&%a&26", "VEC VEC - VEC|VEC VEC"},
