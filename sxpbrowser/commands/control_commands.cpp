@@ -5,12 +5,11 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <string_view>
-#include <unordered_set>
 
 #include "host/engine.h"
 #include "platform/clock.h"
 #include "sxpbrowser/commands/lw_commands.h"
+#include "sxpbrowser/commands/named_parts.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
 
@@ -55,51 +54,25 @@ void ApplyToRange(PageBox* box, int first, int end, Change change, bool on) {
   }
 }
 
-// The names a command lists, as C strings, looked up in one step each: the page is walked once
-// against them, so a command costs its names plus the page, never the two multiplied.
-using NameSet = std::unordered_set<std::string_view>;
-
-NameSet Names(char** names, int count) {
-  NameSet set;
-  set.reserve(static_cast<std::size_t>(count > 0 ? count : 0));
-  for (int i = 0; i < count; ++i) set.emplace(names[i]);
-  return set;
-}
-
-// The boxes named by `names`, whole.
-void ApplyToBoxes(ZepPage* page, char** names, int count, Change change, bool on) {
-  const NameSet named = Names(names, count);
-  for (int b = 0; b < page->boxCount; ++b) {
-    PageBox* box = page->boxes[b];
-    if (named.count(box->name) != 0) ApplyToRange(box, 0, BoxWidgetCount(box), change, on);
+// The widgets of each part (box or element) of the page that `names` name.
+void ApplyToNamed(ZepPage* page, NamedParts::Kind kind, char** names, int count, Change change,
+                  bool on) {
+  NamedParts parts(page, kind);
+  for (int i = 0; i < count; ++i) {
+    parts.ApplyOnce(names[i], [&](const NamedParts::Part& part) {
+      ApplyToRange(part.box, part.firstWidget, part.endWidget, change, on);
+    });
   }
 }
 
-// The widgets of every placed element named by `names`, in every box.
-void ApplyToElements(ZepPage* page, char** names, int count, Change change, bool on) {
-  const NameSet named = Names(names, count);
-  for (int b = 0; b < page->boxCount; ++b) {
-    PageBox* box = page->boxes[b];
-    for (int e = 0; e < box->placedCount; ++e) {
-      const PlacedElement& element = box->placed[e];
-      if (element.name[0] == '\0' || named.count(element.name) == 0) continue;
-      ApplyToRange(box, element.firstWidget, element.endWidget, change, on);
-    }
-  }
-}
-
-enum class Target { Boxes, Elements };
+using Target = NamedParts::Kind;
 
 // The locking commands: names from the first argument to the one before the page id.
 void Lock(int argc, char** args, Target target) {
   if (argc < 2) return;
   ZepPage* page = FindPageByGid(args[argc - 1]);
   if (page == nullptr) return;
-  if (target == Target::Boxes) {
-    ApplyToBoxes(page, args, argc - 1, Change::Lock, false);
-  } else {
-    ApplyToElements(page, args, argc - 1, Change::Lock, false);
-  }
+  ApplyToNamed(page, target, args, argc - 1, Change::Lock, false);
 }
 
 // The switching commands: a value, then names up to the one before the page id.
@@ -108,11 +81,7 @@ void Switch(int argc, char** args, Target target, Change change) {
   ZepPage* page = FindPageByGid(args[argc - 1]);
   if (page == nullptr) return;
   bool on = DecimalArgument(args[0]) != 0;
-  if (target == Target::Boxes) {
-    ApplyToBoxes(page, args + 1, argc - 2, change, on);
-  } else {
-    ApplyToElements(page, args + 1, argc - 2, change, on);
-  }
+  ApplyToNamed(page, target, args + 1, argc - 2, change, on);
 }
 
 }  // namespace

@@ -143,6 +143,26 @@ TEST_F(WidgetCommandTest, CommandsChangeTheNamedParts) {
   }
 }
 
+// Names shared by several elements of one box and boxes of one name: each of them counts, in
+// any order of the list, however often it lists the name; unnamed elements are never named.
+TEST_F(ControlTest, EveryPartOfALinkedNameCounts) {
+  page_ = OpenPage();
+  PageBox* c = AddBox("%c", 4);
+  AppendPlaced(c, "%d", 0, 0, 0, 0, 0, 1);
+  AppendPlaced(c, "", 0, 0, 0, 0, 1, 2);
+  AppendPlaced(c, "%d", 0, 0, 0, 0, 2, 3);
+  AddBox("%c", 1);
+  AddBox("%e", 1);
+  std::string many = "LW_enb&0";
+  for (int i = 0; i < 3000; ++i) many += i % 2 ? "&%d" : "&%x" + std::to_string(i);
+  RunAnswer((many + "&25").c_str());
+  EXPECT_EQ(State(), "VeC VEC VeC VEC|VEC|VEC");
+  RunAnswer("LW_visbox&0&%e&%c&%c&25");
+  EXPECT_EQ(State(), "veC veC veC veC|veC|veC");
+  RunAnswer("LW_lock&&25");  // an empty name names no unnamed element
+  EXPECT_EQ(State(), "veC veC veC veC|veC|veC");
+}
+
 TEST_F(WidgetCommandTest, ValuesOtherThanZeroTurnPartsBackOn) {
   RunAnswer("LW_visbox&0&%a&25");
   RunAnswer("LW_enb&0&%ok&25");
