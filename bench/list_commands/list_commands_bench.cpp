@@ -1,9 +1,11 @@
 // Commands that take lists, each raced against the same command with a tenth of the list on a
 // tenth of the page or cache, per listed item, in alternating pairs of the same run. Matching
 // every listed name against every element (or every source against every earlier one) would
-// show as a ratio near 10; an index by name (a set of file identities) keeps it near 1.
+// show as a ratio near 10; an index by name (a set of file identities) keeps it near 1. The
+// third row lists the names one per command: commands that walked the page each would show 10.
 //   LW_vis of 60,000 names on 20,000 elements vs 6,000 on 2,000, per name      goal <= 1.5
 //   LW_compose of 6,000 sources vs 600, per source                           goal <= 1.5
+//   6,000 one-name LW_vis on 20,000 elements vs 600 on 2,000, per command      goal <= 1.5
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -84,6 +86,39 @@ void BM_VisNamesOnElements(benchmark::State& state) {
   FreeElementRegistry();
 }
 BENCHMARK(BM_VisNamesOnElements)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// An answer of `commands` LW_vis commands, each naming one element of page "<browser>5".
+void FillOneNameAnswers(messaging::CommandList& answer, int browser_number, int commands) {
+  const std::string gid = std::to_string(browser_number) + "5";
+  for (int i = 0; i < commands; ++i) {
+    const std::string name = "%e" + std::to_string(i);
+    answer.AddCommand("LW_vis");
+    answer.AddArgument(i % 2 ? "1" : "0", 1);
+    answer.AddArgument(name.data(), static_cast<int>(name.size()));
+    answer.AddArgument(gid.data(), static_cast<int>(gid.size()));
+  }
+}
+
+void BM_OneNameCommandsOnElements(benchmark::State& state) {
+  CloseAllBrowsers();
+  BuildElementRegistry();
+  OpenElementPage(2, 20000);
+  OpenElementPage(3, 2000);
+  messaging::CommandList large;
+  messaging::CommandList small;
+  FillOneNameAnswers(large, 2, 6000);
+  FillOneNameAnswers(small, 3, 600);
+  for (auto _ : state) {
+    const bench::RaceResult result = bench::Race(
+        kPairs, {[&] { return bench::Seconds([&] { ProcessAnswerCommands(large); }); }, 6000},
+        {[&] { return bench::Seconds([&] { ProcessAnswerCommands(small); }); }, 600});
+    bench::Report(state, "6,000 one-name LW_vis on 20,000 elements vs 600 on 2,000, per command",
+                  result, 1.5, 1e9, "ns");
+  }
+  CloseAllBrowsers();
+  FreeElementRegistry();
+}
+BENCHMARK(BM_OneNameCommandsOnElements)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Seconds of one LW_compose of `sources` cache files of 100 bytes each, made before it.
 double ComposeSeconds(const fs::path& cache, int sources) {

@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "sxpbrowser/commands/lw_commands.h"
 #include "sxpbrowser/commands/named_parts.h"
+#include "sxpbrowser/commands/page_updates.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
 
@@ -54,12 +55,42 @@ void ApplyToRange(PageBox* box, int first, int end, Change change, bool on) {
   }
 }
 
+// The index of the parts one command looked up, kept for the commands after it in the same list
+// while no page's layout changes: an answer of thousands of commands that each name one element
+// walks the page once, not once per command.
+struct KeptParts {
+  const ZepPage* page = nullptr;
+  NamedParts::Kind kind = NamedParts::Kind::Boxes;
+  std::uint64_t batch = 0;
+  std::uint64_t layout = 0;
+  NamedParts parts;
+  bool built = false;
+};
+
+NamedParts& PartsOf(ZepPage* page, NamedParts::Kind kind) {
+  static KeptParts kept;
+  const std::uint64_t batch = CurrentBatch();
+  const std::uint64_t layout = PageLayoutChanges();
+  if (batch == 0 || !kept.built || kept.page != page || kept.kind != kind || kept.batch != batch ||
+      kept.layout != layout) {
+    kept.page = page;
+    kept.kind = kind;
+    kept.batch = batch;
+    kept.layout = layout;
+    kept.parts.Build(page, kind);
+    kept.built = true;
+  }
+  return kept.parts;
+}
+
 // The widgets of each part (box or element) of the page that `names` name.
 void ApplyToNamed(ZepPage* page, NamedParts::Kind kind, char** names, int count, Change change,
                   bool on) {
-  NamedParts parts(page, kind);
+  static std::uint64_t commands = 0;
+  const std::uint64_t command = ++commands;
+  NamedParts& parts = PartsOf(page, kind);
   for (int i = 0; i < count; ++i) {
-    parts.ApplyOnce(names[i], [&](const NamedParts::Part& part) {
+    parts.ApplyOnce(names[i], command, [&](const NamedParts::Part& part) {
       ApplyToRange(part.box, part.firstWidget, part.endWidget, change, on);
     });
   }

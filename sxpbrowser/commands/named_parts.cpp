@@ -1,5 +1,6 @@
 #include "sxpbrowser/commands/named_parts.h"
 
+#include <climits>
 #include <cstring>
 
 #include "sxpbrowser/pages/page_box.h"
@@ -17,11 +18,13 @@ std::uint32_t Hash(const char* name) {
 
 }  // namespace
 
-NamedParts::NamedParts(ZepPage* page, Kind kind) {
+void NamedParts::Build(ZepPage* page, Kind kind) {
+  parts_.clear();
   for (int b = 0; b < page->boxCount; ++b) {
     PageBox* box = page->boxes[b];
     if (kind == Kind::Boxes) {
-      parts_.push_back(Part{box, 0, BoxWidgetCount(box), box->name, -1});
+      // Every widget the box holds when the part is applied.
+      parts_.push_back(Part{box, 0, INT_MAX, box->name, -1});
       continue;
     }
     for (int e = 0; e < box->placedCount; ++e) {
@@ -38,7 +41,7 @@ void NamedParts::Index() {
   std::size_t size = 16;
   while (size < 2 * parts_.size()) size *= 2;
   slots_.assign(size, 0);
-  applied_.assign(size, false);
+  applied_.assign(size, 0);
   const std::size_t mask = size - 1;
   // From the last part to the first, so each name lists its parts in page order.
   for (int k = static_cast<int>(parts_.size()) - 1; k >= 0; --k) {

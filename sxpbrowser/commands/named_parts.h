@@ -4,7 +4,8 @@
 // names plus the page, never the two multiplied. Several parts may share a name; every one
 // counts, and a name listed again costs only its lookup.
 //
-// An index serves one command: it points into the page, which must not change while it lives.
+// An index points into the page, whose layout must not change while it serves (see
+// PageLayoutChanges).
 // Host thread only.
 #pragma once
 
@@ -27,15 +28,18 @@ class NamedParts {
   };
 
   enum class Kind { Boxes, Elements };
-  NamedParts(ZepPage* page, Kind kind);
+  // Indexes the page anew, keeping the memory of the index before: a long list of commands on
+  // pages of thousands of elements asks the system for none.
+  void Build(ZepPage* page, Kind kind);
 
   // Calls `apply` with each part named `name` (exactly, "%" included), the first time the name
-  // is asked for; later calls for the same name do nothing.
+  // is asked for with this `command` (a number new for each command that uses the index); later
+  // calls for the same name and command do nothing.
   template <class Apply>
-  void ApplyOnce(const char* name, Apply&& apply) {
+  void ApplyOnce(const char* name, std::uint64_t command, Apply&& apply) {
     const int slot = Slot(name);
-    if (slot < 0 || applied_[slot]) return;
-    applied_[slot] = true;
+    if (slot < 0 || applied_[slot] == command) return;
+    applied_[slot] = command;
     for (int k = Head(slot); k >= 0; k = parts_[k].next) apply(parts_[k]);
   }
 
@@ -50,7 +54,7 @@ class NamedParts {
   // One slot per distinct name: its hash in the high half and 1 + its first part in the low half;
   // 0 is an empty slot. At least twice as many slots as parts, a power of two.
   std::vector<std::uint64_t> slots_;
-  std::vector<bool> applied_;  // by slot: the name has been applied
+  std::vector<std::uint64_t> applied_;  // by slot: the last command that applied the name
 };
 
 }  // namespace sxpbrowser

@@ -163,6 +163,19 @@ TEST_F(ControlTest, EveryPartOfALinkedNameCounts) {
   EXPECT_EQ(State(), "veC veC veC veC|veC|veC");
 }
 
+// The commands of one answer share what they found of the page: each still acts on its own, the
+// last one on a part winning, and a page whose layout changes between them is looked at anew.
+TEST_F(WidgetCommandTest, CommandsOfOneAnswerEachActOnThePageAsItIs) {
+  RunAnswer("LW_enb&0&%ok&25|LW_vis&0&%ok&%wide&25|LW_enb&1&%ok&25|LW_lockbox&%b&25");
+  EXPECT_EQ(State(), "VEC vEC - veC|VEc vEc");
+  PageBox* b = page_->boxes[1];
+  ClearPlaced(b);
+  AppendPlaced(b, "%new", 0, 0, 0, 0, 0, 1);
+  AppendPlaced(b, "%ok", 0, 0, 0, 0, 0, 1);
+  RunAnswer("LW_vis&1&%ok&%wide&25|LW_vis&0&%new&25");
+  EXPECT_EQ(State(), "VEC VEC - VEC|vec vEc");  // %b stays locked
+}
+
 TEST_F(WidgetCommandTest, ValuesOtherThanZeroTurnPartsBackOn) {
   RunAnswer("LW_visbox&0&%a&25");
   RunAnswer("LW_enb&0&%ok&25");
