@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <type_traits>
 
@@ -14,7 +15,6 @@ namespace messaging {
 namespace {
 
 constexpr char kSwitchFile[] = "dolog.dat";
-constexpr char kLogFile[] = "s.log";
 constexpr char kTooLong[] = "too long...";
 constexpr char kSecretCommand[] = "LW_key";         // its arguments are access keys
 constexpr char kVariableCommand[] = "LW_gvar";      // name, value pairs
@@ -41,6 +41,20 @@ void CopyMasked(const CommandList& list, const std::vector<std::string>& secrets
       masked.AddArgument(argument.data(), static_cast<int>(argument.size()));
     }
   }
+}
+
+// Appends `line` to the log, rotating it first when the line would take it past its size: the
+// log is renamed over the previous one in one step, so a kill leaves either the old pair or the
+// new one, and only the text rotated out twice is ever gone.
+void AppendRotating(const std::string& line) {
+  const std::filesystem::path log = platform::paths::ToHostPath(kLogFileName);
+  std::error_code error;
+  const std::uintmax_t size = std::filesystem::file_size(log, error);
+  if (!error && size + line.size() > kLogRotateBytes) {
+    (void)platform::paths::RenameKnown(log, platform::paths::ToHostPath(kPreviousLogFileName));
+  }
+  // Owner-only: requests and answers may carry personal data.
+  (void)platform::files::AppendFile(log, line);
 }
 
 // "<minute>:<second> <millisecond>ms" of the current UTC time, padded to the time columns.
@@ -102,8 +116,7 @@ void DebugLog::WriteV(const char* format, va_list args) {
     line.resize(kMaxLine);
     if (ended) line.back() = '\n';
   }
-  // Owner-only: requests and answers may carry personal data.
-  (void)platform::files::AppendFile(platform::paths::ToHostPath(kLogFile), line);
+  AppendRotating(line);
 }
 
 void DebugLog::WriteList(const char* format, const CommandList& list) {

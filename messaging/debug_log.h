@@ -13,12 +13,15 @@
 // s.log is created readable and writable by its owner only.
 //
 // Each line opens "s.log" in the current folder, appends and closes it; when the file cannot be
-// opened the line is lost silently, as a debug log should. Single-threaded like its callers;
-// the on/off switch alone is atomic.
+// opened the line is lost silently, as a debug log should. A line that would take "s.log" past
+// kLogRotateBytes first renames it to "s.log.1" (replacing the one before) and starts it anew, so
+// the log holds at most twice that: the rename is one step, so a kill at any point loses no more
+// than the older file's text. Single-threaded like its callers; the on/off switch alone is atomic.
 #pragma once
 
 #include <atomic>
 #include <cstdarg>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,9 @@ namespace messaging {
 
 inline constexpr int kLogLineSize = 16384;  // bytes of one line, its NUL included
 inline constexpr int kLogTimeColumns = 18;  // the time field is padded to this width
+inline constexpr std::uint64_t kLogRotateBytes = 8u << 20;  // s.log's size before it is rotated
+inline constexpr char kLogFileName[] = "s.log";
+inline constexpr char kPreviousLogFileName[] = "s.log.1";  // the one rotated out before
 // The secret values of the moment (passwords, keys), asked for at each logged line.
 using SecretSource = std::vector<std::string> (*)();
 

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,6 +119,21 @@ bool SetWalkPartsForTesting(bool walk);
 
 // Names of the entries of `folder` (not "." or ".."), sorted bytewise so listings are stable.
 Result<std::vector<std::string>> ListDirectory(const fs::path& folder);
+
+// Which file a path names on disk, so that two names of one file (through a link, a hard link or
+// a name in another case) compare equal, and a set of them answers in one step.
+struct FileIdentity {
+  std::uint64_t device;
+  std::uint64_t inode;
+  bool operator==(const FileIdentity&) const = default;
+};
+struct FileIdentityHash {
+  std::size_t operator()(const FileIdentity& identity) const {
+    return std::hash<std::uint64_t>()(identity.inode * 31 + identity.device);
+  }
+};
+// The identity of the file `path` leads to (links followed); nullopt when nothing is there.
+std::optional<FileIdentity> IdentityOf(const fs::path& path);
 
 // Bytes free for the current user on the file system that holds `path`, as a 64-bit count.
 Result<std::uint64_t> FreeDiskSpace(const fs::path& path);

@@ -81,5 +81,41 @@ TEST_F(DebugLogTest, OverlongTextIsLoggedAsTooLongAndOverlongLinesKeepTheirEnd) 
   EXPECT_EQ(ReadBytes(folder_ / "s.log"), kStamp + "too long...\n" + expected_cut);
 }
 
+// A log past its size moves to the previous file, replacing the one before: every line lands
+// whole in one of the two, the newest in order, and neither outgrows the size.
+TEST_F(DebugLogTest, TheLogRotatesAtItsSizeKeepingOnePreviousFile) {
+  WriteBytes(folder_ / "dolog.dat", "");
+  log_.CheckSwitch();
+  const std::string body(4000, 'b');
+  const int per_file = static_cast<int>(kLogRotateBytes / (kStamp.size() + 10 + body.size()));
+  const int lines = 2 * per_file + per_file / 2;
+  for (int i = 0; i < lines; ++i) log_.Write("%08d %s\n", i, body.c_str());
+  const std::string current = ReadBytes(folder_ / kLogFileName);
+  const std::string previous = ReadBytes(folder_ / kPreviousLogFileName);
+  EXPECT_LE(current.size(), kLogRotateBytes);
+  EXPECT_LE(previous.size(), kLogRotateBytes);
+  // The newest lines, the last one last, and the line before the current file's first is the
+  // previous file's last.
+  auto number_at = [&](const std::string& text, std::size_t at) {
+    return std::stoi(text.substr(at + kStamp.size(), 8));
+  };
+  const std::size_t line_size = kStamp.size() + 10 + body.size();
+  ASSERT_EQ(current.size() % line_size, 0u);
+  ASSERT_EQ(previous.size() % line_size, 0u);
+  EXPECT_EQ(number_at(current, current.size() - line_size), lines - 1);
+  EXPECT_EQ(number_at(previous, previous.size() - line_size) + 1, number_at(current, 0));
+  EXPECT_EQ(number_at(current, 0) - number_at(previous, 0),
+            static_cast<int>(previous.size() / line_size));
+  EXPECT_EQ(fs::status(folder_ / kPreviousLogFileName).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  // Killed right after a rotation (no current file yet): the next line starts it, the previous
+  // file stays as it was.
+  fs::remove(folder_ / kLogFileName);
+  log_.Write("%s\n", "after");
+  EXPECT_EQ(ReadBytes(folder_ / kLogFileName), kStamp + "after\n");
+  EXPECT_EQ(ReadBytes(folder_ / kPreviousLogFileName), previous);
+}
+
 }  // namespace
 }  // namespace messaging

@@ -9,6 +9,8 @@
 #include "host/engine.h"
 #include "platform/clock.h"
 #include "sxpbrowser/commands/lw_commands.h"
+#include "sxpbrowser/commands/named_parts.h"
+#include "sxpbrowser/commands/page_updates.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/zep_page.h"
 
@@ -53,45 +55,55 @@ void ApplyToRange(PageBox* box, int first, int end, Change change, bool on) {
   }
 }
 
-bool Named(const char* name, char** names, int count) {
+// The index of the parts one command looked up, kept for the commands after it in the same list
+// while no page's layout changes: an answer of thousands of commands that each name one element
+// walks the page once, not once per command.
+struct KeptParts {
+  const ZepPage* page = nullptr;
+  NamedParts::Kind kind = NamedParts::Kind::Boxes;
+  std::uint64_t batch = 0;
+  std::uint64_t layout = 0;
+  NamedParts parts;
+  bool built = false;
+};
+
+NamedParts& PartsOf(ZepPage* page, NamedParts::Kind kind) {
+  static KeptParts kept;
+  const std::uint64_t batch = CurrentBatch();
+  const std::uint64_t layout = PageLayoutChanges();
+  if (batch == 0 || !kept.built || kept.page != page || kept.kind != kind || kept.batch != batch ||
+      kept.layout != layout) {
+    kept.page = page;
+    kept.kind = kind;
+    kept.batch = batch;
+    kept.layout = layout;
+    kept.parts.Build(page, kind);
+    kept.built = true;
+  }
+  return kept.parts;
+}
+
+// The widgets of each part (box or element) of the page that `names` name.
+void ApplyToNamed(ZepPage* page, NamedParts::Kind kind, char** names, int count, Change change,
+                  bool on) {
+  static std::uint64_t commands = 0;
+  const std::uint64_t command = ++commands;
+  NamedParts& parts = PartsOf(page, kind);
   for (int i = 0; i < count; ++i) {
-    if (std::strcmp(name, names[i]) == 0) return true;
-  }
-  return false;
-}
-
-// The boxes named by `names`, whole.
-void ApplyToBoxes(ZepPage* page, char** names, int count, Change change, bool on) {
-  for (int b = 0; b < page->boxCount; ++b) {
-    PageBox* box = page->boxes[b];
-    if (Named(box->name, names, count)) ApplyToRange(box, 0, BoxWidgetCount(box), change, on);
+    parts.ApplyOnce(names[i], command, [&](const NamedParts::Part& part) {
+      ApplyToRange(part.box, part.firstWidget, part.endWidget, change, on);
+    });
   }
 }
 
-// The widgets of every placed element named by `names`, in every box.
-void ApplyToElements(ZepPage* page, char** names, int count, Change change, bool on) {
-  for (int b = 0; b < page->boxCount; ++b) {
-    PageBox* box = page->boxes[b];
-    for (int e = 0; e < box->placedCount; ++e) {
-      const PlacedElement& element = box->placed[e];
-      if (element.name[0] == '\0' || !Named(element.name, names, count)) continue;
-      ApplyToRange(box, element.firstWidget, element.endWidget, change, on);
-    }
-  }
-}
-
-enum class Target { Boxes, Elements };
+using Target = NamedParts::Kind;
 
 // The locking commands: names from the first argument to the one before the page id.
 void Lock(int argc, char** args, Target target) {
   if (argc < 2) return;
   ZepPage* page = FindPageByGid(args[argc - 1]);
   if (page == nullptr) return;
-  if (target == Target::Boxes) {
-    ApplyToBoxes(page, args, argc - 1, Change::Lock, false);
-  } else {
-    ApplyToElements(page, args, argc - 1, Change::Lock, false);
-  }
+  ApplyToNamed(page, target, args, argc - 1, Change::Lock, false);
 }
 
 // The switching commands: a value, then names up to the one before the page id.
@@ -100,11 +112,7 @@ void Switch(int argc, char** args, Target target, Change change) {
   ZepPage* page = FindPageByGid(args[argc - 1]);
   if (page == nullptr) return;
   bool on = DecimalArgument(args[0]) != 0;
-  if (target == Target::Boxes) {
-    ApplyToBoxes(page, args + 1, argc - 2, change, on);
-  } else {
-    ApplyToElements(page, args + 1, argc - 2, change, on);
-  }
+  ApplyToNamed(page, target, args + 1, argc - 2, change, on);
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include "sxpbrowser/commands/page_content.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "host/engine.h"
@@ -53,12 +53,6 @@ bool IsBackSourceName(std::string_view name) {
   std::string folded = lower(name);
   return folded.size() >= 12 && folded.compare(0, 8, "tempzep_") == 0 &&
          folded.compare(folded.size() - 4, 4, ".zep") == 0;
-}
-
-// Two names of one file: the same path, or the same file on disk.
-bool SameFile(const std::filesystem::path& a, const std::filesystem::path& b) {
-  std::error_code error;
-  return a == b || std::filesystem::equivalent(a, b, error);
 }
 
 bool WriteCache(const char* name, std::string_view bytes) {
@@ -166,18 +160,13 @@ Put PutText(ZepPage* page, std::string_view text) {
 void ReplaceTaggedParts(ZepPage* page, const char* incoming) {
   std::string_view text(incoming);
   bool ended_at_marker = true;
-  for (int parts = 0; ended_at_marker && !text.empty() && text[0] == '<'; ++parts) {
-    if (parts == kMaxTaggedParts) {
-      messaging::WriteLog("tagged text: the parts past the first %d are dropped\n",
-                          kMaxTaggedParts);
-      break;
-    }
-    // Each part searches and moves the page's text: an answer's parts share one budget.
-    if (!ChargeTaggedWork(std::strlen(page->source) + text.size())) break;
+  while (ended_at_marker && !text.empty() && text[0] == '<') {
+    // Each part searches and moves the page's text once: an answer's parts share one budget.
     std::string_view marker = Marker(text);
     std::size_t close = text.find(marker, 1);
     ended_at_marker = close != std::string_view::npos;
     std::string_view part = ended_at_marker ? text.substr(0, close + marker.size()) : text;
+    if (!ChargeTaggedWork(std::strlen(page->source) + part.size())) break;
     ReplaceInSource(page, marker, part);
     if (!ended_at_marker) break;
     text.remove_prefix(part.size());
@@ -274,17 +263,18 @@ void LwCompose(int argc, char** args, int*) {
   if (argc < 3) return;
   auto target = CachePath(args[0]);
   if (!target) return;
+  // Joining the target into itself would lose it once the sources are deleted; a source
+  // named twice is joined once, as it is gone once it has been joined. Files are told apart by
+  // their identity on disk, kept in a set, so a list of sources costs its length.
+  std::unordered_set<platform::files::FileIdentity, platform::files::FileIdentityHash> seen;
+  if (auto identity = platform::files::IdentityOf(*target)) seen.insert(*identity);
   std::string joined;
   std::vector<platform::paths::InsidePath> joined_sources;
   for (int i = 1; i < argc - 1; ++i) {
     auto source = CachePath(args[i]);
-    // Joining the target into itself would lose it once the sources are deleted; a source
-    // named twice is joined once, as it is gone once it has been joined.
-    if (!source || SameFile(*source, *target) ||
-        std::any_of(joined_sources.begin(), joined_sources.end(),
-                    [&](const std::filesystem::path& done) { return SameFile(done, *source); })) {
-      continue;
-    }
+    if (!source) continue;
+    auto identity = platform::files::IdentityOf(*source);
+    if (!identity || !seen.insert(*identity).second) continue;
     auto bytes = ReadForPage(source);
     if (!bytes) continue;
     joined += *bytes;
@@ -307,20 +297,21 @@ void LwGvar(int argc, char** args, int*) {
   if (browser == nullptr) return;
   ZepPage* page = browser->CurrentPage();
   if (page == nullptr) return;
-  int persistent = page->PersistentVariableCount();
   for (int i = 0; i < argc / 2; ++i) {
     const char* name = args[2 * i];
     char* value = page->FindVariable(name);
     if (value == nullptr) {
+      // Only what answers made counts: the variables of the page's own elements are the page's.
       const bool keeps_cookie = IsPersistentName(name);
-      if (page->variableCount >= kMaxAnswerVariables ||
-          (keeps_cookie && persistent >= kMaxAnswerPersistentVariables)) {
-        messaging::WriteLog("LW_gvar: no new variable %s, the page holds as many as it may\n",
+      if (page->answerVariableCount >= kMaxAnswerVariables ||
+          (keeps_cookie && page->answerPersistentCount >= kMaxAnswerPersistentVariables)) {
+        messaging::WriteLog("LW_gvar: no new variable %s, answers made as many as they may\n",
                             name);
         continue;
       }
       value = page->GetOrAddVariable(name, kSetVarCapacity);
-      persistent += keeps_cookie ? 1 : 0;
+      ++page->answerVariableCount;
+      page->answerPersistentCount += keeps_cookie ? 1 : 0;
     }
     int limit = VariableCapacity(page, name) - 1;
     if (limit > kVariableValueLimit) limit = kVariableValueLimit;

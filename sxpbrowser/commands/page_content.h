@@ -27,8 +27,9 @@ void LwGvar(int argc, char** args, int* lens);
 struct ZepPage;
 
 // Replaces the parts of the page's source that `text` carries tagged (a marker, the part, the
-// same marker again); parts whose marker the source does not hold twice are left alone. At most
-// kMaxTaggedParts parts of one text are replaced (page_limits.h); a cut is logged. The page is
+// same marker again); parts whose marker the source does not hold twice are left alone. Every
+// part of the text is replaced, each at the cost of one search and one move of the page's text;
+// only the answer's budget (kMaxAnswerTaggedBytes) ends it early, with a log line. The page is
 // not rebuilt here.
 void ReplaceTaggedParts(ZepPage* page, const char* text);
 

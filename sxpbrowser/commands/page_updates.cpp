@@ -35,6 +35,7 @@ bool g_batching = false;
 // Batches open, counted apart from g_batching (which a run of the updates turns off while the
 // parses it runs open batches of their own): the work is the outermost batch's.
 int g_batch_depth = 0;
+std::uint64_t g_batch_number = 0;  // of the outermost batch, counted from 1
 // What the outermost open batch has spent: bytes parsed by its rebuilds, bytes of page text
 // its tagged parts searched and moved.
 std::uint64_t g_batch_parsed = 0;
@@ -133,8 +134,13 @@ bool ChargeTaggedWork(std::size_t bytes) {
   return false;
 }
 
+std::uint64_t CurrentBatch() {
+  return g_batch_depth > 0 ? g_batch_number : 0;
+}
+
 PageUpdateBatch::PageUpdateBatch() : outer_batching_(g_batching) {
   if (g_batch_depth++ == 0) {
+    ++g_batch_number;
     g_batch_parsed = 0;
     g_batch_tagged = 0;
     g_waiting_logged = false;

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 
 #include "sxpbrowser/commands/lw_commands.h"
@@ -55,6 +56,10 @@ void RunPageUpdates(const ZepPage* rebuilt_later = nullptr);
 // Charges `bytes` of page text searched and moved by a tagged part to the open batch; false once
 // the batch has spent kMaxAnswerTaggedBytes. Outside a batch a command stands alone: always true.
 bool ChargeTaggedWork(std::size_t bytes);
+
+// A number for the outermost batch open now, new for each one; 0 while none is open. What a
+// command of a batch learnt may serve the batch's later commands while this stays the same.
+std::uint64_t CurrentBatch();
 
 // Opens a batch for its lifetime; batches nest, and the marks run when no batch is open.
 class PageUpdateBatch {

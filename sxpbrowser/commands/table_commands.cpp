@@ -24,6 +24,32 @@ DataTable* FindTable(int argc, char** args) {
   return browser != nullptr ? browser->FindTable(args[0]) : nullptr;
 }
 
+// A bitmap of hashed checksums: a checksum whose bit is clear is none of the rows'.
+class ChecksumFilter {
+ public:
+  explicit ChecksumFilter(const std::vector<std::uint32_t>& sums) {
+    // About 64 bits per row keeps chance hits near one in a hundred; 2^16 bits at least (a few
+    // KiB) and 2^26 at most.
+    while (shift_ > 6 && (std::size_t{1} << (32 - shift_)) < 64 * sums.size()) --shift_;
+    bits_.assign(std::size_t{1} << (32 - shift_ - 6), 0);
+    for (const std::uint32_t sum : sums) {
+      const std::uint32_t bit = Bit(sum);
+      bits_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+    }
+  }
+  bool MayHold(std::uint32_t sum) const {
+    const std::uint32_t bit = Bit(sum);
+    return (bits_[bit >> 6] >> (bit & 63) & 1) != 0;
+  }
+
+ private:
+  // Fibonacci hashing: the top bits of the product spread checksums that differ in any bit.
+  std::uint32_t Bit(std::uint32_t sum) const { return (sum * 0x9E3779B1u) >> shift_; }
+
+  int shift_ = 16;  // 32 minus the bits of a position
+  std::vector<std::uint64_t> bits_;
+};
+
 }  // namespace
 
 void LwTbl(int argc, char** args, int*) {
@@ -67,17 +93,19 @@ void LwDtbl(int argc, char** args, int* lens) {
   DataTable* table = FindTable(argc, args);
   if (table == nullptr) return;
   // The rows' checksums go into a set first and the answer's list is read once against it: the
-  // work is the rows plus the list, however long a list an answer sends.
+  // work is the rows plus the list, however long a list an answer sends. A bit per hashed
+  // checksum, a few hundred bits per row, answers most of a long list without touching the set.
   const int columns = table->columns;
   std::vector<std::uint32_t> sums(static_cast<std::size_t>(std::max(table->rows, 0)));
   std::unordered_set<std::uint32_t> present;
   for (int row = 0; row < table->rows; ++row) present.insert(sums[row] = table->RowChecksum(row));
+  const ChecksumFilter filter(sums);
   std::unordered_set<std::uint32_t> listed;
+  const auto* list = reinterpret_cast<const unsigned char*>(args[1]);
   for (int k = 0; k + 4 <= lens[1] && listed.size() < present.size(); k += 4) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(args[1] + k);
     const std::uint32_t wanted =
-        bytes[0] | bytes[1] << 8 | bytes[2] << 16 | std::uint32_t{bytes[3]} << 24;
-    if (present.count(wanted) != 0) listed.insert(wanted);
+        list[k] | list[k + 1] << 8 | list[k + 2] << 16 | std::uint32_t{list[k + 3]} << 24;
+    if (filter.MayHold(wanted) && present.count(wanted) != 0) listed.insert(wanted);
   }
   // One pass: rows that stay move up over the deleted ones, in order.
   int kept = 0;

@@ -48,9 +48,11 @@ void LwMpt(int argc, char** args, int*) {
   const int dx = ReadDecimal(args[1]);
   const int dy = ReadDecimal(args[2]);
   const int triples = (argc - 4) / 3;
+  if (triples < 1) return;
+  const auto sprites = g_MapView.PointSprites(name.c_str());
   for (int t = 0; t < triples; ++t) {
     char** triple = args + 3 + 3 * t;
-    g_MapView.AddPoint(name.c_str(), ReadDecimal(triple[0]), ReadDecimal(triple[1]), dx, dy,
+    g_MapView.AddPoint(sprites, ReadDecimal(triple[0]), ReadDecimal(triple[1]), dx, dy,
                        ReadDecimal(triple[2]));
   }
 }

@@ -146,10 +146,35 @@ void MapView::ApplyUpdate(const unsigned char* block) {
   }
 }
 
+std::vector<MapView::PointSprite> MapView::PointSprites(const char* sprite_name) {
+  std::vector<PointSprite> sprites;
+  if (!IsMapName(sprite_name)) return sprites;
+  const auto cache = PathInside("", "Internet\\Cash");
+  if (!cache) return sprites;
+  auto files = platform::files::ListDirectory(*cache);
+  if (!files) return sprites;
+  const std::string prefix = std::string(sprite_name) + "_";
+  for (const std::string& file : *files) {
+    if (!StartsWithNoCase(file, prefix) || !EndsWithNoCase(file, ".gp")) continue;
+    const int scale = ReadDecimal(file.c_str() + prefix.size());
+    const std::string package = "Internet\\Cash\\" + file.substr(0, file.size() - 3);
+    const int index = GPS.PreLoadGPImage(package.c_str());
+    if (index < 0 || !GPS.LoadGP(index)) continue;
+    sprites.push_back({index, scale, GPS.GPNFrames(index)});
+  }
+  return sprites;
+}
+
 void MapView::AddPoint(const char* sprite_name, int x, int y, int dx, int dy, int frame) {
-  if (!IsMapName(sprite_name)) return;
+  AddPoint(PointSprites(sprite_name), x, y, dx, dy, frame);
+}
+
+void MapView::AddPoint(const std::vector<PointSprite>& sprites, int x, int y, int dx, int dy,
+                       int frame) {
+  if (sprites.empty()) return;
   if (objectCount == objectCapacity) {
-    objectCapacity += kObjectGrowth;
+    // Doubling keeps a long list of points from being copied once per few points.
+    objectCapacity = objectCapacity < kObjectGrowth ? kObjectGrowth : 2 * objectCapacity;
     objects = static_cast<MapObject*>(
         _ExRealloc(objects, objectCapacity * static_cast<int>(sizeof(MapObject))));
   }
@@ -160,21 +185,11 @@ void MapView::AddPoint(const char* sprite_name, int x, int y, int dx, int dy, in
   object.dx = dx;
   object.dy = dy;
   object.frame = frame;
-
-  const auto cache = PathInside("", "Internet\\Cash");
-  if (!cache) return;
-  auto files = platform::files::ListDirectory(*cache);
-  if (!files) return;
-  const std::string prefix = std::string(sprite_name) + "_";
-  for (const std::string& file : *files) {
+  for (const PointSprite& sprite : sprites) {
     if (object.spriteCount == kMaxSprites) break;
-    if (!StartsWithNoCase(file, prefix) || !EndsWithNoCase(file, ".gp")) continue;
-    const int scale = ReadDecimal(file.c_str() + prefix.size());
-    const std::string package = "Internet\\Cash\\" + file.substr(0, file.size() - 3);
-    const int index = GPS.PreLoadGPImage(package.c_str());
-    if (index < 0 || !GPS.LoadGP(index) || GPS.GPNFrames(index) <= frame) continue;
-    object.sprites[object.spriteCount] = index;
-    object.scales[object.spriteCount] = scale;
+    if (sprite.frames <= frame) continue;
+    object.sprites[object.spriteCount] = sprite.index;
+    object.scales[object.spriteCount] = sprite.scale;
     ++object.spriteCount;
   }
   if (object.spriteCount > 0) ++objectCount;

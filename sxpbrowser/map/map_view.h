@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "host/engine.h"
 #include "sxpbrowser/browser.h"
@@ -91,7 +92,18 @@ struct MapView {
   // An update block: old date, new date, count (u32 each), then count entries (u16 x, u16 y,
   // u8 nation), all little-endian; the caller has checked that the block holds them all.
   void ApplyUpdate(const unsigned char* block);
+  // A point drawn with the sprite packages "<name>_<scale>.gp" of the cache that hold `frame`.
   void AddPoint(const char* name, int x, int y, int dx, int dy, int frame);
+  // The same for many points of one name: the packages are looked for once (PointSprites) and
+  // each point takes those that hold its frame, so a list of points costs the cache's files
+  // once, not once per point.
+  struct PointSprite {
+    int index;   // sprite package index
+    int scale;   // percent, from the file name
+    int frames;  // frames the package holds
+  };
+  std::vector<PointSprite> PointSprites(const char* name);
+  void AddPoint(const std::vector<PointSprite>& sprites, int x, int y, int dx, int dy, int frame);
   void ClearPoints();
   // Frees every block and zeroes the record.
   void Clear();

@@ -45,7 +45,10 @@ void Skip(const char* source, int* pos, int count) {
   for (int i = 0; i < count && source[*pos] != '\0'; ++i) ++*pos;
 }
 
+std::uint64_t g_layout_changes = 0;  // see PageLayoutChanges
+
 void AppendBox(ZepPage* page, PageBox* box) {
+  ++g_layout_changes;
   void* block = page->boxes;
   name_index::Reserve(&block, page->boxCount, &page->boxCapacity, kBoxes);
   page->boxes = static_cast<PageBox**>(block);
@@ -148,6 +151,7 @@ PageBox* FindBox(ZepPage* page, const char* name) {
 
 void AppendPlaced(PageBox* box, const char* name, int x0, int y0, int x1, int y1, int firstWidget,
                   int endWidget) {
+  ++g_layout_changes;
   void* block = box->placed;
   name_index::Reserve(&block, box->placedCount, &box->placedCapacity, kPlaced);
   box->placed = static_cast<PlacedElement*>(block);
@@ -173,6 +177,7 @@ int BoxWidgetCount(const PageBox* box) {
 }
 
 void ClearPlaced(PageBox* box) {
+  ++g_layout_changes;
   _ExFree(box->placed);
   box->placed = nullptr;
   box->placedCount = 0;
@@ -181,10 +186,15 @@ void ClearPlaced(PageBox* box) {
 
 void FreePageBox(PageBox* box) {
   if (box == nullptr) return;
+  ++g_layout_changes;
   delete box->view;
   engine::DeleteDialogSet(box->dialogs);
   ClearPlaced(box);
   _ExFree(box);
+}
+
+std::uint64_t PageLayoutChanges() {
+  return g_layout_changes;
 }
 
 }  // namespace sxpbrowser

@@ -78,6 +78,10 @@ int BoxWidgetCount(const PageBox* box);
 // Frees the box's placed table and leaves it empty (a re-layout keeps nothing of it).
 void ClearPlaced(PageBox* box);
 
+// Grows with every change to any page's boxes or placed elements (one appended, cleared or
+// freed): what was found in a page's layout is still there while this stays the same.
+std::uint64_t PageLayoutChanges();
+
 // Closes the box's widgets, frees its dialog set, its view, its placed table and the box itself.
 void FreePageBox(PageBox* box);
 

@@ -70,6 +70,8 @@ struct ZepPage {
   Variable* variables;  // in creation order, with their name index behind them (name_index.h)
   int variableCount;
   int variableCapacity;
+  int answerVariableCount;    // of them, made by LW_gvar: the answers' limits count only these
+  int answerPersistentCount;  // ... and of those, the persistent ones
 
   FrameHandler* frameHandlers;
   int frameHandlerCount;
@@ -114,7 +116,6 @@ struct ZepPage {
   // Writes the persistent variable `name` to its cookie file and reads it back; nothing for a
   // name the page does not hold or one that is not persistent.
   void SyncCookie(const char* name);
-  int PersistentVariableCount() const;
 };
 
 // Replaces every occurrence of `find` in the heap text `*text`, growing the block and

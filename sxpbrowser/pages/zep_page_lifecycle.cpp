@@ -176,12 +176,6 @@ void ZepPage::SyncCookie(const char* name) {
   LoadCookie(variable);
 }
 
-int ZepPage::PersistentVariableCount() const {
-  int count = 0;
-  for (int i = 0; i < variableCount; ++i) count += IsPersistentName(variables[i].name) ? 1 : 0;
-  return count;
-}
-
 void ZepPage::SaveCookies() {
   for (int i = 0; i < variableCount; ++i) {
     if (IsPersistentName(variables[i].name)) SaveCookie(variables[i]);
@@ -247,6 +241,8 @@ void ZepPage::Rebuild() {
   Variable* kept_variables = variables;
   int kept_variable_count = variableCount;
   int kept_variable_capacity = variableCapacity;
+  int kept_answer_variables = answerVariableCount;
+  int kept_answer_persistent = answerPersistentCount;
   variables = nullptr;
   variableCount = 0;
   variableCapacity = 0;
@@ -278,6 +274,8 @@ void ZepPage::Rebuild() {
   variables = kept_variables;
   variableCount = kept_variable_count;
   variableCapacity = kept_variable_capacity;
+  answerVariableCount = kept_answer_variables;
+  answerPersistentCount = kept_answer_persistent;
 
   Parse();
   LoadCookies();

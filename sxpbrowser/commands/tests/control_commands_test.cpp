@@ -116,6 +116,10 @@ TEST_F(WidgetCommandTest, CommandsChangeTheNamedParts) {
       {"LW_enbbox&0&%a&25", "VeC VeC - VeC|VEC VEC"},
       {"LW_enb&0&%ok&25", "VEC VeC - VEC|VEC VeC"},
       {"LW_enb&x&%ok&25", "VEC VeC - VEC|VEC VeC"},  // no digits read as 0
+      // A name listed twice, names of the other kind (box for element and back), names unknown.
+      {"LW_vis&0&%x1&%ok&%ok&%a&25", "VEC veC - VEC|VEC veC"},
+      {"LW_visbox&0&%ok&%b&%b&%x&25", "VEC VEC - VEC|veC veC"},
+      {"LW_lock&%b&%wide&%wide&25", "VEC VEC - VEc|VEC VEC"},
       // Too few arguments, no page of the id, names matching nothing, a name without its "%".
       {"LW_lock&25", "VEC VEC - VEC|VEC VEC"},
       {"LW_lockbox&%a&26", "VEC VEC - VEC|VEC VEC"},
@@ -137,6 +141,39 @@ TEST_F(WidgetCommandTest, CommandsChangeTheNamedParts) {
     RunAnswer(c.command);
     EXPECT_EQ(State(), c.state) << c.command;
   }
+}
+
+// Names shared by several elements of one box and boxes of one name: each of them counts, in
+// any order of the list, however often it lists the name; unnamed elements are never named.
+TEST_F(ControlTest, EveryPartOfALinkedNameCounts) {
+  page_ = OpenPage();
+  PageBox* c = AddBox("%c", 4);
+  AppendPlaced(c, "%d", 0, 0, 0, 0, 0, 1);
+  AppendPlaced(c, "", 0, 0, 0, 0, 1, 2);
+  AppendPlaced(c, "%d", 0, 0, 0, 0, 2, 3);
+  AddBox("%c", 1);
+  AddBox("%e", 1);
+  std::string many = "LW_enb&0";
+  for (int i = 0; i < 3000; ++i) many += i % 2 ? "&%d" : "&%x" + std::to_string(i);
+  RunAnswer((many + "&25").c_str());
+  EXPECT_EQ(State(), "VeC VEC VeC VEC|VEC|VEC");
+  RunAnswer("LW_visbox&0&%e&%c&%c&25");
+  EXPECT_EQ(State(), "veC veC veC veC|veC|veC");
+  RunAnswer("LW_lock&&25");  // an empty name names no unnamed element
+  EXPECT_EQ(State(), "veC veC veC veC|veC|veC");
+}
+
+// The commands of one answer share what they found of the page: each still acts on its own, the
+// last one on a part winning, and a page whose layout changes between them is looked at anew.
+TEST_F(WidgetCommandTest, CommandsOfOneAnswerEachActOnThePageAsItIs) {
+  RunAnswer("LW_enb&0&%ok&25|LW_vis&0&%ok&%wide&25|LW_enb&1&%ok&25|LW_lockbox&%b&25");
+  EXPECT_EQ(State(), "VEC vEC - veC|VEc vEc");
+  PageBox* b = page_->boxes[1];
+  ClearPlaced(b);
+  AppendPlaced(b, "%new", 0, 0, 0, 0, 0, 1);
+  AppendPlaced(b, "%ok", 0, 0, 0, 0, 0, 1);
+  RunAnswer("LW_vis&1&%ok&%wide&25|LW_vis&0&%new&25");
+  EXPECT_EQ(State(), "VEC VEC - VEC|vec vEc");  // %b stays locked
 }
 
 TEST_F(WidgetCommandTest, ValuesOtherThanZeroTurnPartsBackOn) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/heap.h"
 #include "messaging/command_list.h"
@@ -285,6 +286,36 @@ TEST_F(CommandsTest, ComposeJoinsSourcesInOrderAndDeletesThem) {
   EXPECT_EQ(ReadBytes(Cache("t")), "AC");
 }
 
+// One file under several names (another case, a hard link, the target itself) is joined once;
+// the target is never joined into itself, and a long list joins every source in order.
+TEST_F(CommandsTest, ComposeJoinsEachFileOnce) {
+  WriteBytes(Cache("a"), "A");
+  WriteBytes(Cache("t"), "T");
+  std::filesystem::create_hard_link(Cache("a"), Cache("a-link"));
+  std::filesystem::create_hard_link(Cache("t"), Cache("t-link"));
+  WriteBytes(Cache("b"), "B");
+  Answer("TW|LW_compose&t&a&A&a-link&t-link&T&b&a&unused");
+  EXPECT_EQ(ReadBytes(Cache("t")), "AB");
+  EXPECT_FALSE(std::filesystem::exists(Cache("b")));
+  EXPECT_EQ(ReadBytes(Cache("t-link")), "T");  // the target's old bytes, under another name
+
+  messaging::CommandList answer;
+  answer.AddCommand("LW_compose");
+  answer.AddArgument("joined", 6);
+  std::string expected;
+  for (int i = 0; i < 2000; ++i) {
+    const std::string name = "part" + std::to_string(i);
+    WriteBytes(Cache(name.c_str()), std::to_string(i) + ",");
+    expected += std::to_string(i) + ",";
+    answer.AddArgument(name.c_str(), static_cast<int>(name.size()));
+    answer.AddArgument(name.c_str(), static_cast<int>(name.size()));
+  }
+  answer.AddArgument("25", 2);
+  ProcessAnswerCommands(answer);
+  EXPECT_EQ(ReadBytes(Cache("joined")), expected);
+  EXPECT_FALSE(std::filesystem::exists(Cache("part1999")));
+}
+
 TEST_F(CommandsTest, KeyAndVariables) {
   ZepPage* page = OpenPage("s");
   Answer("TW|LW_key&abcdefghijklmnopqrst&25");
@@ -321,34 +352,78 @@ TEST_F(CommandsTest, ANewPersistentVariableReadsOnlyItsOwnCookie) {
   EXPECT_STREQ(page->FindVariable("%GV_A"), "edited");
 }
 
-// Answers make variables up to the page's limits, persistent ones to a lower one; past them they
-// still set the variables the page holds, and the cut is logged.
-TEST_F(CommandsTest, AnswersMakeVariablesUpToThePagesLimits) {
+// Runs an answer of one LW_gvar: each name of `names` set to "x", then "held" set to "set".
+void SetVariables(const std::vector<std::string>& names) {
+  messaging::CommandList answer;
+  answer.AddCommand("LW_gvar");
+  for (const std::string& name : names) {
+    answer.AddArgument(name.c_str(), static_cast<int>(name.size()) + 1);
+    answer.AddArgument("x", 2);
+  }
+  answer.AddArgument("held", 5);
+  answer.AddArgument("set", 4);
+  answer.AddArgument("25", 3);
+  ProcessAnswerCommands(answer);
+}
+
+std::vector<std::string> Numbered(const std::string& prefix, int count) {
+  std::vector<std::string> names;
+  for (int i = 0; i < count; ++i) names.push_back(prefix + std::to_string(i));
+  return names;
+}
+
+// Answers make variables up to their limits, persistent ones to a lower one; past them they still
+// set the variables the page holds, and the cut is logged. What the page made itself, or made
+// again on a rebuild, is not counted.
+TEST_F(CommandsTest, AnswersMakeVariablesUpToTheirLimits) {
   WriteBytes(dir_ / "dolog.dat", "");
   messaging::GlobalLog().CheckSwitch();
   ZepPage* page = OpenPage("s");
   page->GetOrAddVariable("held", 512);
-  auto gvar = [&](const std::string& prefix, int count) {
-    messaging::CommandList answer;
-    answer.AddCommand("LW_gvar");
-    for (int i = 0; i < count; ++i) {
-      const std::string name = prefix + std::to_string(i);
-      answer.AddArgument(name.c_str(), static_cast<int>(name.size()) + 1);
-      answer.AddArgument("x", 2);
-    }
-    answer.AddArgument("held", 5);
-    answer.AddArgument("set", 4);
-    answer.AddArgument("25", 3);
-    ProcessAnswerCommands(answer);
-  };
-  gvar("%GV_p", kMaxAnswerPersistentVariables + 20);
-  EXPECT_EQ(page->PersistentVariableCount(), kMaxAnswerPersistentVariables);
+  SetVariables(Numbered("%GV_p", kMaxAnswerPersistentVariables + 20));
+  EXPECT_EQ(page->answerPersistentCount, kMaxAnswerPersistentVariables);
+  EXPECT_EQ(page->FindVariable(("%GV_p" + std::to_string(kMaxAnswerPersistentVariables)).c_str()),
+            nullptr);
   EXPECT_STREQ(page->FindVariable("held"), "set");
-  gvar("%v", kMaxAnswerVariables + 20);
-  EXPECT_EQ(page->variableCount, kMaxAnswerVariables);
-  EXPECT_EQ(page->FindVariable(("%v" + std::to_string(kMaxAnswerVariables)).c_str()), nullptr);
-  EXPECT_STREQ(page->FindVariable("%v0"), "x");
+  page->Rebuild();
+  SetVariables(Numbered("%v", kMaxAnswerVariables + 20));
+  EXPECT_EQ(page->answerVariableCount, kMaxAnswerVariables);
+  const int plain = kMaxAnswerVariables - kMaxAnswerPersistentVariables;
+  EXPECT_EQ(page->FindVariable(("%v" + std::to_string(plain)).c_str()), nullptr);
+  EXPECT_STREQ(page->FindVariable(("%v" + std::to_string(plain - 1)).c_str()), "x");
+  EXPECT_EQ(page->variableCount, kMaxAnswerVariables + 1);
   EXPECT_NE(ReadBytes(dir_ / "s.log").find("no new variable %v"), std::string::npos);
+}
+
+// A page's own elements make a variable each (a check box, a persistent option button): however
+// many they are, LW_gvar still makes the variables an answer names.
+TEST_F(CommandsTest, ThePagesOwnVariablesNeverBlockTheAnswers) {
+  const struct {
+    const char* element;  // "@" stands for the element's number
+    int count;
+  } pages[] = {
+      {"#chk(%b[x:0,y:0,w:10,h:10],{%c@},L,no,yes,0)", 4200},
+      {"#rad(%b[x:0,y:0,w:10,h:10],{%GV_o@},L,1,no,yes,0)", 300},
+  };
+  BuildElementRegistry();
+  for (const auto& p : pages) {
+    std::string source = "#ebox[%b](x:0,y:0,x1:399,y1:399)\n";
+    for (int i = 0; i < p.count; ++i) {
+      std::string line = p.element;
+      source += line.replace(line.find('@'), 1, std::to_string(i)) + "\n";
+    }
+    ZepPage* page = OpenPage(source.c_str());
+    page->Rebuild();
+    ASSERT_GE(page->variableCount, p.count) << p.element;
+    page->GetOrAddVariable("held", 512);
+    SetVariables({"%status", "%GV_VE_UPLOAD", "%GV_mine"});
+    for (const char* name : {"%status", "%GV_VE_UPLOAD", "%GV_mine"}) {
+      ASSERT_NE(page->FindVariable(name), nullptr) << name << " on " << p.element;
+      EXPECT_STREQ(page->FindVariable(name), "x") << name;
+    }
+    CloseAllBrowsers();
+  }
+  FreeElementRegistry();
 }
 
 }  // namespace

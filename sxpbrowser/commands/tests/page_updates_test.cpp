@@ -149,22 +149,25 @@ TEST_F(PageUpdatesTest, ReadingTheSourceCopyWritesItFirst) {
   EXPECT_EQ(ReadBytes(Cache("tmpzep_0000.zep")), "<a>1<a>");
 }
 
-TEST_F(PageUpdatesTest, OneTextReplacesUpToTheLimitOfTaggedParts) {
-  WriteBytes(dir_ / "dolog.dat", "");
-  messaging::GlobalLog().CheckSwitch();
-  std::string source;
-  std::string text;
-  std::string expected;
-  for (int i = 0; i <= kMaxTaggedParts; ++i) {
-    const std::string marker = "<" + std::to_string(i) + ">";
-    source += marker + "old" + marker;
-    text += marker + "new" + marker;
-    expected += marker + (i < kMaxTaggedParts ? "new" : "old") + marker;
+// A scoreboard of tagged cells updated by one text: every cell changes, however many the text
+// holds, and text between the parts is dropped.
+TEST_F(PageUpdatesTest, OneTextReplacesEveryTaggedPart) {
+  for (const int cells : {100, 3000}) {
+    std::string source = "#head\n";
+    std::string text;
+    std::string expected = "#head\n";
+    for (int i = 0; i < cells; ++i) {
+      const std::string marker = "<c" + std::to_string(i) + ">";
+      source += marker + "old" + marker + "\n";
+      text += marker + "new " + std::to_string(i) + marker + (i % 2 ? " " : "\r\n");
+      expected += marker + "new " + std::to_string(i) + marker + "\n";
+    }
+    ZepPage* page = OpenPage(source.c_str());
+    AnswerWith({{"LW_show", text, "25"}});
+    EXPECT_EQ(Source(page), expected) << cells << " cells";
+    EXPECT_EQ(ReadBytes(Cache("tmpzep_0000.zep")), expected);
+    CloseAllBrowsers();
   }
-  ZepPage* page = OpenPage(source.c_str());
-  AnswerWith({{"LW_show", text, "25"}});
-  EXPECT_EQ(Source(page), expected);
-  EXPECT_NE(ReadBytes(dir_ / "s.log").find("parts past the first"), std::string::npos);
 }
 
 // An answer that alternates tagged updates with commands that read the page would parse a

@@ -144,6 +144,23 @@ TEST_F(MapCommandsTest, PointsComeInWholeTriples) {
   EXPECT_EQ(g_MapView.objectCount, 0);
 }
 
+// One command of many points: the sprites of the name are found once, and each point takes those
+// that hold its frame (ship_100.gp has one frame), so a point of a missing frame is left out.
+TEST_F(MapCommandsTest, ManyPointsOfOneCommandEachTakeTheSpritesOfTheirFrame) {
+  ASSERT_TRUE(Place("m", "x"));
+  engine_host::gp::Frame frame{4, 4, std::vector<std::uint16_t>(16, 0x1234)};
+  WriteBytes(Cache("ship_50.gp"), engine_host::gp::Encode({frame, frame}));
+  std::string command = "TW|LW_mpt&ship&1&2";
+  for (int i = 0; i < 3000; ++i) command += "&" + std::to_string(i) + "&7&" + std::to_string(i % 3);
+  Answer((command + "&25").c_str());
+  ASSERT_EQ(g_MapView.objectCount, 2000);  // frame 2 is in no package
+  EXPECT_EQ(g_MapView.objects[0].spriteCount, 2);
+  EXPECT_EQ(g_MapView.objects[1].spriteCount, 1);  // frame 1: only ship_50
+  EXPECT_EQ(g_MapView.objects[1].scales[0], 50);
+  EXPECT_EQ(g_MapView.objects[1999].x, 2998);
+  EXPECT_EQ(g_MapView.objects[1999].dy, 2);
+}
+
 TEST_F(MapCommandsTest, UpdateBlocksMustHoldWhatTheyAnnounce) {
   ASSERT_TRUE(Place("m", "x"));
   ASSERT_EQ(g_MapView.date, 5u);
