@@ -135,6 +135,17 @@ struct FileIdentityHash {
 // The identity of the file `path` leads to (links followed); nullopt when nothing is there.
 std::optional<FileIdentity> IdentityOf(const fs::path& path);
 
+// Which file `path` leads to (links followed) and what it is like now, from one look at it:
+// equal states mean the same file unchanged, as far as its size and time of change tell.
+struct FileState {
+  FileIdentity identity;
+  std::uint64_t size;
+  std::int64_t changed_ns;  // the time of its last change of content or status
+  bool operator==(const FileState&) const = default;
+};
+// nullopt when nothing is there.
+std::optional<FileState> StateOf(const fs::path& path);
+
 // Bytes free for the current user on the file system that holds `path`, as a 64-bit count.
 Result<std::uint64_t> FreeDiskSpace(const fs::path& path);
 

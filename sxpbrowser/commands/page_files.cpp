@@ -13,26 +13,8 @@
 #include "sxpbrowser/pages/page_disk.h"
 
 namespace sxpbrowser {
-namespace {
 
 namespace fs = std::filesystem;
-
-// The same file on disk as one of the files that keep the browser's secrets (a link, a second
-// name or another spelling of the name included), or, for one that was not there when its
-// place was found, the same name whatever its case.
-bool IsSecretFile(const fs::path& path) {
-  for (const fs::path& secret : SecretFilePaths()) {
-    std::error_code error;
-    if (fs::equivalent(path, secret, error)) return true;
-    if (platform::paths::SameIgnoringCase(path.lexically_normal().string(),
-                                          secret.lexically_normal().string())) {
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
 
 std::optional<platform::paths::InsidePath> PageFilePath(std::string_view name) {
   // The user's pick names a drive; everything else is the game folder's (PathInside logs what

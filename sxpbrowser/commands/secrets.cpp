@@ -9,6 +9,8 @@
 #include "messaging/debug_log.h"
 #include "messaging/secret_text.h"
 #include "platform/crypto.h"
+#include "platform/files.h"
+#include "platform/paths.h"
 #include "sxpbrowser/browser.h"
 #include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/page_data.h"
@@ -28,58 +30,77 @@ void AddAccountPassword(std::string_view account_text, std::vector<std::string>&
   }
 }
 
-// What the secret files were like when they were last read (size and time of change): their
-// values are read (and the cookie unsealed) again only when one of them changed, not for every
-// file a page reads.
-std::vector<std::string> FileStamps() {
-  std::vector<std::string> stamps;
-  for (const fs::path& file : SecretFilePaths()) {
-    std::error_code size_error, time_error;
-    const auto size = fs::file_size(file, size_error);
-    const auto changed = fs::last_write_time(file, time_error);
-    stamps.push_back(size_error || time_error
-                         ? file.string()
-                         : file.string() + ":" + std::to_string(size) + "@" +
-                               std::to_string(changed.time_since_epoch().count()));
+// Where the secret files lie. Finding a missing one whatever its case lists its folder, and a
+// page may read thousands of files a pass: the places are found again only when the game folder
+// changes, a second has passed, or the browser itself wrote one of them.
+struct SecretPlaces {
+  fs::path game_folder;
+  std::chrono::steady_clock::time_point found;
+  bool stale = true;
+  std::vector<fs::path> paths;
+};
+SecretPlaces g_secret_places;
+
+const std::vector<fs::path>& SecretFilePaths() {
+  constexpr auto kFindAgainAfter = std::chrono::seconds(1);
+  SecretPlaces& places = g_secret_places;
+  const auto now = std::chrono::steady_clock::now();
+  const fs::path game_folder = GameFolder();
+  if (places.stale || game_folder != places.game_folder || now - places.found >= kFindAgainAfter) {
+    places = SecretPlaces{game_folder, now, false, {}};
+    for (const auto& file : {std::optional<fs::path>(TransferSettingsPath()),
+                             std::optional<fs::path>(CookiePath(kProtectedCookieName)),
+                             std::optional(platform::crypto::KeyFile())}) {
+      if (file) places.paths.push_back(*file);
+    }
   }
-  return stamps;
+  return places.paths;
 }
 
+// The secret files as they are now, one look at each (nullopt for one that is not there).
+std::vector<std::optional<platform::files::FileState>> SecretFileStates() {
+  std::vector<std::optional<platform::files::FileState>> states;
+  for (const fs::path& file : SecretFilePaths()) states.push_back(platform::files::StateOf(file));
+  return states;
+}
+
+// The values are read (and the cookie unsealed) again only when one of the files changed.
 std::vector<std::string> SecretsInFiles() {
-  static std::vector<std::string> stamps;
+  static std::vector<fs::path> places;
+  static std::vector<std::optional<platform::files::FileState>> states;
   static std::vector<std::string> values;
   static bool read = false;
-  std::vector<std::string> now = FileStamps();
-  if (read && now == stamps) return values;
+  std::vector<std::optional<platform::files::FileState>> now = SecretFileStates();
+  if (read && now == states && places == SecretFilePaths()) return values;
   values.clear();
   TransferSettings settings = ReadTransferSettings();
   // The publisher's update key is public: it is no secret.
   if (!settings.account.password.empty()) values.push_back(std::move(settings.account.password));
   if (auto stored = ReadCookieValue(kProtectedCookieName)) AddAccountPassword(*stored, values);
-  stamps = std::move(now);
+  states = std::move(now);
+  places = SecretFilePaths();
   read = true;
   return values;
 }
 
 }  // namespace
 
-const std::vector<fs::path>& SecretFilePaths() {
-  constexpr auto kFindAgainAfter = std::chrono::seconds(1);
-  static fs::path game_folder;
-  static std::chrono::steady_clock::time_point found;
-  static std::vector<fs::path> files;
-  const auto now = std::chrono::steady_clock::now();
-  if (GameFolder() != game_folder || now - found >= kFindAgainAfter) {
-    game_folder = GameFolder();
-    found = now;
-    files.clear();
-    for (const auto& file : {std::optional<fs::path>(TransferSettingsPath()),
-                             std::optional<fs::path>(CookiePath(kProtectedCookieName)),
-                             std::optional(platform::crypto::KeyFile())}) {
-      if (file) files.push_back(*file);
+bool IsSecretFile(const fs::path& path) {
+  if (auto identity = platform::files::IdentityOf(path)) {
+    for (const auto& secret : SecretFileStates()) {
+      if (secret && secret->identity == *identity) return true;
     }
   }
-  return files;
+  // A secret file that is not there yet is matched by its name, whatever its case.
+  const std::string name = path.lexically_normal().string();
+  for (const fs::path& secret : SecretFilePaths()) {
+    if (platform::paths::SameIgnoringCase(name, secret.lexically_normal().string())) return true;
+  }
+  return false;
+}
+
+void ForgetSecretFiles() {
+  g_secret_places.stale = true;
 }
 
 std::vector<std::string> KnownSecrets() {

@@ -18,11 +18,16 @@ namespace sxpbrowser {
 // The secret values of the moment; read anew at each call (the settings file may change).
 std::vector<std::string> KnownSecrets();
 
-// Where the files that keep the browser's secrets lie: the upload settings, the sealed account
-// cookie and the data-protection key. Finding a missing one whatever its case lists its folder,
-// and a page may read thousands of files a pass: the places are found again only when the game
-// folder changes or a second has passed.
-const std::vector<std::filesystem::path>& SecretFilePaths();
+// True when `path` leads to one of the files that keep the browser's secrets (the upload
+// settings, the sealed account cookie, the data-protection key), by a link, a second name or
+// another spelling of its name, or, for one that is not there, names it whatever its case. Their
+// places are found again only when the game folder changes, a second has passed, or the browser
+// wrote one of them (ForgetSecretFiles), as a page may read thousands of files a pass; the files
+// there are looked at on every call.
+bool IsSecretFile(const std::filesystem::path& path);
+
+// The browser wrote one of the secret files: the next check looks at them again.
+void ForgetSecretFiles();
 
 // The one outgoing check (messaging/secret_text.h) against the known secrets: true when `bytes`
 // are or hold one of them, or a run of one that cannot be chance. Such a text never leaves for a

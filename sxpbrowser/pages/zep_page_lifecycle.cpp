@@ -11,6 +11,7 @@
 #include "platform/files.h"
 #include "sxpbrowser/commands/page_files.h"
 #include "sxpbrowser/commands/page_walk.h"
+#include "sxpbrowser/commands/secrets.h"
 #include "sxpbrowser/page_data.h"
 #include "sxpbrowser/pages/frame_schedule.h"
 #include "sxpbrowser/pages/name_index.h"
@@ -72,6 +73,7 @@ void SaveCookie(const Variable& variable) {
     if (!sealed) return;  // never in the clear
     WriteCookie(variable.name, *path, *sealed,
                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ForgetSecretFiles();  // a new file, and perhaps a new key file beside it
     return;
   }
   WriteCookie(variable.name, *path, bytes);
