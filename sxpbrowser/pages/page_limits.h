@@ -13,11 +13,6 @@ inline constexpr long long kMaxPageText = 16LL * 1024 * 1024;
 // replace text that the one before it put in, so a text costs up to this many times the page.
 inline constexpr int kMaxTaggedParts = 64;
 
-// Boxes a page may hold, far above any page's layout: each is a dialog set every frame looks
-// at, so a page of boxes by the ten thousand would hold each frame. The parse ends, as at an
-// error, at the box directive past the limit, and logs why.
-inline constexpr int kMaxPageBoxes = 1024;
-
 // Variables an answer (LW_gvar) may bring a page to: each holds a value buffer. Past these it
 // sets the page's existing variables only. Persistent variables are fewer, as every save of the
 // page (a rebuild, a clear, each click command that names a variable) writes each one's file.
