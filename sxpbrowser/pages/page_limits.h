@@ -13,6 +13,12 @@ inline constexpr long long kMaxPageText = 16LL * 1024 * 1024;
 // replace text that the one before it put in, so a text costs up to this many times the page.
 inline constexpr int kMaxTaggedParts = 64;
 
+// Element lines a page's parse builds, far above any real page (a page of this many elements
+// holds megabytes of text): each makes widgets the host draws whenever they are on the screen,
+// so a frame of a page whose elements all lie on the screen costs about this many draws. The
+// parse reads no further than the element past it, as if the text ended there, and logs why.
+inline constexpr int kMaxPageElements = 100000;
+
 // Variables an answer (LW_gvar) may bring a page to: each holds a value buffer. Past these it
 // sets the page's existing variables only. Persistent variables are fewer, as every save of the
 // page (a rebuild, a clear, each click command that names a variable) writes each one's file.
