@@ -97,8 +97,8 @@ void ResetPage(ZepPage* page, std::string_view head, std::string_view body = {})
 
   const std::size_t length = head.size() + body.size();
   page->source = static_cast<char*>(_ExMalloc(static_cast<int>(length + 1)));
-  std::memcpy(page->source, head.data(), head.size());
-  std::memcpy(page->source + head.size(), body.data(), body.size());
+  if (!head.empty()) std::memcpy(page->source, head.data(), head.size());
+  if (!body.empty()) std::memcpy(page->source + head.size(), body.data(), body.size());
   page->source[length] = '\0';
   page->sourceCapacity = static_cast<int>(length + 1);
   page->state &= ~(kPageLoaded | kPageParsed);

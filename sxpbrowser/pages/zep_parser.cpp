@@ -5,9 +5,10 @@
 // Index: scanning (Parse) / directive arguments / style directives / file directives /
 // other directives.
 //
-// The source is parsed from a private copy: #exec runs a click command during the parse, and
-// its answer may replace or free the page's source. Every read stops at the NUL that ends the
-// copy, also where a directive skips "one more character".
+// The source is parsed in place, though #exec runs a click command during the parse: the page
+// is walked meanwhile, so a command that would replace or free its source waits for the walk's
+// end (page_walk.h). Every read stops at the NUL that ends the text, also where a directive
+// skips "one more character".
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -312,10 +313,8 @@ void Parser::WriteSection(std::string_view file, std::string_view block_tag) {
 
 int ZepPage::Parse() {
   if (source == nullptr) return kDone;
-  PageWalk walk(this);  // #exec may route commands that replace this page
-  // A private copy: a command run by #exec may replace or free the page's source.
-  std::string copy(source);
-  return Parser(this, copy.c_str()).Run();
+  PageWalk walk(this);  // #exec may route commands that replace this page's source
+  return Parser(this, source).Run();
 }
 
 }  // namespace sxpbrowser
