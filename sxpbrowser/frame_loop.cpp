@@ -1,6 +1,7 @@
 // ProcessSXP: the browser's whole frame. Pump, request servers, answers, the periodic rebuild
 // of pages waiting for remote pictures, the page's own work, scroll ranges and drawing per
-// box, keyboard focus shared with the host's dialog set, and the deferred click. A box hands
+// box, keyboard focus shared with the host's dialog set, and the deferred click. A frame looks
+// only at the boxes that may draw on the screen or hold the input (page_view.h), and a box hands
 // the host only what its view shows (box_view.h), so a frame costs what the screen shows, not
 // what the page holds.
 
