@@ -1,8 +1,11 @@
 // ProcessSXP: the browser's whole frame. Pump, request servers, answers, the periodic rebuild
 // of pages waiting for remote pictures, the page's own work, scroll ranges and drawing per
-// box, keyboard focus shared with the host's dialog set, and the deferred click. A box hands
+// box, keyboard focus shared with the host's dialog set, and the deferred click. A frame looks
+// only at the boxes that may draw on the screen or hold the input (page_view.h), and a box hands
 // the host only what its view shows (box_view.h), so a frame costs what the screen shows, not
 // what the page holds.
+
+#include <vector>
 
 #include "host/engine.h"
 #include "platform/clock.h"
@@ -12,6 +15,7 @@
 #include "sxpbrowser/page_data.h"
 #include "sxpbrowser/pages/box_view.h"
 #include "sxpbrowser/pages/page_box.h"
+#include "sxpbrowser/pages/page_view.h"
 #include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
@@ -61,12 +65,6 @@ void UpdateScrolling(PageBox* box, const BoxView& view) {
                                   kScrollLengthInset);
 }
 
-BoxView& ViewOf(PageBox* box) {
-  if (box->view == nullptr) box->view = new BoxView();
-  box->view->Refresh(box);
-  return *box->view;
-}
-
 // Every widget of the box that holds the keyboard focus is in the set its view showed last.
 ParentFrame* FocusHolders(PageBox* box) {
   return box->view != nullptr ? static_cast<ParentFrame*>(box->view->Shown()) : box->dialogs;
@@ -92,21 +90,29 @@ void ClearBoxFocus(PageBox* box) {
 }
 
 // One keyboard focus between the host's dialog set and the page's boxes: whoever took it last
-// keeps it, the others lose theirs.
+// keeps it, the others lose theirs. Only boxes the frame looked at can hold a focus (a box that
+// holds one is looked at every frame).
 void ArbitrateFocus(Browser* browser, ZepPage* page, DialogsSystem* hostDialogs) {
+  static const std::vector<int> kNone;
+  const std::vector<int>& looked_at =
+      page->shownBoxes != nullptr ? page->shownBoxes->Last() : kNone;
   bool host_focus = hostDialogs != nullptr && AnyFocused(hostDialogs);
   if (host_focus && !browser->hostHasFocus) {
-    for (int i = 0; i < page->boxCount; ++i) ClearBoxFocus(page->boxes[i]);
+    for (int i : looked_at) {
+      if (i < page->boxCount) ClearBoxFocus(page->boxes[i]);
+    }
     browser->hostHasFocus = true;
     return;
   }
   int taker = -1;
-  for (int i = 0; i < page->boxCount; ++i) {
+  for (int i : looked_at) {
+    if (i >= page->boxCount) continue;
     PageBox* box = page->boxes[i];
     if (!(box->flags & kBoxHasFocus) && AnyFocused(FocusHolders(box))) taker = i;
   }
   if (taker < 0) return;
-  for (int i = 0; i < page->boxCount; ++i) {
+  for (int i : looked_at) {
+    if (i >= page->boxCount) continue;
     PageBox* box = page->boxes[i];
     if (i == taker) {
       box->flags = (box->flags | kBoxHasFocus) & ~kBoxLostFocus;
@@ -123,10 +129,13 @@ void ArbitrateFocus(Browser* browser, ZepPage* page, DialogsSystem* hostDialogs)
 }  // namespace
 
 void ProcessBoxes(Browser* b, ZepPage* page) {
-  // By index, and only while the page stays: a box's widgets may change the page.
-  for (int i = 0; b->CurrentPage() == page && i < page->boxCount; ++i) {
+  // A copy, by index, and only while the page stays: a box's widgets may change the page, even
+  // lay it out anew.
+  const std::vector<int> boxes = PageViewOf(page).Frame(page);
+  for (int i : boxes) {
+    if (b->CurrentPage() != page || i >= page->boxCount) break;
     PageBox* box = page->boxes[i];
-    BoxView& view = ViewOf(box);
+    BoxView& view = BoxViewOf(box, page->shownBoxes);
     UpdateScrolling(box, view);
     view.Show(box)->ProcessDialogs();
     g_SetWindParam(0, 0, RealLx - 1, RealLy - 1);

@@ -11,6 +11,9 @@
 //   page frame, 4 MiB of small texts vs    ProcessSXP of a page of ~93,000 texts in a
 //   the texts of one screen                scrolling box against a page of only the texts
 //                                          that one screen shows              goal <= 2
+//   page frame, 20,000 boxes vs the 500    ProcessSXP of a page of 20,000 boxes of one text
+//   boxes of one screen                    each, 500 of them on the screen, against a page
+//                                          of only those 500                  goal <= 2
 //   table frame, 100,000 rows vs the rows  ProcessSXP of a page whose table element shows a
 //   of one screen                          sorted, filtered table of 100,000 rows (the most a
 //                                          table takes) against the same page over only the
@@ -127,7 +130,7 @@ BENCHMARK(BM_PageWidgets)->Iterations(1)->Unit(benchmark::kMillisecond);
 // A page of browser `number` (one of the library's eight), parsed from `text` and shown by the
 // library's own frame loop, ProcessSXP.
 struct ShownPage {
-  ShownPage(int number, const std::string& text) : number(number) {
+  ShownPage(int number, const std::string& text, bool scrolls = true) : number(number) {
     Browser& browser = g_Browsers[number];
     browser.number = number;
     browser.SetRect(0, 0, RealLx - 1, RealLy - 1);
@@ -136,7 +139,7 @@ struct ShownPage {
     page->source = static_cast<char*>(_ExMalloc(page->sourceCapacity));
     std::memcpy(page->source, text.c_str(), text.size() + 1);
     if (page->Parse() != -1) std::fprintf(stderr, "the page did not parse\n");
-    if (page->boxCount != 1 || page->boxes[0]->scrollBar == nullptr) {
+    if (scrolls && (page->boxCount != 1 || page->boxes[0]->scrollBar == nullptr)) {
       std::fprintf(stderr, "the page's box does not scroll\n");
     }
     page->state = kPageLoaded | kPageParsed;
@@ -215,6 +218,27 @@ void BM_CheckBoxesVisiblePart(benchmark::State& state) {
   RaceFrames(state, 3, 4, "page frame, ~100,000 check boxes vs the check boxes of one screen");
 }
 BENCHMARK(BM_CheckBoxesVisiblePart)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// `count` boxes of one text each, 20 px apart, 50 to a row: the first 500 on the screen, the
+// others in rows far below it.
+std::string Boxes(int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i) {
+    const int y = i < 500 ? i / 50 * 20 : 2000 + (i - 500) / 50 * 20;
+    const std::string name = "%b" + std::to_string(i);
+    text += "#ebox[" + name + "](x:" + std::to_string(i % 50 * 20) + ",y:" + std::to_string(y) +
+            ",w:20,h:20)#txt(" + name + "[x:0,y:0,w:20,h:19],{},t,x)\n";
+  }
+  return text;
+}
+
+void BM_BoxesVisiblePart(benchmark::State& state) {
+  ShowingFolder folder;
+  ShownPage large(7, Boxes(20000), false);
+  ShownPage small(0, Boxes(500), false);
+  RaceFrames(state, 7, 0, "page frame, 20,000 boxes vs the 500 boxes of one screen");
+}
+BENCHMARK(BM_BoxesVisiblePart)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A table element filling the screen: rows sorted ascending by name, a drop-down filter on
 // the score with its first line (no filter) chosen, the selected row copied into variables.

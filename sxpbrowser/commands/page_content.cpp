@@ -75,9 +75,10 @@ std::string SaveBackSource(const ZepPage* page) {
   return std::string("Internet/Cash/") + file;
 }
 
-// Clears the page to a fresh one that keeps its id, browser and request text, with `bytes`
-// as its source, waiting to be loaded and parsed again.
-void ResetPage(ZepPage* page, std::string_view bytes) {
+// Clears the page to a fresh one that keeps its id, browser and request text, with `head`
+// followed by `body` as its source, waiting to be loaded and parsed again. The two are copied
+// straight into the source: a page's text may be tens of megabytes.
+void ResetPage(ZepPage* page, std::string_view head, std::string_view body = {}) {
   char gid[sizeof page->gid];
   std::memcpy(gid, page->gid, sizeof gid);
   Browser* browser = page->browser;
@@ -88,11 +89,12 @@ void ResetPage(ZepPage* page, std::string_view bytes) {
   page->browser = browser;
   page->requestText = request_text;
 
-  int size = static_cast<int>(bytes.size()) + 1;
-  page->source = static_cast<char*>(_ExMalloc(size));
-  std::memcpy(page->source, bytes.data(), bytes.size());
-  page->source[bytes.size()] = '\0';
-  page->sourceCapacity = size;
+  const std::size_t length = head.size() + body.size();
+  page->source = static_cast<char*>(_ExMalloc(static_cast<int>(length + 1)));
+  if (!head.empty()) std::memcpy(page->source, head.data(), head.size());
+  if (!body.empty()) std::memcpy(page->source + head.size(), body.data(), body.size());
+  page->source[length] = '\0';
+  page->sourceCapacity = static_cast<int>(length + 1);
   page->state &= ~(kPageLoaded | kPageParsed);
   for (int i = 0; i < 8; ++i) {
     page->timerDue[i] = 0;
@@ -104,7 +106,7 @@ void ResetPage(ZepPage* page, std::string_view bytes) {
 // back file that "<!goback!>" links lead to. True when a back file was written.
 bool ReplaceWhole(ZepPage* page, std::string_view text) {
   std::string back = SaveBackSource(page);
-  ResetPage(page, ReadDefaultSource().append(text));
+  ResetPage(page, ReadDefaultSource(), text);
   if (back.empty()) return false;
   std::string link = "LW_pfile&" + back;
   ReplaceAll(&page->source, kGoBack, link.c_str(), &page->sourceCapacity);

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <limits>
 #include <unordered_map>
 
 #include "host/engine.h"
@@ -14,10 +13,6 @@ namespace sxpbrowser {
 namespace {
 
 using I = std::int64_t;
-
-// Rows and columns beyond the screen whose widgets a frame still shows: drawing may reach a
-// little past a widget's rectangle (a larger font under the mouse, glyphs below their cell).
-constexpr int kReachMargin = 64;
 
 // Where the widget's drawing may reach, `top` and `bottom` being its edges at offset 0: its
 // rectangle, and what some kinds draw outside it.
@@ -59,11 +54,12 @@ BoxView::~BoxView() {
   engine::DeleteShowingSet(shown_);
 }
 
-void BoxView::Refresh(PageBox* box) {
+bool BoxView::Refresh(PageBox* box) {
   const int count = engine::WidgetCount(box->dialogs);
-  if (count == builtCount_) return;
+  if (count == builtCount_) return false;
   if (builtCount_ >= 0) Settle(box);
   Build(box);
+  return true;
 }
 
 void BoxView::Settle(PageBox* box) {
@@ -78,6 +74,22 @@ void BoxView::Settle(PageBox* box) {
   }
 }
 
+namespace {
+
+// Widens `extent` to take in `reach`.
+void Widen(ReachIndex::Entry* extent, const I (&reach)[4]) {
+  if (extent->top > extent->bottom) {
+    *extent = {reach[0], reach[1], reach[2], reach[3], extent->id};
+    return;
+  }
+  extent->top = std::min(extent->top, reach[0]);
+  extent->bottom = std::max(extent->bottom, reach[1]);
+  extent->left = std::min(extent->left, reach[2]);
+  extent->right = std::max(extent->right, reach[3]);
+}
+
+}  // namespace
+
 void BoxView::Build(PageBox* box) {
   dynarray<SimpleDialog*>& widgets = box->dialogs->widgets;
   const int count = widgets.NValues;
@@ -86,10 +98,19 @@ void BoxView::Build(PageBox* box) {
   first_ = std::clamp<int>(box->firstScrolled, 0, count);
   places_.assign(static_cast<std::size_t>(count - first_), Place{0, 0, -1, Kind::Plain});
   always_.clear();
-  entries_.clear();
   shownIndices_.clear();
   lowest_ = 0;
-  for (int i = 0; i < first_; ++i) always_.push_back(i);
+  std::vector<ReachIndex::Entry> entries;
+  ReachIndex::Entry fixed{1, 0, 1, 0, -1};    // widgets that scrolling leaves in place
+  ReachIndex::Entry content{1, 0, 1, 0, -1};  // the others, at scroll offset 0
+  for (int i = 0; i < first_; ++i) {
+    always_.push_back(i);
+    const SimpleDialog* widget = widgets[i];
+    if (widget == nullptr || dynamic_cast<const Clipper*>(widget) != nullptr) continue;
+    I reach[4];
+    Reach(widget, widget->y, widget->y1, reach);
+    Widen(&fixed, reach);
+  }
 
   // A drop-down places its list's scroll bar itself whenever it is drawn: the bar is shown
   // with its drop-down and never moved by the view.
@@ -118,52 +139,38 @@ void BoxView::Build(PageBox* box) {
       place.kind = Kind::DropDown;
       if (combo->open) shownIndices_.push_back(i);
     }
-    if (dynamic_cast<const Clipper*>(widget) != nullptr ||
-        (first_bar && dynamic_cast<const VScrollBar*>(widget) != nullptr)) {
+    const bool clipper = dynamic_cast<const Clipper*>(widget) != nullptr;
+    I reach[4];
+    Reach(widget, place.top, place.bottom, reach);
+    if (!clipper) Widen(&content, reach);
+    if (clipper || (first_bar && dynamic_cast<const VScrollBar*>(widget) != nullptr)) {
       first_bar = first_bar && dynamic_cast<const VScrollBar*>(widget) == nullptr;
       always_.push_back(i);
       continue;
     }
-    I reach[4];
-    Reach(widget, place.top, place.bottom, reach);
-    entries_.push_back({reach[0], reach[1], reach[2], reach[3], i});
+    entries.push_back({reach[0], reach[1], reach[2], reach[3], i});
   }
+  content_.Build(std::move(entries));
 
-  std::sort(entries_.begin(), entries_.end(), [](const Entry& a, const Entry& b) {
-    return a.top != b.top ? a.top < b.top : a.index < b.index;
-  });
-  leaves_ = 1;
-  while (leaves_ < static_cast<int>(entries_.size())) leaves_ *= 2;
-  maxBottom_.assign(static_cast<std::size_t>(2 * leaves_), std::numeric_limits<I>::min());
-  for (std::size_t e = 0; e < entries_.size(); ++e) maxBottom_[leaves_ + e] = entries_[e].bottom;
-  for (int node = leaves_ - 1; node >= 1; --node) {
-    maxBottom_[node] = std::max(maxBottom_[2 * node], maxBottom_[2 * node + 1]);
+  // Content moves up by the scroll offset: by any the bar may take until the box is shown again
+  // (the frame fits the bar's range to the content before it shows the box).
+  if (content.top <= content.bottom) {
+    I low_offset = std::min<I>(0, offset), high_offset = std::max<I>(0, offset);
+    if (const VScrollBar* bar = box->scrollBar) {
+      low_offset = std::min<I>(low_offset, bar->position);
+      high_offset = std::max({high_offset, I{bar->position}, I{bar->max_value},
+                              I{lowest_} - box->innerRect.y1 + kReachMargin});
+    }
+    const I reach[4] = {content.top - high_offset, content.bottom - low_offset, content.left,
+                        content.right};
+    Widen(&fixed, reach);
   }
-}
-
-void BoxView::Collect(int node, int begin, int end, const Band& band, std::vector<int>* out) const {
-  if (begin >= band.limit || maxBottom_[node] < band.low) return;
-  if (end - begin == 1) {
-    const Entry& entry = entries_[begin];
-    if (entry.right >= band.left && entry.left <= band.right) out->push_back(entry.index);
-    return;
-  }
-  const int middle = begin + (end - begin) / 2;
-  Collect(2 * node, begin, middle, band, out);
-  Collect(2 * node + 1, middle, end, band, out);
-}
-
-BoxView::Band BoxView::BandAt(int offset) const {
-  const I high = I{offset} + engine::ScreenHeight() - 1 + kReachMargin;
-  return Band{static_cast<int>(
-                  std::upper_bound(entries_.begin(), entries_.end(), high,
-                                   [](I value, const Entry& entry) { return value < entry.top; }) -
-                  entries_.begin()),
-              I{offset} - kReachMargin, -kReachMargin, I{engine::ScreenWidth()} - 1 + kReachMargin};
+  extent_ = fixed;
 }
 
 void BoxView::OnScreen(int offset, std::vector<int>* out) const {
-  if (!entries_.empty()) Collect(1, 0, leaves_, BandAt(offset), out);
+  content_.Collect(I{offset} - kReachMargin, I{offset} + engine::ScreenHeight() - 1 + kReachMargin,
+                   -kReachMargin, I{engine::ScreenWidth()} - 1 + kReachMargin, out);
 }
 
 DialogsSystem* BoxView::Show(PageBox* box) {

@@ -20,6 +20,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "sxpbrowser/pages/reach_index.h"
+
 class DialogsSystem;
 
 namespace sxpbrowser {
@@ -33,8 +35,9 @@ class BoxView {
   BoxView(const BoxView&) = delete;
   BoxView& operator=(const BoxView&) = delete;
 
-  // Takes the box's widgets into the index when they are new to the view or their number changed.
-  void Refresh(PageBox* box);
+  // Takes the box's widgets into the index when they are new to the view or their number
+  // changed; true when it did.
+  bool Refresh(PageBox* box);
   // The largest of (scroll offset + bottom edge) over the box's widgets from `firstScrolled` on,
   // and 0 when none is larger: what the scroll range is measured from.
   int Lowest() const { return lowest_; }
@@ -48,6 +51,10 @@ class BoxView {
   // Appends the indices of the content widgets that the screen shows at scroll offset
   // `offset`, as of the last Refresh, without moving them.
   void OnScreen(int offset, std::vector<int>* out) const;
+  // Where the box's widgets may draw (inclusive rows and columns, screen pixels) at any scroll
+  // offset its bar can take before the box is shown again, as of the last Refresh; clip regions
+  // only narrow it. Empty (top past bottom) when nothing draws.
+  ReachIndex::Entry Extent() const { return extent_; }
 
  private:
   enum class Kind : std::uint8_t { Plain, DropDown, DropDownBar };
@@ -56,33 +63,19 @@ class BoxView {
     int partner;      // a drop-down's scroll bar, the drop-down of such a bar; -1 none
     Kind kind;
   };
-  struct Entry {
-    std::int64_t top, bottom;  // where the widget's drawing may reach, at scroll offset 0
-    std::int64_t left, right;
-    int index;
-  };
-  struct Band {
-    int limit;                 // entries_ below it start above the band's bottom
-    std::int64_t low;          // the band's top
-    std::int64_t left, right;  // the screen's columns
-  };
-
   void Build(PageBox* box);
   // Brings every content widget to the box's scroll offset (before the index is taken anew).
   void Settle(PageBox* box);
-  Band BandAt(int offset) const;
-  void Collect(int node, int begin, int end, const Band& band, std::vector<int>* out) const;
 
   DialogsSystem* shown_;
   std::vector<int> shownIndices_;  // indices of the set's widgets in the last Show
   int builtCount_ = -1;            // widget count of the box when the index was taken
   int first_ = 0;                  // the box's first content widget
   int lowest_ = 0;
-  std::vector<Place> places_;            // per content widget
-  std::vector<int> always_;              // shown whatever the offset
-  std::vector<Entry> entries_;           // content widgets by top, then index
-  std::vector<std::int64_t> maxBottom_;  // segment tree over entries_: lowest bottom reach
-  int leaves_ = 0;
+  std::vector<Place> places_;  // per content widget
+  std::vector<int> always_;    // shown whatever the offset
+  ReachIndex content_;         // content widgets by where they reach at scroll offset 0
+  ReachIndex::Entry extent_{1, 0, 1, 0, -1};
   std::vector<int> picked_;  // scratch of Show
 };
 

@@ -5,11 +5,9 @@
 #include <cstring>
 
 #include "host/heap.h"
-#include "messaging/debug_log.h"
 #include "sxpbrowser/pages/box_view.h"
 #include "sxpbrowser/pages/engine_seam.h"
 #include "sxpbrowser/pages/name_index.h"
-#include "sxpbrowser/pages/page_limits.h"
 #include "sxpbrowser/pages/placement.h"
 #include "sxpbrowser/pages/zep_page.h"
 
@@ -107,11 +105,6 @@ int ReadBoxDirective(ZepPage* page, const char* source, BoxKind kind, int* pos) 
   while (source[name_end] != '\0' && source[name_end] != ']') ++name_end;
   int name_length = name_end - name_start;
   if (name_length > kMaxBoxName) return name_start;
-  if (page->boxCount >= kMaxPageBoxes) {
-    messaging::WriteLog("page %s: a page holds at most %d boxes; the parse ends at the next\n",
-                        page->gid, kMaxPageBoxes);
-    return name_start;
-  }
   *pos = name_end;
   Skip(source, pos, 2);  // the "]" and the "(" that normally follows
 

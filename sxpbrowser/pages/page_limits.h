@@ -8,10 +8,11 @@ namespace sxpbrowser {
 // Largest page text in bytes that ReplaceAll grows a page to (16 MiB).
 inline constexpr long long kMaxPageText = 16LL * 1024 * 1024;
 
-// Boxes a page may hold, far above any page's layout: each is a dialog set every frame looks
-// at, so a page of boxes by the ten thousand would hold each frame. The parse ends, as at an
-// error, at the box directive past the limit, and logs why.
-inline constexpr int kMaxPageBoxes = 1024;
+// Element lines a page's parse builds, far above any real page (a page of this many elements
+// holds megabytes of text): each makes widgets the host draws whenever they are on the screen,
+// so a frame of a page whose elements all lie on the screen costs about this many draws. The
+// parse reads no further than the element past it, as if the text ended there, and logs why.
+inline constexpr int kMaxPageElements = 100000;
 
 // Variables that answers (LW_gvar) may make on a page, the page's own elements' variables not
 // counted: each holds a value buffer. Past these LW_gvar sets the page's existing variables only.

@@ -15,6 +15,7 @@ class RLCFont;
 namespace sxpbrowser {
 
 class FrameSchedule;  // which frame handlers a pass runs (frame_schedule.h)
+class PageView;       // which boxes a frame looks at (page_view.h)
 
 struct PageBox;   // a box of the page: a host dialog set with its placement data
 struct Variable;  // a page variable
@@ -81,6 +82,7 @@ struct ZepPage {
   PageBox** boxes;  // in creation order, with their name index behind them (name_index.h)
   int boxCount;
   int boxCapacity;
+  PageView* shownBoxes;  // made at the first frame that shows the page; dropped with the boxes
 
   PanelStyle panelStyles[16];
   PictureStyle<12> boxStyle;

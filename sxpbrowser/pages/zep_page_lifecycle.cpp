@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "host/engine.h"
 #include "messaging/debug_log.h"
@@ -17,6 +18,7 @@
 #include "sxpbrowser/pages/name_index.h"
 #include "sxpbrowser/pages/page_box.h"
 #include "sxpbrowser/pages/page_disk.h"
+#include "sxpbrowser/pages/page_view.h"
 #include "sxpbrowser/pages/zep_page.h"
 #include "sxpbrowser/transfers/upload_account.h"
 
@@ -195,6 +197,8 @@ void ZepPage::LoadCookies() {
 void ZepPage::DropLayout() {
   // The boxes go first, with their widgets, so no widget outlives what a handler releases.
   for (int i = 0; i < boxCount; ++i) FreePageBox(boxes[i]);
+  delete shownBoxes;
+  shownBoxes = nullptr;
   _ExFree(boxes);
   boxes = nullptr;
   boxCount = 0;
@@ -283,13 +287,17 @@ void ZepPage::Rebuild() {
   LoadCookies();
   state |= kPageLoaded | kPageParsed;
 
-  for (int r = 0; r < remembered_count; ++r) {
-    for (int i = 0; i < boxCount; ++i) {
-      VScrollBar* bar = boxes[i]->scrollBar;
-      if (bar == nullptr || std::strcmp(boxes[i]->name, remembered[r].name) != 0) continue;
-      bar->position = remembered[r].position;
-      if (bar->position > bar->max_value) bar->max_value = remembered[r].range;
-    }
+  // Each box takes the scroll state of the last box of its name before.
+  std::unordered_map<std::string_view, int> last_of_name;
+  for (int r = 0; r < remembered_count; ++r) last_of_name[remembered[r].name] = r;
+  for (int i = 0; i < boxCount; ++i) {
+    VScrollBar* bar = boxes[i]->scrollBar;
+    if (bar == nullptr) continue;
+    auto found = last_of_name.find(boxes[i]->name);
+    if (found == last_of_name.end()) continue;
+    const ScrollState& state = remembered[found->second];
+    bar->position = state.position;
+    if (bar->position > bar->max_value) bar->max_value = state.range;
   }
   _ExFree(remembered);
 }

@@ -26,6 +26,7 @@
 #include "sxpbrowser/pages/frame_schedule.h"
 #include "sxpbrowser/pages/neighbours.h"
 #include "sxpbrowser/pages/page_box.h"
+#include "sxpbrowser/pages/page_view.h"
 #include "sxpbrowser/pages/zep_page.h"
 
 namespace sxpbrowser {
@@ -104,12 +105,15 @@ void TakeSource(ZepPage* page, const std::string& text) {
 // The widgets of the page's boxes that the host had in the last frame (its input may have
 // changed them) and those the screen shows at the boxes' scroll bars now (the frame draws them
 // after this pass; the bar's position is the one the frame will take, kept within its range).
+// Boxes the last frame did not look at have no widget on the screen.
 std::vector<const SimpleDialog*> HandedOutWidgets(const ZepPage* page) {
   std::vector<const SimpleDialog*> widgets;
+  if (page->shownBoxes == nullptr) return widgets;  // never shown: its handlers are new, so due
   std::vector<int> indices;
-  for (int b = 0; b < page->boxCount; ++b) {
+  for (int b : page->shownBoxes->Last()) {
+    if (b >= page->boxCount) continue;
     const PageBox* box = page->boxes[b];
-    if (box->view == nullptr) continue;  // never shown: its handlers are new, so due anyway
+    if (box->view == nullptr) continue;
     indices = box->view->ShownIndices();
     const VScrollBar* bar = box->scrollBar;
     const int offset = bar != nullptr ? std::clamp(bar->position, 0, std::max(bar->max_value, 0))

@@ -5,14 +5,16 @@
 // Index: scanning (Parse) / directive arguments / style directives / file directives /
 // other directives.
 //
-// The source is parsed from a private copy: #exec runs a click command during the parse, and
-// its answer may replace or free the page's source. Every read stops at the NUL that ends the
-// copy, also where a directive skips "one more character".
+// The source is parsed in place, though #exec runs a click command during the parse: the page
+// is walked meanwhile, so a command that would replace or free its source waits for the walk's
+// end (page_walk.h). Every read stops at the NUL that ends the text, also where a directive
+// skips "one more character".
 #include <cstring>
 #include <string>
 #include <string_view>
 
 #include "host/heap.h"
+#include "messaging/debug_log.h"
 #include "outside/parlei/parlei.h"
 #include "sxpbrowser/commands/page_walk.h"
 #include "sxpbrowser/elements/element_line.h"
@@ -21,6 +23,7 @@
 #include "sxpbrowser/pages/cache_files.h"
 #include "sxpbrowser/pages/neighbours.h"
 #include "sxpbrowser/pages/page_box.h"
+#include "sxpbrowser/pages/page_limits.h"
 #include "sxpbrowser/pages/placement.h"
 #include "sxpbrowser/pages/zep_page.h"
 
@@ -101,13 +104,15 @@ class Parser {
   const char* src_;
   BlockMarkers markers_;
   int pos_ = 0;
+  int elements_ = 0;   // element lines read
+  bool full_ = false;  // the page holds all the elements it may
 };
 
 int Parser::Run() {
   SetChatWState(0, 0);
   SetChatWState(1, 0);
   SetChatWState(2, 0);
-  while (src_[pos_] != '\0') {
+  while (src_[pos_] != '\0' && !full_) {
     if (src_[pos_] == '#') {
       int hash = pos_;
       int end = pos_;
@@ -164,6 +169,15 @@ int Parser::Directive(std::string_view tag) {
   std::memcpy(tag_text, tag.data(), tag.size());
   tag_text[tag.size()] = '\0';
   if (const ElementType* type = FindElementType(tag_text)) {
+    if (elements_ == kMaxPageElements) {
+      messaging::WriteLog(
+          "page %s: a page holds at most %d elements; the rest of its text is "
+          "not read\n",
+          page_->gid, kMaxPageElements);
+      full_ = true;
+      return kDone;
+    }
+    ++elements_;
     return ReadElementLine(page_, src_, *type, &pos_);
   }
   return kDone;  // an unknown tag: what follows is skipped as text
@@ -299,10 +313,8 @@ void Parser::WriteSection(std::string_view file, std::string_view block_tag) {
 
 int ZepPage::Parse() {
   if (source == nullptr) return kDone;
-  PageWalk walk(this);  // #exec may route commands that replace this page
-  // A private copy: a command run by #exec may replace or free the page's source.
-  std::string copy(source);
-  return Parser(this, copy.c_str()).Run();
+  PageWalk walk(this);  // #exec may route commands that replace this page's source
+  return Parser(this, source).Run();
 }
 
 }  // namespace sxpbrowser

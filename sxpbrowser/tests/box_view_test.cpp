@@ -17,6 +17,7 @@
 #include "sxpbrowser/library.h"
 #include "sxpbrowser/pages/neighbour_recorder.h"
 #include "sxpbrowser/pages/page_box.h"
+#include "sxpbrowser/pages/page_view.h"
 #include "sxpbrowser/pages/zep_page.h"
 #include "sxpbrowser/tests/browser_fixture.h"
 
@@ -197,6 +198,66 @@ TEST_F(BoxViewTest, TimersTheMouseAndTheKeyboardFocusStillWorkOnATallPage) {
   host.addCustomBox(0, 0, 5, 5, nullptr)->flags |= ::engine::kFocused;
   ProcessSXP(2, &host);
   EXPECT_FALSE(field->flags & ::engine::kFocused);
+}
+
+// Pages of many boxes, each holding one text: the first 500 on the screen, the others far
+// below it. Every box is parsed, and a frame draws the texts of the boxes on the screen and
+// looks at no other box.
+TEST_F(BoxViewTest, EveryBoxOfALargePageIsParsedAndAFrameLooksAtThoseOnTheScreen) {
+  constexpr int kOnScreen = 500;  // 10 rows of 50, 20 px apart
+  for (const int count : {1100, 20000}) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+      const int y = i < kOnScreen ? i / 50 * 20 : 2000 + (i - kOnScreen) / 50 * 20;
+      const std::string name = "%b" + std::to_string(i);
+      text += "#ebox[" + name + "](x:" + std::to_string(i % 50 * 20) + ",y:" + std::to_string(y) +
+              ",w:20,h:20)#txt(" + name + "[x:0,y:0,w:20,h:19],{},\"" + std::to_string(i) +
+              "\",x)\n";
+    }
+    if (page_->source == nullptr) {
+      LoadAndParse(page_, text);
+    } else {  // the larger page is laid out anew over the smaller one's boxes
+      _ExFree(page_->source);
+      page_->sourceCapacity = static_cast<int>(text.size()) + 1;
+      page_->source = static_cast<char*>(_ExMalloc(page_->sourceCapacity));
+      std::memcpy(page_->source, text.c_str(), text.size() + 1);
+      page_->Rebuild();
+    }
+    ASSERT_EQ(page_->state & kPageParsed, kPageParsed);
+    ASSERT_EQ(page_->boxCount, count);
+    EXPECT_EQ(page_->boxes[count - 1]->dialogs->widgets.NValues, 1);
+    for (int frame = 0; frame < 2; ++frame) {
+      std::vector<int> drawn = Frame();
+      ASSERT_EQ(drawn.size(), static_cast<std::size_t>(kOnScreen)) << count;
+      EXPECT_EQ(drawn.front(), 0);
+      EXPECT_EQ(drawn.back(), kOnScreen - 1);
+      ASSERT_NE(page_->shownBoxes, nullptr);
+      EXPECT_EQ(page_->shownBoxes->Last().size(), static_cast<std::size_t>(kOnScreen)) << count;
+    }
+  }
+}
+
+// A box off the screen that gains a widget on it later (as an element's own work may add one)
+// is drawn within the frames it takes to come round to every box.
+TEST_F(BoxViewTest, AWidgetAddedToABoxOffTheScreenIsDrawnOnceNoticed) {
+  std::string text;
+  constexpr int kBoxes = 3000;
+  for (int i = 0; i < kBoxes; ++i) {
+    const std::string name = "%b" + std::to_string(i);
+    text += "#ebox[" + name + "](x:0,y:" + std::to_string(2000 + i * 20) + ",w:20,h:20)#txt(" +
+            name + "[x:0,y:0,w:20,h:19],{},\"" + std::to_string(i) + "\",x)\n";
+  }
+  LoadAndParse(page_, text);
+  ASSERT_EQ(page_->boxCount, kBoxes);
+  EXPECT_TRUE(Frame().empty());
+  char* strings[] = {const_cast<char*>("77777"), const_cast<char*>("x")};
+  int x0 = 10, y0 = 10, x1 = 30, y1 = 30;
+  CreateCounted(&browser_, page_->boxes[kBoxes / 2], &x0, &y0, &x1, &y1, 0, nullptr, 2, strings,
+                "");
+  bool drawn = false;
+  for (int frame = 0; frame <= kBoxes && !drawn; ++frame) drawn = !Frame().empty();
+  EXPECT_TRUE(drawn);
+  EXPECT_EQ(Frame(), std::vector<int>{77777});
 }
 
 }  // namespace

@@ -5,10 +5,8 @@
 #include <vector>
 
 #include "host/engine.h"
-#include "messaging/debug_log.h"
 #include "platform/testing.h"
 #include "sxpbrowser/pages/page_box.h"
-#include "sxpbrowser/pages/page_limits.h"
 #include "sxpbrowser/pages/tests/page_fixture.h"
 
 namespace sxpbrowser {
@@ -119,27 +117,6 @@ TEST_F(BoxTest, ErrorOffsets) {
       {"#ebox[%a]", -1},
   };
   for (const Case& c : cases) EXPECT_EQ(Parse(c.text), c.offset) << c.text;
-}
-
-// Every box is looked at each frame: the parse ends at a box past the limit, as at an error.
-TEST_F(BoxTest, APageHoldsBoxesUpToItsLimit) {
-  platform::testing::WriteBytes(dir_ / "dolog.dat", "");
-  messaging::GlobalLog().CheckSwitch();
-  std::string text;
-  for (int i = 0; i < kMaxPageBoxes; ++i) {
-    const std::string name = "%b" + std::to_string(i);
-    text += "#ebox[" + name + "](x:0,y:" + std::to_string(i) + ",w:10,h:10)";
-    text += "#txt(" + name + "[x:0,y:0,w:5,h:5],{},\"t\",x)\n";
-  }
-  const int past = static_cast<int>(text.size());
-  text += "#ebox[%past](x:0,y:0,w:10,h:10)#txt(%b0[x:0,y:0,w:5,h:5],{},\"t\",x)";
-  EXPECT_EQ(Parse(text), past + 6);  // the box's name
-  ASSERT_EQ(page_->boxCount, kMaxPageBoxes);
-  EXPECT_EQ(BoxWidgetCount(&Box(kMaxPageBoxes - 1)), 1);
-  EXPECT_EQ(BoxWidgetCount(&Box(0)), 1);
-  EXPECT_EQ(FindBox(page_, "%past"), nullptr);
-  EXPECT_NE(platform::testing::ReadBytes(dir_ / "s.log").find("at most 1024 boxes"),
-            std::string::npos);
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "messaging/debug_log.h"
+#include "platform/testing.h"
 #include "sxpbrowser/elements/element_registry.h"
 #include "sxpbrowser/page_data.h"
+#include "sxpbrowser/pages/page_box.h"
+#include "sxpbrowser/pages/page_limits.h"
 #include "sxpbrowser/pages/tests/page_fixture.h"
 
 namespace sxpbrowser {
@@ -217,6 +221,32 @@ TEST_F(ParserTest, ElementsAtTheEndsOfTheNumberRangeDoNotOverflow) {
     _ExFree(browser_.tables[i]);
   }
   _ExFree(browser_.tables);
+}
+
+// A page past the element limit keeps its first elements and everything before the one past
+// it; nothing behind that is read (no directive runs), the parse succeeds and s.log says why.
+TEST_F(ParserTest, ElementsPastThePageLimitAreNotRead) {
+  platform::testing::WriteBytes(dir_ / "dolog.dat", "");
+  messaging::GlobalLog().CheckSwitch();
+  std::string text = "#ebox[%b](x:0,y:0,w:10,h:10)";
+  for (int i = 0; i < kMaxPageElements; ++i) text += "#txt(%b[x:0,y:0],{},t,x)";
+  text += "#font(F1,F2,F3)";  // still read: a directive, not an element
+  const std::string last = "#txt(%b[x:0,y:0],{},last,x)#font(F4,F5,F6)#txt(%b[x:0,y:0],{},,x)";
+  EXPECT_EQ(Parse(text + last), -1);
+  ASSERT_EQ(Created().size(), static_cast<std::size_t>(kMaxPageElements));
+  EXPECT_EQ(Created().back().strings, std::vector<std::string>({"t", "x"}));
+  EXPECT_STREQ(browser_.font1, "F1");
+  EXPECT_EQ(BoxWidgetCount(page_->boxes[0]), kMaxPageElements);
+  EXPECT_NE(platform::testing::ReadBytes(dir_ / "s.log").find("at most 100000 elements"),
+            std::string::npos);
+
+  // One element fewer ahead: the first element behind it is read, and the directive after it.
+  Created().clear();
+  page_->DropLayout();
+  EXPECT_EQ(Parse(text.substr(0, text.size() - 15 - 24) + last), -1);
+  EXPECT_EQ(Created().size(), static_cast<std::size_t>(kMaxPageElements));
+  EXPECT_EQ(Created().back().strings, std::vector<std::string>({"last", "x"}));
+  EXPECT_STREQ(browser_.font1, "F4");
 }
 
 }  // namespace
