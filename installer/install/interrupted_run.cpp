@@ -7,17 +7,17 @@
 
 namespace installer::install {
 
-void RollBack(InstallJournal& journal, const std::vector<std::string>& recorded) {
+bool RollBack(InstallJournal& journal) {
   const std::string folder = journal.RunFolder();
-  if (!folder.empty()) {
-    std::vector<std::string> entries = recorded;
-    const std::vector<std::string> written = journal.Written();
-    entries.insert(entries.end(), written.begin(), written.end());
-    RemoveListedPaths(RemovalScope(folder), entries, journal.FoldersBefore());
-    journal.RemovePartialFiles();
-    journal.RemoveFoldersMade();
+  if (folder.empty()) return true;
+  // Once the first half is done it is never repeated: the files put back since are the user's.
+  if (!journal.Undone()) {
+    RemoveListedPaths(RemovalScope(folder), journal.WrittenInFolder(), journal.FoldersBefore());
+    if (!journal.UndoWrites()) return false;
   }
-  if (journal.PutBack()) journal.Close();
+  if (!journal.PutBack()) return false;
+  journal.Close();
+  return true;
 }
 
 bool UndoWhatKilledStartsLeft() {
