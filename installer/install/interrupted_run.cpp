@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "installer/install/temp_folders.h"
+#include "installer/install/unfinished_uninstall.h"
 #include "installer/removal/removal.h"
 
 namespace installer::install {
@@ -30,6 +31,7 @@ bool UndoWhatKilledStartsLeft() {
     undone = true;
   }
   RemoveUnlistedKeptCopies();
+  FinishLastSteps();
   RemoveStaleTempFolders();
   return undone;
 }
