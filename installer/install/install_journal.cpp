@@ -195,6 +195,7 @@ platform::Result<std::vector<std::string>> InstallJournal::Begin(std::string fol
   const fs::path host = HostPathOfAnsi(journal);
   if (auto written = platform::files::WriteFileAtomic(host, records); !written.ok()) {
     Reset();
+    RemoveUnlistedKeptCopies();  // the folders made for it, since nothing is recorded
     return platform::Error{written.error()};
   }
   FlushFolder(HostPathOfAnsi(journal_folder));
