@@ -269,7 +269,7 @@ double SetupSeconds(benchmark::State& state, const fs::path& root) {
     options.working_folder = root / "drive_d";
     auto child = platform::process::Start(
         root / "drive_d" / "Setup.exe",
-        {"--frames", "10000000", "--events", (root / "events.txt").string()}, options);
+        {"--frames", "20000", "--events", (root / "events.txt").string()}, options);
     if (!child.ok() || child->Wait() != 0 || !installer::WaitUntilEnded(root) ||
         !fs::exists(root / "drive_c/Program Files/Castellan/install.log"))
       state.SkipWithError("an installation through Setup.exe failed");

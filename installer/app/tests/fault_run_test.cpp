@@ -245,6 +245,7 @@ class FaultRun : public ::testing::Test {
   // What every start must leave: no temporary file, no record of a run, no private folder.
   void ExpectNothingLeft() {
     EXPECT_EQ(TemporariesUnder(root_ / "drive_c"), std::vector<std::string>{});
+    EXPECT_EQ(TemporariesUnder(root_ / "registry"), std::vector<std::string>{});
     EXPECT_FALSE(fs::exists(user_ / "Temp" / "Castellan Setup"));
     for (const auto& entry : fs::directory_iterator(user_ / "Temp")) {
       EXPECT_FALSE(entry.path().filename().string().starts_with("Castellan-")) << entry.path();
