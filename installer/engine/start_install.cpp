@@ -57,7 +57,8 @@ void ShowOutOfSpace(std::int64_t needed, std::int64_t missing) {
 }
 
 // Copies the disc's main executable into the installation folder and records it; a file of that
-// name already there is kept aside first. False after the box saying why it failed.
+// name already there is kept aside first. False after the box saying why it could not be kept
+// aside or copied.
 bool CopyMainExecutable() {
   std::string target = WithBackslash(g_App.installFolder) + TextOf("PATH_MAIN_EXECUTABLE");
   const auto cut = target.find_last_of("\\/");
@@ -73,8 +74,11 @@ bool CopyMainExecutable() {
   MakeFolderChainKeepingCurrent(target.substr(0, target.find_last_of("\\/")));
   std::error_code ec;
   const fs::path host_target = HostPathOfAnsi(*kept);
-  fs::copy_file(HostPathOfAnsi(source), host_target, fs::copy_options::overwrite_existing, ec);
-  if (ec) {
+  const fs::path host_source = HostPathOfAnsi(source);
+  fs::copy_file(host_source, host_target, fs::copy_options::overwrite_existing, ec);
+  // A disc without the file goes on without it, as it always did; a copy cut short (a full
+  // disk) would leave a broken program in the game's folder.
+  if (ec && fs::exists(host_source)) {
     std::fprintf(stderr, "Setup: cannot copy %s: %s\n", target.c_str(), ec.message().c_str());
     ReportError(u"Cannot copy %S: %S. Installation will not proceed", target, ec.message());
     return false;
