@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "installer/install/interrupted_run.h"
+#include "installer/install/unfinished_uninstall.h"
 #include "installer/removal/removal.h"
 #include "installer/system/helpers.h"
 #include "installer/system/message_boxes.h"
@@ -79,25 +81,9 @@ installer::OwnShortcuts ShortcutsOfStrings() {
   return {installer::NameText("PATH_GAME_DIR"), {installer::NameText("TXT_GAME_ICON_DESCR")}};
 }
 
-void DeleteRegistryKeys() {
-  // The parent key stays (and exists afterwards), as it always did.
-  (void)registry::CreateKey(registry::Hive::CurrentUser, "SOFTWARE\\TarnwellWorks");
-  (void)registry::DeleteKey(registry::Hive::CurrentUser, table::kGameKey);
-  (void)registry::DeleteKey(registry::Hive::LocalMachine, table::kUninstallKey);
-  // Every start from the disc arms it; left behind, it would start the disc's installer at the
-  // next logon for a game that is gone.
-  (void)registry::DeleteValue(registry::Hive::CurrentUser, table::kRunOnceKey, table::kRunOnceName);
-}
-
-// A program may remove its own file here while it runs, so the uninstaller removes itself and
-// then the folders that held it, when they are empty and inside the game.
-void SelfDelete(const installer::RemovalScope& scope, const fs::path& own_path) {
-  ::unlink(own_path.c_str());
-  for (fs::path folder :
-       {own_path.parent_path(), platform::paths::AnsiToHostPath(scope.install_folder())}) {
-    auto windows = platform::paths::HostToAnsiPath(folder);
-    if (windows && scope.Allows(*windows)) ::rmdir(folder.c_str());
-  }
+// The Windows form of a file of the uninstaller's own folder (install.log lists them so too).
+std::string OwnFile(const fs::path& host) {
+  return platform::paths::HostToAnsiPath(host).value_or(host.string());
 }
 
 }  // namespace
@@ -107,6 +93,10 @@ int Run() {
   const fs::path own_folder = own_path.parent_path();
   std::error_code ec;
   fs::current_path(own_folder, ec);
+
+  // An uninstaller killed in its last steps could not run again: they are finished first. Its
+  // own file may be among them, and then there is nothing left to do.
+  if (installer::install::FinishLastSteps() && !fs::exists(own_path)) return 0;
 
   if (!g_StringTable.Load("Media\\strings.txt")) {
     installer::ShowPlainBox(installer::BoxIcon::Information, u"Castellan Uninstallation",
@@ -136,8 +126,8 @@ int Run() {
   }
   const installer::RemovalScope scope(*install_dir, ShortcutsOfStrings());
 
-  auto log =
-      platform::files::ReadFile(platform::paths::AnsiToHostPath(*install_dir + "\\install.log"));
+  const std::string log_path = *install_dir + "\\install.log";
+  auto log = platform::files::ReadFile(platform::paths::AnsiToHostPath(log_path));
   if (!log) {
     installer::ShowPlainBox(installer::BoxIcon::Information, installer::BoxCaption(),
                             g_StringTable.GetW("MSG_UNINSTALL_FAIL"));
@@ -146,12 +136,15 @@ int Run() {
   std::vector<std::string> refused;
   std::vector<std::string> entries = SplitLog(*log, refused);
 
-  // "MsgBox.exe" is needed for the final notice, so the passes leave it alone.
-  std::set<std::string> kept;
-  if (auto own = platform::paths::HostToAnsiPath(msgbox_program)) kept.insert(*own);
+  // What a second run needs stays until everything else is gone: the message box program, the
+  // string table, install.log and the uninstaller itself.
+  const std::string strings = OwnFile(own_folder / "Media" / "strings.txt");
+  const std::vector<std::string> needed = {OwnFile(msgbox_program), log_path, strings,
+                                           OwnFile(own_path)};
+  const std::set<std::string> kept(needed.begin(), needed.end());
   installer::RemovalReport report = installer::RemoveListedPaths(scope, entries, kept);
   refused.insert(refused.end(), report.refused.begin(), report.refused.end());
-  bool failed = !report.remaining.empty();
+  std::vector<std::string> remaining = report.remaining;
 
   for (int n = 0; n < kDeleteListSize; ++n) {
     std::string value = installer::NameText(("DEL_FILE_NAME_" + std::to_string(n)).c_str());
@@ -160,26 +153,47 @@ int Run() {
     if (!scope.Allows(path)) {
       refused.push_back(value);
     } else if (!installer::DeleteFileOrTree(scope, path)) {
-      failed = true;
+      remaining.push_back(path);
     }
   }
   for (const std::string& entry : refused)
     std::fprintf(stderr, "uninstall: refusing to remove a path outside the game: %s\n",
                  entry.c_str());
-  for (const std::string& path : report.remaining)
+  for (const std::string& path : remaining)
     std::fprintf(stderr, "uninstall: could not remove %s\n", path.c_str());
 
-  // Nothing may be reported as removed that was not: refused or remaining paths mean failure.
-  failed = failed || !refused.empty();
-  msgbox::Run(msgbox_program,
-              msgbox::CentredNotice(texts.title, failed ? texts.fail : texts.success, texts.yes));
+  // A file that could not be removed keeps the game's record (install.log, the registry keys, the
+  // uninstaller), so the uninstallation can be run again once it is free; the box names it.
+  if (!remaining.empty()) {
+    msgbox::Run(msgbox_program, msgbox::CentredNotice(
+                                    texts.title, texts.fail + "\n" + remaining.front(), texts.yes));
+    return 0;
+  }
+  // Nothing may be reported as removed that was not: refused paths mean failure too (they were
+  // never the game's to remove, so they do not hold the rest back).
+  msgbox::Run(
+      msgbox_program,
+      msgbox::CentredNotice(texts.title, refused.empty() ? texts.success : texts.fail, texts.yes));
 
-  ::unlink(msgbox_program.c_str());
-  ::unlink(platform::paths::AnsiToHostPath(*install_dir + "\\install.log").c_str());
-  DeleteRegistryKeys();
-  SelfDelete(scope, own_path);
-  // The folders the installer made for the game's folder can go only once that folder has.
-  installer::RemoveListedFoldersAbove(scope, entries);
+  // The last steps: written down, then taken in an order that keeps the uninstaller able to run
+  // until they are recorded; the folders that held it go once empty, then the folders the
+  // installer made for the game's folder.
+  std::vector<std::string> last = needed;
+  last.push_back(OwnFile(own_folder / "Media") + "\\");
+  last.push_back(OwnFile(own_folder) + "\\");
+  last.push_back(scope.install_folder() + "\\");
+  for (const std::string& entry : entries) {
+    const std::string path = scope.Resolve(entry);
+    if (scope.IsFolderAbove(path)) last.push_back(path.back() == '\\' ? path : path + "\\");
+  }
+  std::sort(last.begin() + static_cast<std::ptrdiff_t>(needed.size()) + 3, last.end(),
+            [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+  if (auto recorded = installer::install::RecordLastSteps(scope.install_folder(), last);
+      !recorded.ok()) {
+    std::fprintf(stderr, "uninstall: %s\n", recorded.error().c_str());
+    return 0;
+  }
+  installer::install::FinishLastSteps();
   return 0;
 }
 

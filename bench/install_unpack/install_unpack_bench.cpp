@@ -12,6 +12,10 @@
 //   unpack of 20,000 vs 2,000 files in one folder, per file   goal <= 1.5 (linear)
 //     (UnpackArchive of an archive whose files all go to one folder: a new name must not list
 //     the folder, which grows with every file)
+//   Setup.exe install of 20,000 vs 2,000 files in one folder, per file   goal <= 1.5 (linear)
+//     (the real Setup.exe from a copy of the sample disc whose only archive is such an archive,
+//     through its pages, its journal and its finishing steps, until it and the play menu it
+//     starts have ended)
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -24,6 +28,7 @@
 #include <vector>
 
 #include "bench/race/race.h"
+#include "installer/app/tests/programs_under.h"
 #include "installer/install/unpacker.h"
 #include "platform/process.h"
 #include "platform/testing.h"
@@ -225,5 +230,91 @@ void BM_ManyFilesInOneFolder(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ManyFilesInOneFolder)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A copy of the sample disc (its programs copied, the rest linked) on drive D: of `root` whose
+// only archive is `archive`, unpacking to `bytes`.
+void ManyFilesDisc(const fs::path& root, const std::string& archive, std::uint64_t bytes) {
+  const fs::path sample = SAMPLE_DISC;
+  const fs::path disc = root / "drive_d";
+  for (const auto& entry : fs::directory_iterator(sample)) {
+    const fs::path target = disc / entry.path().filename();
+    if (fs::exists(target) || entry.path().filename() == "MediaEngl") continue;
+    if (entry.path().filename() == "Setup.exe") {
+      fs::copy_file(entry.path(), target);
+    } else {
+      fs::create_symlink(entry.path(), target);
+    }
+  }
+  fs::remove_all(disc / "MediaEngl");
+  fs::create_directories(disc / "MediaEngl");
+  for (const auto& entry : fs::directory_iterator(sample / "MediaEngl")) {
+    if (entry.path().filename() != "strings.txt")
+      fs::create_symlink(entry.path(), disc / "MediaEngl" / entry.path().filename());
+  }
+  std::string strings = platform::testing::ReadBytes(sample / "MediaEngl" / "strings.txt");
+  strings += "\r\nPATH_SOURCE0\tcd1:" + archive.substr(3) + " " + std::to_string(bytes) + "\r\n";
+  for (int n = 1; n < 8; ++n) strings += "PATH_SOURCE" + std::to_string(n) + "\t\r\n";
+  strings += "INT_SPACE_NEED\t1\r\nINT_FORCEREBOOT\t0\r\n";
+  platform::testing::WriteBytes(disc / "MediaEngl" / "strings.txt", strings);
+}
+
+// Seconds of one installation through the real Setup.exe into an empty drive C:.
+double SetupSeconds(benchmark::State& state, const fs::path& root) {
+  fs::remove_all(root / "drive_c");
+  fs::remove_all(root / "registry");
+  for (const char* folder : {"Desktop", "Start Menu/Programs", "Temp"})
+    fs::create_directories(root / "drive_c/Users/Player" / folder);
+  return bench::Seconds([&] {
+    platform::process::StartOptions options;
+    options.working_folder = root / "drive_d";
+    auto child = platform::process::Start(
+        root / "drive_d" / "Setup.exe",
+        {"--frames", "20000", "--events", (root / "events.txt").string()}, options);
+    if (!child.ok() || child->Wait() != 0 || !installer::WaitUntilEnded(root) ||
+        !fs::exists(root / "drive_c/Program Files/Castellan/install.log"))
+      state.SkipWithError("an installation through Setup.exe failed");
+  });
+}
+
+void BM_SetupManyFilesInOneFolder(benchmark::State& state) {
+  constexpr int kMany = 20000;
+  constexpr int kFew = 2000;
+  if (!fs::exists(fs::path(SAMPLE_DISC) / "Setup.exe")) {
+    state.SkipWithError("the sample disc is not built");
+    return;
+  }
+  platform::testing::TempDir many_root, few_root;
+  for (const auto& [root, files] : {std::pair(&many_root, kMany), std::pair(&few_root, kFew)}) {
+    fs::create_directories(root->path() / "drive_d");
+    ManyFilesArchive(root->path(), files);
+    ManyFilesDisc(root->path(), "D:\\many" + std::to_string(files) + ".rar",
+                  static_cast<std::uint64_t>(files) * 12);
+    platform::testing::WriteBytes(root->path() / "events.txt",
+                                  "2 click 297 482\n4 click 297 482\n6 click 443 510\n"
+                                  "8 click 376 513\n9 await quality\n10 click 629 444\n"
+                                  "12 click 513 513\n");
+  }
+  platform::testing::ScopedEnv display("CASTELLAN_DISPLAY", "headless");
+  platform::testing::ScopedEnv audio("CASTELLAN_AUDIO", "null");
+  platform::testing::ScopedEnv frames("CASTELLAN_FRAMES", "1");  // the play menu it ends in
+  platform::testing::ScopedEnv answer("CASTELLAN_MSGBOX_ANSWER", "2");
+  for (auto _ : state) {
+    bench::RaceResult result = bench::Race(
+        3,
+        {[&] {
+           platform::testing::ScopedEnv env("CASTELLAN_ROOT", many_root.path().string());
+           return SetupSeconds(state, many_root.path());
+         },
+         kMany},
+        {[&] {
+           platform::testing::ScopedEnv env("CASTELLAN_ROOT", few_root.path().string());
+           return SetupSeconds(state, few_root.path());
+         },
+         kFew});
+    bench::Report(state, "Setup.exe install of 20,000 vs 2,000 files in one folder, per file",
+                  result, 1.5, 1e6, "us/file");
+  }
+}
+BENCHMARK(BM_SetupManyFilesInOneFolder)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "installer/app/installer_app.h"
 #include "installer/app/start.h"
 #include "installer/system/helpers.h"
+#include "installer/system/message_boxes.h"
 #include "installer/system/registry_table.h"
+#include "platform/codepage.h"
 #include "platform/files.h"
 #include "platform/lock.h"
 #include "platform/paths.h"
@@ -36,13 +38,19 @@ void ChangeFolder(std::string_view windows_folder) {
   }
 }
 
-// Copies a file between Windows-form paths, replacing the target.
-void CopyReplacing(std::string from, std::string to) {
+// Copies a file between Windows-form paths, replacing the target. False when it could not be
+// copied whole; `needed` grows by the file's size.
+bool CopyReplacing(std::string from, std::string to, std::uintmax_t& needed, std::string& why) {
   CleanPath(from);
   CleanPath(to);
   std::error_code error;
-  fs::copy_file(platform::paths::AnsiToHostPath(from), platform::paths::AnsiToHostPath(to),
-                fs::copy_options::overwrite_existing, error);
+  const fs::path source = platform::paths::AnsiToHostPath(from);
+  needed += fs::file_size(source, error);
+  if (error) return true;  // nothing to copy: the working copy does without it, as it did
+  fs::copy_file(source, platform::paths::AnsiToHostPath(to), fs::copy_options::overwrite_existing,
+                error);
+  if (error && why.empty()) why = error.message();
+  return !error;
 }
 
 // The first start: store the disc program, arm the RunOnce value, copy what the working copy
@@ -61,6 +69,8 @@ int FirstStart(const std::vector<std::string>& args) {
                                         registry_table::RunOnceCommand(g_App.exeCDPath));
   g_App.sourceFolder = FolderOf(g_App.exeCDPath);
 
+  // Every start removes the private folders of starts that were killed.
+  install::RemoveStaleTempFolders();
   // A fresh folder only this user can enter: nobody can plant "unrar.dll" in it beforehand.
   const auto folder = install::MakeSetupTempFolder();
   const std::string temp =
@@ -70,9 +80,27 @@ int FirstStart(const std::vector<std::string>& args) {
     return 1;
   }
   const std::string copy = temp + "\\" + kWorkingCopyName;
-  CopyReplacing(g_App.exeCDPath, copy);
-  CopyReplacing(g_App.sourceFolder + "\\unrar.dll", temp + "\\unrar.dll");
-  CopyReplacing(g_App.sourceFolder + "\\MainMedia\\Back.ogg", temp + "\\Back.ogg");
+  std::uintmax_t needed = 0;
+  std::string why;
+  bool copied = CopyReplacing(g_App.exeCDPath, copy, needed, why);
+  copied = CopyReplacing(g_App.sourceFolder + "\\unrar.dll", temp + "\\unrar.dll", needed, why) &&
+           copied;
+  copied = CopyReplacing(g_App.sourceFolder + "\\MainMedia\\Back.ogg", temp + "\\Back.ogg", needed,
+                         why) &&
+           copied;
+  if (!copied) {
+    // Nothing is left behind, and the user learns what to free.
+    std::error_code error;
+    fs::remove_all(*folder, error);
+    const auto temp_folder =
+        platform::shell::SpecialFolderLocation(platform::shell::SpecialFolder::Temp);
+    const std::string text = "Cannot copy the installer into the temporary folder " + temp_folder +
+                             " (" + why + "). Free at least " + std::to_string((needed >> 20) + 1) +
+                             " MB on its disk and start the installation again.";
+    std::fprintf(stderr, "Setup: %s\n", text.c_str());
+    ShowPlainBox(BoxIcon::Error, u"Installation", platform::codepage::Utf8ToUtf16(text));
+    return 1;
+  }
 
   pid_t started = 0;
   if (!RunProgram(copy, WorkingCopyArguments(args, g_App.sourceFolder), false, {}, &started)) {

@@ -54,26 +54,58 @@ std::vector<std::u16string> MissingFoldersAbove(std::size_t from, const std::u16
   return missing;
 }
 
+std::string AnsiOf(std::u16string_view path) {
+  return platform::codepage::FileNameToAnsi(platform::codepage::Utf16ToUtf8(path));
+}
+
+// The run's journal notes `path` before it is written (see InstallJournal::BeforeWrite).
+platform::Result<std::string> NoteWrite(const std::string& path, const std::string& root = {}) {
+  return RunJournal().BeforeWrite(path, root);
+}
+
+// "<folder>\<name>.lnk", noted by the journal below `root`, then written.
+platform::Status MakeShortcut(const std::u16string& target, const std::u16string& name,
+                              const std::u16string& folder, const std::u16string& root) {
+  const std::u16string file = folder + u"\\" + name + u".lnk";
+  if (auto noted = NoteWrite(AnsiOf(file), AnsiOf(root)); !noted) {
+    return platform::Error{noted.error()};
+  }
+  const LogCreatedPathFn log = [](std::u16string_view path) { g_App.LogCreatedPath(path); };
+  if (CreateShortcut(target, name, ToWide(g_App.installFolder), folder, log) != kComOk) {
+    return platform::Error{"cannot write the shortcut " + AnsiOf(file)};
+  }
+  return platform::Ok();
+}
+
 // The desktop shortcut, the program group with its shortcuts and the uninstaller, in the
 // order install.log lists them.
-void MakeShortcutsAndUninstaller() {
-  const LogCreatedPathFn log = [](std::u16string_view path) { g_App.LogCreatedPath(path); };
+platform::Status MakeShortcutsAndUninstaller() {
   const std::u16string folder = ToWide(g_App.installFolder);
   const std::u16string game = folder + u"\\" + WideText("PATH_GAME_EXE");
   if (g_App.desktopShortcut) {
     const std::u16string desktop = GetDesktopFolder();
     if (!desktop.empty()) {
-      CreateShortcut(game, WideText("TXT_GAME_ICON_DESCR"), folder, desktop, log);
+      if (auto made = MakeShortcut(game, WideText("TXT_GAME_ICON_DESCR"), desktop, desktop);
+          !made.ok())
+        return made;
     }
   }
 
   std::u16string group;
-  if (const std::u16string programs = GetProgramsFolder(); !programs.empty()) {
+  const std::u16string programs = GetProgramsFolder();
+  if (!programs.empty()) {
     // The run checked the name before it began; the additional installation's run did not.
     if (auto own = OwnProgramGroup()) {
       group = ToWide(*own);
       const std::vector<std::u16string> made = MissingFoldersAbove(programs.size() + 1, group);
+      if (auto noted = NoteWrite(*own, AnsiOf(programs)); !noted) {
+        return platform::Error{noted.error()};
+      }
       CreateFolderPath(group);  // every level, the group's first one ("Studio") included
+      std::error_code ec;
+      if (!fs::is_directory(HostPathOfWide(group), ec)) {
+        return platform::Error{"cannot make the program group " + *own};
+      }
       // Listed, the folders made above the group go with it when the game is removed; a folder
       // that was there before is never listed.
       for (const std::u16string& level : made) g_App.LogCreatedPath(level + u"\\");
@@ -86,35 +118,53 @@ void MakeShortcutsAndUninstaller() {
   const std::string uninstaller = g_App.installFolder + "\\uninstall.exe";
   std::string source = g_App.sourceFolder + "\\uninstall.exe";
   CleanPath(source);
+  auto noted = NoteWrite(uninstaller);
+  if (!noted) return platform::Error{noted.error()};
   std::error_code ec;
-  fs::copy_file(HostPathOfAnsi(source), HostPathOfAnsi(uninstaller),
-                fs::copy_options::overwrite_existing, ec);
-  fs::permissions(HostPathOfAnsi(uninstaller), fs::perms::owner_read | fs::perms::owner_write,
-                  fs::perm_options::add, ec);
+  const fs::path target = HostPathOfAnsi(*noted);
+  fs::copy_file(HostPathOfAnsi(source), target, fs::copy_options::overwrite_existing, ec);
+  if (ec)
+    return platform::Error{"cannot copy the uninstaller to " + uninstaller + ": " + ec.message()};
+  fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add,
+                  ec);
   RecordInstalled(uninstaller);
 
-  if (group.empty()) return;
+  if (group.empty()) return platform::Ok();
   for (const GroupShortcut& link : kGroupShortcuts) {
-    std::u16string target = folder + u"\\uninstall.exe";
+    std::u16string link_target = folder + u"\\uninstall.exe";
     if (link.target_key) {
       const std::u16string text = WideText(link.target_key);
       if (text.empty() && !link.always) continue;
-      target = link.web ? text : folder + u"\\" + text;
+      link_target = link.web ? text : folder + u"\\" + text;
     }
-    CreateShortcut(target, WideText(link.name_key), folder, group, log);
+    if (auto made = MakeShortcut(link_target, WideText(link.name_key), group, programs); !made.ok())
+      return made;
   }
+  return platform::Ok();
 }
 
-void WriteLog() {
+platform::Status WriteLog() {
   std::vector<std::string> entries;
   {
     std::lock_guard lock(g_App.installedFilesMutex);
     entries = g_App.installedFiles;
   }
-  const fs::path log = HostPathOfAnsi(InInstallFolder("install.log"));
+  const std::string path = InInstallFolder("install.log");
   // The additional-installation run records only its own paths: the game's list must stay.
-  if (g_App.additionalInstall) entries = install::MergedInstallLog(log, entries);
-  static_cast<void>(install::WriteInstallLog(log, entries));
+  if (g_App.additionalInstall) entries = install::MergedInstallLog(HostPathOfAnsi(path), entries);
+  auto noted = NoteWrite(path);
+  if (!noted) return platform::Error{noted.error()};
+  return install::WriteInstallLog(HostPathOfAnsi(*noted), entries);
+}
+
+// addinstf.bin as it is (all slots unoffered when it is missing), written whole: the record of
+// the offers exists before the installation counts as complete.
+platform::Status WriteOfferedSlotsFile() {
+  const std::string path = InInstallFolder("addinstf.bin");
+  const install::OfferedSlots slots = install::ReadOfferedSlots(HostPathOfAnsi(path));
+  auto noted = NoteWrite(path);
+  if (!noted) return platform::Error{noted.error()};
+  return install::WriteOfferedSlots(HostPathOfAnsi(*noted), slots);
 }
 
 // Offers every additional installation not offered yet, marking each before it runs.
@@ -126,7 +176,7 @@ void OfferAdditionalInstalls() {
   for (int n = 0; n < install::kAdditionalSlots; ++n) {
     if (slots[n] == 1) continue;
     slots[n] = 1;
-    if (auto written = install::WriteOfferedSlots(host_path, slots); !written.ok()) {
+    if (auto written = install::MarkOfferedSlots(host_path, slots); !written.ok()) {
       ReportError(u"Cannot open file %S", path);
       ShowLastError(written.error());
       break;
@@ -155,19 +205,31 @@ void OfferAdditionalInstalls() {
 
 }  // namespace
 
-void WriteInstallRegistry() {
+platform::Status WriteInstallRegistry() {
   namespace table = registry_table;
-  if (auto made = reg::CreateKey(reg::Hive::CurrentUser, table::kGameKey); !made.ok()) {
-    ShowLastError(made.error());
+  struct Value {
+    reg::Hive hive;
+    const char* key;
+    const char* name;
+    std::string text;
+  };
+  const Value values[] = {
+      {reg::Hive::CurrentUser, table::kGameKey, table::kInstallDir, g_App.installFolder},
+      {reg::Hive::LocalMachine, table::kUninstallKey, table::kDisplayName, table::kDisplayNameText},
+      {reg::Hive::LocalMachine, table::kUninstallKey, table::kUninstallString,
+       table::UninstallCommand(g_App.installFolder)},
+      {reg::Hive::CurrentUser, table::kGameKey, table::kVersionString,
+       TextOf("STR_VERSION_STRING")},
+  };
+  for (const Value& value : values) {
+    if (auto noted = RunJournal().BeforeRegistryWrite(value.hive, value.key, value.name);
+        !noted.ok())
+      return noted;
+    if (auto written = reg::WriteString(value.hive, value.key, value.name, value.text);
+        !written.ok())
+      return written;
   }
-  static_cast<void>(reg::WriteString(reg::Hive::CurrentUser, table::kGameKey, table::kInstallDir,
-                                     g_App.installFolder));
-  static_cast<void>(reg::WriteString(reg::Hive::LocalMachine, table::kUninstallKey,
-                                     table::kDisplayName, table::kDisplayNameText));
-  static_cast<void>(reg::WriteString(reg::Hive::LocalMachine, table::kUninstallKey,
-                                     table::kUninstallString,
-                                     table::UninstallCommand(g_App.installFolder)));
-  WriteVersionString(TextOf("STR_VERSION_STRING"));
+  return platform::Ok();
 }
 
 void InstallerApp::FinishInstall() {
@@ -190,15 +252,41 @@ void InstallerApp::FinishInstall() {
     });
     return;
   }
-  // Nothing rolls back from here on: what the run replaced is gone for good.
+  // The additional installation writes the uninstaller, shortcuts and install.log again: its
+  // own run, undone whole when it fails.
+  if (additionalInstall) {
+    if (auto begun = RunJournal().Begin(installFolder); !begun) {
+      std::fprintf(stderr, "Setup: %s\n", begun.error().c_str());
+      ReportError(u"Cannot keep a record of the installation: %S", begun.error());
+      PostQuitMessage(0);
+      return;
+    }
+  }
+  // Every write of the finishing steps is checked: the installation is complete only once all
+  // of them are done, and until then what it replaced can come back.
+  platform::Status finished = MakeShortcutsAndUninstaller();
+  if (finished.ok()) {
+    for (const char* entry : {"addinstf.bin", "uninstall.exe", "Media\\strings.txt", "Media"}) {
+      RecordInstalled(entry);
+    }
+    finished = WriteLog();
+  }
+  if (finished.ok()) finished = WriteInstallRegistry();
+  if (finished.ok()) finished = WriteOfferedSlotsFile();
+  if (!finished.ok()) {
+    std::fprintf(stderr, "Setup: %s\n", finished.error().c_str());
+    ReportError(u"Cannot finish the installation: %S. Installation will not proceed",
+                finished.error());
+    RollBackRun();
+    if (additionalInstall) return PostQuitMessage(0);
+    ShowPage(installMenuPage);
+    music.Stop();
+    music.Release();
+    return;
+  }
+  // Complete: what the run replaced is gone for good.
   RunJournal().Discard();
 
-  MakeShortcutsAndUninstaller();
-  for (const char* entry : {"addinstf.bin", "uninstall.exe", "Media\\strings.txt", "Media"}) {
-    RecordInstalled(entry);
-  }
-  WriteLog();
-  WriteInstallRegistry();
   OfferAdditionalInstalls();
 
   if (TextOf("INT_FORCEREBOOT") == "1") {

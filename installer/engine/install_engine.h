@@ -24,8 +24,9 @@ void RecordInstalled(std::string entry);
 // InstallJournal).
 install::InstallJournal& RunJournal();
 
-// Removes everything the run recorded or was about to write, except the folders that were
-// there before, and puts back the files it replaced: the disc as it was before the run.
+// Removes everything the run was about to write, except the folders that were there before, sets
+// its registry values back and puts back the files it replaced: the machine as it was before the
+// run (or, when something could not be undone, as the next start will leave it).
 void RollBackRun();
 
 // Loads "unrar.dll" from the run's private temporary folder into InstallSession(); false after
@@ -35,8 +36,9 @@ bool LoadUnrar();
 // The install worker's body (runs on its own thread).
 void InstallWorker();
 
-// InstallDir, the uninstall entry and VersionString for g_App.installFolder.
-void WriteInstallRegistry();
+// InstallDir, the uninstall entry and VersionString for g_App.installFolder, each noted by the
+// run's journal first; the first failure.
+platform::Status WriteInstallRegistry();
 
 // The string-table text of `key` (ANSI), copied out of the lookup buffer.
 std::string TextOf(const char* key);

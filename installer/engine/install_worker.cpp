@@ -1,6 +1,7 @@
 // The install worker: the archives of every "PATH_SOURCE" entry, disc by disc, then the quality
 // page, or the rollback; the progress page's Cancel question; the quality page's settings pack.
 #include <chrono>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -64,12 +65,11 @@ install::InstallJournal& RunJournal() {
 }
 
 void RollBackRun() {
-  std::vector<std::string> entries;
-  {
-    std::lock_guard lock(g_App.installedFilesMutex);
-    entries = g_App.installedFiles;
+  if (!install::RollBack(RunJournal())) {
+    std::fprintf(stderr,
+                 "Setup: the installation could not be undone whole; the next start "
+                 "finishes it\n");
   }
-  install::RollBack(RunJournal(), entries);
 }
 
 install::UnpackSession& InstallSession() {

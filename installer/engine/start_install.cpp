@@ -57,24 +57,36 @@ void ShowOutOfSpace(std::int64_t needed, std::int64_t missing) {
 }
 
 // Copies the disc's main executable into the installation folder and records it; a file of that
-// name already there is kept aside first, or left alone when it cannot be.
-void CopyMainExecutable() {
+// name already there is kept aside first. False after the box saying why it could not be kept
+// aside or copied.
+bool CopyMainExecutable() {
   std::string target = WithBackslash(g_App.installFolder) + TextOf("PATH_MAIN_EXECUTABLE");
   const auto cut = target.find_last_of("\\/");
   std::string source = WithBackslash(g_App.sourceFolder) + target.substr(cut + 1);
   CleanPath(source);
   CleanPath(target);
-  if (auto kept = RunJournal().BeforeWrite(target); !kept.ok()) {
+  auto kept = RunJournal().BeforeWrite(target);
+  if (!kept) {
     std::fprintf(stderr, "Setup: %s\n", kept.error().c_str());
-    return;
+    install::ReportKeepError(kept.error());
+    return false;
   }
   MakeFolderChainKeepingCurrent(target.substr(0, target.find_last_of("\\/")));
   std::error_code ec;
-  const fs::path host_target = HostPathOfAnsi(target);
-  fs::copy_file(HostPathOfAnsi(source), host_target, fs::copy_options::overwrite_existing, ec);
+  const fs::path host_target = HostPathOfAnsi(*kept);
+  const fs::path host_source = HostPathOfAnsi(source);
+  fs::copy_file(host_source, host_target, fs::copy_options::overwrite_existing, ec);
+  // A disc without the file goes on without it, as it always did; a copy cut short (a full
+  // disk) would leave a broken program in the game's folder.
+  if (ec && fs::exists(host_source)) {
+    std::fprintf(stderr, "Setup: cannot copy %s: %s\n", target.c_str(), ec.message().c_str());
+    ReportError(u"Cannot copy %S: %S. Installation will not proceed", target, ec.message());
+    return false;
+  }
   fs::permissions(host_target, fs::perms::owner_read | fs::perms::owner_write,
                   fs::perm_options::add, ec);
   RecordInstalled(target);
+  return true;
 }
 
 }  // namespace
@@ -150,7 +162,7 @@ void InstallerApp::StartInstall() {
     if (!AskYesNo(sourceFolder, question.c_str())) return RollBackRun();
   }
 
-  CopyMainExecutable();
+  if (!CopyMainExecutable()) return RollBackRun();
 
   if (!LoadUnrar()) return RollBackRun();
 

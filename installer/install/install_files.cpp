@@ -1,6 +1,11 @@
 #include "installer/install/install_files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/files.h"
 
@@ -47,6 +52,24 @@ OfferedSlots ReadOfferedSlots(const std::filesystem::path& path) {
 platform::Status WriteOfferedSlots(const std::filesystem::path& path, const OfferedSlots& slots) {
   return platform::files::WriteFileAtomic(
       path, std::string_view(reinterpret_cast<const char*>(slots.data()), slots.size()));
+}
+
+}  // namespace installer::install
+
+namespace installer::install {
+
+platform::Status MarkOfferedSlots(const std::filesystem::path& path, const OfferedSlots& slots) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return platform::Error{"cannot open " + path.string() + ": " + std::strerror(errno)};
+  const bool written =
+      ::pwrite(fd, slots.data(), slots.size(), 0) == static_cast<ssize_t>(slots.size()) &&
+      ::fdatasync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  if (!written) {
+    return platform::Error{"cannot write " + path.string() + ": " + std::strerror(error)};
+  }
+  return platform::Ok();
 }
 
 }  // namespace installer::install

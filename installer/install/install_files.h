@@ -31,5 +31,8 @@ std::vector<std::string> MergedInstallLog(const std::filesystem::path& path,
 // addinstf.bin: byte n is 1 once slot n has been offered. A missing or short file reads as 0s.
 OfferedSlots ReadOfferedSlots(const std::filesystem::path& path);
 platform::Status WriteOfferedSlots(const std::filesystem::path& path, const OfferedSlots& slots);
+// Rewrites the 16 bytes of an existing addinstf.bin in place, flushed: a slot marked before its
+// program runs leaves no temporary file behind, whenever the installer ends.
+platform::Status MarkOfferedSlots(const std::filesystem::path& path, const OfferedSlots& slots);
 
 }  // namespace installer::install

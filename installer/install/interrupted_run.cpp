@@ -3,21 +3,22 @@
 #include <cstdio>
 
 #include "installer/install/temp_folders.h"
+#include "installer/install/unfinished_uninstall.h"
 #include "installer/removal/removal.h"
 
 namespace installer::install {
 
-void RollBack(InstallJournal& journal, const std::vector<std::string>& recorded) {
+bool RollBack(InstallJournal& journal) {
   const std::string folder = journal.RunFolder();
-  if (!folder.empty()) {
-    std::vector<std::string> entries = recorded;
-    const std::vector<std::string> written = journal.Written();
-    entries.insert(entries.end(), written.begin(), written.end());
-    RemoveListedPaths(RemovalScope(folder), entries, journal.FoldersBefore());
-    journal.RemovePartialFiles();
-    journal.RemoveFoldersMade();
+  if (folder.empty()) return true;
+  // Once the first half is done it is never repeated: the files put back since are the user's.
+  if (!journal.Undone()) {
+    RemoveListedPaths(RemovalScope(folder), journal.WrittenInFolder(), journal.FoldersBefore());
+    if (!journal.UndoWrites()) return false;
   }
-  if (journal.PutBack()) journal.Close();
+  if (!journal.PutBack()) return false;
+  journal.Close();
+  return true;
 }
 
 bool UndoWhatKilledStartsLeft() {
@@ -30,6 +31,7 @@ bool UndoWhatKilledStartsLeft() {
     undone = true;
   }
   RemoveUnlistedKeptCopies();
+  FinishLastSteps();
   RemoveStaleTempFolders();
   return undone;
 }

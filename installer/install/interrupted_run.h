@@ -16,10 +16,11 @@ inline constexpr char kInstanceLockName[] = "CastellanInstallerWorkingCopy";
 
 namespace install {
 
-// Rolls `journal`'s run back: removes what it wrote (`recorded` adds the paths of the run's
-// installed-files list), the unpacking library's unfinished files and the folders it made, then
-// puts back what it replaced; the journal closes once everything is back.
-void RollBack(InstallJournal& journal, const std::vector<std::string>& recorded = {});
+// Rolls `journal`'s run back: removes what it wrote, the unfinished files beside it and the
+// folders it made, sets the registry values back, then puts back what it replaced; the journal
+// closes once everything is back. Cut short at any point, it finishes the same way when it is
+// run again (by the next start). False when something could not be undone: the journal stays.
+bool RollBack(InstallJournal& journal);
 
 // What killed starts left: rolls back a run found in the journal, removes kept copies no journal
 // names and the private temporary folders whose owners have ended. Only for a caller holding the

@@ -15,6 +15,8 @@ namespace installer::install {
 
 namespace {
 
+namespace fs = std::filesystem;
+
 UnpackSession* g_session = nullptr;  // the unpack under way (see the header)
 
 constexpr std::size_t kCommentBufferSize = 0x4000;
@@ -28,6 +30,24 @@ std::string RecordedName(std::string_view utf8_name) {
 
 void ReportUnpackError(int code, std::string_view name) {
   ReportError(u"Unpack error. Code: %d (File:%S). Installation will not proceed", code, name);
+}
+
+}  // namespace
+
+void ReportKeepError(std::string_view why) {
+  ReportError(u"Cannot keep a file the installation replaces: %S. Installation will not proceed",
+              why);
+}
+
+namespace {
+
+// An entry written over a file of the user's whose name differs only in case takes the user's
+// spelling (`spelled`, Windows form), as Windows would have kept it.
+void KeepSpelling(const fs::path& written, const std::string& spelled) {
+  const auto cut = spelled.find_last_of('\\');
+  const fs::path target =
+      written.parent_path() / platform::codepage::AnsiToFileName(spelled.substr(cut + 1));
+  if (target != written) platform::paths::RenameKnown(written, target);
 }
 
 }  // namespace
@@ -96,15 +116,26 @@ bool UnpackArchive(UnpackSession& session, std::string_view archive, std::string
       result = false;
       break;
     }
+    std::string spelled = folder + name;
     if (session.journal) {
-      if (auto kept = session.journal->BeforeWrite(folder + name); !kept.ok()) {
+      auto kept = session.journal->BeforeWrite(folder + name);
+      if (!kept) {
         std::fprintf(stderr, "Setup: %s\n", kept.error().c_str());
-        ReportUnpackError(ERAR_ECREATE, name);
+        ReportKeepError(kept.error());
         result = false;
         break;
       }
+      spelled = *kept;
     }
-    const int code = session.api.process_file(handle, RAR_EXTRACT, target.data(), nullptr);
+    // The library's creations reach this process's kept folder listings too, so the next name
+    // is looked up without listing the folder again.
+    const fs::path written = platform::paths::AnsiToHostPath(folder + name);
+    int code = ERAR_SUCCESS;
+    platform::paths::CreateKnown(written, [&] {
+      code = session.api.process_file(handle, RAR_EXTRACT, target.data(), nullptr);
+      return code == ERAR_SUCCESS;
+    });
+    if (code == ERAR_SUCCESS && spelled != folder + name) KeepSpelling(written, spelled);
     if (code == ERAR_SUCCESS && session.record) session.record(name);
     if (cancelled()) break;
     if (code != ERAR_SUCCESS) {

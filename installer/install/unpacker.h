@@ -70,6 +70,9 @@ bool UnpackArchive(UnpackSession& session, std::string_view archive, std::string
 // cancel is requested, else counts the bytes and passes the fraction on.
 int UnpackProgress(unsigned char* block, int size);
 
+// The box for a file the run would replace and cannot keep aside, saying why.
+void ReportKeepError(std::string_view why);
+
 // Blocks while `paused` is set, polling every 10 ms.
 void WaitWhilePaused(const std::atomic<bool>& paused);
 

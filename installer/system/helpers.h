@@ -26,6 +26,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/result.h"
+
 namespace installer {
 
 // A path or registry text of more characters than this did not fit the original 260-byte
@@ -61,7 +63,7 @@ bool ReadExeCDPath(std::string& exe_cd_path);
 
 void WriteMediaDir();
 void WriteExeCDPath(std::string_view exe_cd_path);
-void WriteVersionString(std::string_view text);
+platform::Status WriteVersionString(std::string_view text);
 
 // ---------------------------------------------------------------------------------------------
 // Folders and files

@@ -28,9 +28,8 @@ std::optional<std::string> ReadValue(reg::Hive hive, std::string_view key, std::
   return std::move(value).value();
 }
 
-void WriteGameValue(std::string_view name, std::string_view text) {
-  // Failures are reported by the end of the installation, which creates the key itself.
-  static_cast<void>(reg::WriteString(reg::Hive::CurrentUser, table::kGameKey, name, text));
+platform::Status WriteGameValue(std::string_view name, std::string_view text) {
+  return reg::WriteString(reg::Hive::CurrentUser, table::kGameKey, name, text);
 }
 
 }  // namespace
@@ -76,16 +75,17 @@ bool ReadExeCDPath(std::string& exe_cd_path) {
   return true;
 }
 
+// These two are the start's: a failure shows when the installation's own values are written.
 void WriteMediaDir() {
-  WriteGameValue(table::kMediaDir, MediaFolder());
+  static_cast<void>(WriteGameValue(table::kMediaDir, MediaFolder()));
 }
 
 void WriteExeCDPath(std::string_view exe_cd_path) {
-  WriteGameValue(table::kExeCDPath, exe_cd_path);
+  static_cast<void>(WriteGameValue(table::kExeCDPath, exe_cd_path));
 }
 
-void WriteVersionString(std::string_view text) {
-  WriteGameValue(table::kVersionString, text);
+platform::Status WriteVersionString(std::string_view text) {
+  return WriteGameValue(table::kVersionString, text);
 }
 
 }  // namespace installer

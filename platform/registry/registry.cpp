@@ -131,6 +131,20 @@ Status Save(Hive hive, const Keys& keys) {
   return files::WriteFileAtomic(StoreFile(hive), text);
 }
 
+// Removes what a writer of the hive's file killed before its rename left beside it (the
+// temporary file of WriteFileAtomic): under the store's lock no other writer has one open.
+void RemoveUnfinishedSaves(Hive hive) {
+  const std::string prefix = "." + StoreFile(hive).filename().string() + ".";
+  std::error_code ec;
+  for (fs::directory_iterator it(StoreFolder(), ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() == prefix.size() + 6 && name.starts_with(prefix)) {
+      std::error_code ignored;
+      fs::remove(it->path(), ignored);
+    }
+  }
+}
+
 // Runs `change` on the hive's keys under the store's lock and saves the result when it
 // reports success.
 template <class Change>
@@ -144,6 +158,7 @@ Status Modify(Hive hive, Change change) {
   if (!keys) return Error{keys.error()};
   Status changed = change(*keys);
   if (!changed) return changed;
+  RemoveUnfinishedSaves(hive);
   return Save(hive, *keys);
 }
 

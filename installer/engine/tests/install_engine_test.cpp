@@ -679,33 +679,49 @@ TEST_F(InstallEngineTest, AStaleInstallDirDoesNotTakeOverTheFinishing) {
 }
 
 // The finishing steps check the names again (the additional installation's run finishes without
-// a run of its own): a refused group or shortcut text makes nothing, and the rest finishes.
+// a run of its own): a refused group makes no group and the rest finishes; a refused shortcut
+// text fails the finishing, which undoes the whole run. Nothing of the user's is touched.
 TEST_F(InstallEngineTest, FinishingMakesNothingForRefusedNames) {
-  Install();
-  ASSERT_EQ(toolkit::g_CurrentPage, &g_App.qualityPage);
   const fs::path user = root_ / "drive_c" / "Users" / "Player";
-  WriteBytes(user / "Start Menu/Programs/Startup/OtherApp.lnk", "another program's");
-  // The user's own folders; the installer's bookkeeping in Temp is its own.
-  const auto shown = [&] { return std::pair(Tree(user / "Desktop"), Tree(user / "Start Menu")); };
-  const auto before = shown();
-  std::string strings = kStrings;
-  for (const auto& [from, to] :
-       {std::pair<std::string, std::string>{"PATH_GAME_DIR\tStudio\\Castellan",
-                                            "PATH_GAME_DIR\tStartup"},
-        {"TXT_GAME_ICON_DESCR\tCastellan",
-         "TXT_GAME_ICON_DESCR\t..\\Start Menu\\Programs\\Startup\\OtherApp"}})
-    strings.replace(strings.find(from), from.size(), to);
-  WriteBytes(disc_ / "strings.txt", strings);
-  ASSERT_TRUE(strtable::g_StringTable.Load("D:\\strings.txt"));
-  Answers("2\n2\n");
-  ::testing::internal::CaptureStderr();
-  g_App.FinishInstall();
-  const std::string errors = ::testing::internal::GetCapturedStderr();
-  EXPECT_NE(errors.find("no program group"), std::string::npos) << errors;
-  EXPECT_NE(errors.find("refusing the shortcut name"), std::string::npos) << errors;
-  EXPECT_EQ(shown(), before);
-  EXPECT_TRUE(fs::exists(game_ / "uninstall.exe"));
-  EXPECT_EQ(ReadBytes(game_ / "install.log").find("Users"), std::string::npos);
+  struct Case {
+    std::string from, to;
+    const char* error;
+    bool finished;
+  };
+  const Case cases[] = {
+      {"PATH_GAME_DIR\tStudio\\Castellan", "PATH_GAME_DIR\tStartup", "no program group", true},
+      {"TXT_GAME_ICON_DESCR\tCastellan",
+       "TXT_GAME_ICON_DESCR\t..\\Start Menu\\Programs\\Startup\\OtherApp",
+       "Cannot finish the installation", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    WriteBytes(disc_ / "strings.txt", kStrings);
+    ASSERT_TRUE(strtable::g_StringTable.Load("D:\\strings.txt"));
+    Install();
+    ASSERT_EQ(toolkit::g_CurrentPage, &g_App.qualityPage);
+    WriteBytes(user / "Start Menu/Programs/Startup/OtherApp.lnk", "another program's");
+    // The user's own folders; the installer's bookkeeping in Temp is its own.
+    const auto shown = [&] {
+      return std::pair(c.finished ? decltype(Tree(user)){} : Tree(user / "Desktop"),
+                       Tree(user / "Start Menu"));
+    };
+    const auto before = shown();
+    std::string strings = kStrings;
+    strings.replace(strings.find(c.from), c.from.size(), c.to);
+    WriteBytes(disc_ / "strings.txt", strings);
+    ASSERT_TRUE(strtable::g_StringTable.Load("D:\\strings.txt"));
+    Answers("2\n2\n");
+    ::testing::internal::CaptureStderr();
+    g_App.FinishInstall();
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find(c.error), std::string::npos) << errors;
+    EXPECT_EQ(shown(), before);
+    EXPECT_EQ(fs::exists(game_ / "uninstall.exe"), c.finished);
+    EXPECT_EQ(ReadBytes(game_ / "install.log").find("Start Menu"), std::string::npos);
+    EXPECT_EQ(fs::exists(game_), c.finished);
+    fs::remove_all(game_);
+  }
 }
 
 platform::display::Event CloseEvent() {

@@ -55,7 +55,7 @@ TEST_F(InstallJournalTest, ReplacedFilesComeBackOrGo) {
     WriteBytes(C("Games/Castellan/Data/a.pak"), "the game's");
     fs::create_directories(C("Games/Castellan/New"));
     if (roll_back) {
-      journal_.RemoveFoldersMade();
+      EXPECT_TRUE(journal_.UndoWrites());
       EXPECT_TRUE(journal_.PutBack());
       journal_.Close();
       EXPECT_EQ(ReadBytes(C("Games/Castellan/Data/a.pak")), "mine");
@@ -100,8 +100,9 @@ TEST_F(InstallJournalTest, ANewStartResumesWhatTheRunSaw) {
   ASSERT_TRUE(next.Resume());
   EXPECT_EQ(next.RunFolder(), "C:\\Games\\Castellan");
   EXPECT_EQ(next.FoldersBefore(), (std::set<std::string>{"C:\\Games", "C:\\Games\\Castellan"}));
-  EXPECT_EQ(next.Written(), (std::vector<std::string>{"C:\\Games\\Castellan\\100%\tx.cfg",
-                                                      "C:\\Games\\Castellan\\Data\\b.pak"}));
+  EXPECT_EQ(next.WrittenInFolder(),
+            (std::vector<std::string>{"C:\\Games\\Castellan\\100%\tx.cfg",
+                                      "C:\\Games\\Castellan\\Data\\b.pak"}));
   EXPECT_TRUE(next.PutBack());
   EXPECT_EQ(ReadBytes(C("Games/Castellan/100%\tx.cfg")), "mine");
 

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "installer/install/temp_folders.h"
+#include "installer/removal/removal.h"
 #include "platform/process.h"
+#include "platform/registry.h"
 #include "platform/testing.h"
 
 namespace installer::install {
@@ -63,6 +65,73 @@ TEST_F(InterruptedRunTest, TheNextStartUndoesARunThatEndedAnywhere) {
     EXPECT_EQ(TreeListing(C("")), before);
     EXPECT_FALSE(UndoWhatKilledStartsLeft());
   }
+}
+
+// A rollback that is itself cut short, at either half, is finished by the next start the same
+// way: a user's file it has put back is never taken for one the run wrote; the registry values
+// the run set are as they were; the unfinished files of whole-file writes go too.
+TEST_F(InterruptedRunTest, ARollBackCutShortFinishesTheSameWay) {
+  namespace reg = platform::registry;
+  constexpr char kKey[] = "SOFTWARE\\TarnwellWorks\\Castellan";
+  constexpr char kUninstall[] = "Software\\Uninstall\\Castellan";
+  enum Stop { BeforeUndo, AfterUndo, AfterPutBack };
+  for (Stop stop : {BeforeUndo, AfterUndo, AfterPutBack}) {
+    SCOPED_TRACE(stop);
+    fs::remove_all(root_.path());
+    WriteBytes(C("Games/Castellan/engine.exe"), "my engine");
+    WriteBytes(C("Users/Player/Desktop/mine.lnk"), "my link");
+    fs::create_directories(C("Users/Player/Temp"));
+    ASSERT_TRUE(reg::WriteString(reg::Hive::CurrentUser, kKey, "InstallDir", "C:\\Old").ok());
+    const auto before = TreeListing(C(""));
+    {
+      InstallJournal run;
+      ASSERT_TRUE(run.Begin("C:\\Games\\Castellan"));
+      auto engine = run.BeforeWrite("C:\\Games\\Castellan\\engine.exe");
+      ASSERT_TRUE(engine) << engine.error();
+      WriteBytes(C("Games/Castellan/engine.exe"), "the game's engine");
+      ASSERT_TRUE(run.BeforeWrite("C:\\Games\\Castellan\\install.log").ok());
+      WriteBytes(C("Games/Castellan/.install.log.Xy12Zw"), "half");
+      ASSERT_TRUE(
+          run.BeforeWrite("C:\\Users\\Player\\Desktop\\Castellan.lnk", "C:\\Users\\Player\\Desktop")
+              .ok());
+      WriteBytes(C("Users/Player/Desktop/.Castellan.lnk.Ab34Cd"), "half");
+      ASSERT_TRUE(run.BeforeRegistryWrite(reg::Hive::CurrentUser, kKey, "InstallDir").ok());
+      ASSERT_TRUE(reg::WriteString(reg::Hive::CurrentUser, kKey, "InstallDir", "C:\\New").ok());
+      ASSERT_TRUE(run.BeforeRegistryWrite(reg::Hive::LocalMachine, kUninstall, "Name").ok());
+      ASSERT_TRUE(reg::WriteString(reg::Hive::LocalMachine, kUninstall, "Name", "x").ok());
+      // The rollback, cut short where the case says (the object dropped as a kill drops it).
+      if (stop != BeforeUndo) {
+        RemoveListedPaths(RemovalScope("C:\\Games\\Castellan"), run.WrittenInFolder(),
+                          run.FoldersBefore());
+        ASSERT_TRUE(run.UndoWrites());
+      }
+      if (stop == AfterPutBack) {
+        ASSERT_TRUE(run.PutBack());
+      }
+    }
+    EXPECT_TRUE(UndoWhatKilledStartsLeft());
+    EXPECT_FALSE(UndoWhatKilledStartsLeft());
+    EXPECT_EQ(TreeListing(C("")), before);
+    EXPECT_EQ(ReadBytes(C("Games/Castellan/engine.exe")), "my engine");
+    EXPECT_EQ(*reg::ReadString(reg::Hive::CurrentUser, kKey, "InstallDir"), "C:\\Old");
+    EXPECT_FALSE(reg::KeyExists(reg::Hive::LocalMachine, kUninstall));
+  }
+}
+
+// A file of the user's whose name differs only in case is written over under the user's
+// spelling, and comes back under it.
+TEST_F(InterruptedRunTest, TheUsersSpellingStays) {
+  WriteBytes(C("Games/Castellan/Readme.Txt"), "mine");
+  InstallJournal run;
+  ASSERT_TRUE(run.Begin("C:\\Games\\Castellan"));
+  auto spelled = run.BeforeWrite("C:\\Games\\Castellan\\README.txt");
+  ASSERT_TRUE(spelled) << spelled.error();
+  EXPECT_EQ(*spelled, "C:\\Games\\Castellan\\Readme.Txt");
+  WriteBytes(C("Games/Castellan/Readme.Txt"), "the game's");
+  ASSERT_TRUE(RollBack(run));
+  EXPECT_EQ(TreeListing(C("Games")),
+            (std::map<std::string, std::string>{{"Castellan", "<folder>"},
+                                                {"Castellan/Readme.Txt", "mine"}}));
 }
 
 // Kept copies of a run that completed but ended before it could delete them are nobody's: they

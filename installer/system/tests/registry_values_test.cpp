@@ -34,7 +34,7 @@ TEST(RegistryTable, ComposedValuesAreByteExact) {
 TEST(RegistryValues, WritersStoreTheGameValues) {
   FakeRoot root;
   WriteExeCDPath("D:\\Setup.exe");
-  WriteVersionString("1.02");
+  ASSERT_TRUE(WriteVersionString("1.02").ok());
   SetMediaFolder("MediaGerm");
   WriteMediaDir();
   EXPECT_EQ(ReadGameValue("ExeCDPath"), "D:\\Setup.exe");
