@@ -86,13 +86,14 @@ TEST_F(InstallJournalTest, OnlyPathsInTheRunsFolderAreWritten) {
   }
 }
 
-// Another process (the next start) reads what the run saw, escaped names included; a line the
+// Another process (the next start) reads what the run saw, escaped names included (names with
+// control characters are refused before they reach the journal); a line the
 // run never finished writing counts for nothing.
 TEST_F(InstallJournalTest, ANewStartResumesWhatTheRunSaw) {
   fs::create_directories(C("Games"));
-  WriteBytes(C("Games/Castellan/100%\tx.cfg"), "mine");
+  WriteBytes(C("Games/Castellan/100% x.cfg"), "mine");
   ASSERT_TRUE(journal_.Begin("C:\\Games\\Castellan"));
-  ASSERT_TRUE(journal_.BeforeWrite("C:\\Games\\Castellan\\100%\tx.cfg").ok());
+  ASSERT_TRUE(journal_.BeforeWrite("C:\\Games\\Castellan\\100% x.cfg").ok());
   ASSERT_TRUE(journal_.BeforeWrite("C:\\Games\\Castellan\\Data\\b.pak").ok());
   std::ofstream(JournalFolder() / "journal", std::ios::app) << "W C:\\Games\\Castellan\\cut";
 
@@ -101,10 +102,10 @@ TEST_F(InstallJournalTest, ANewStartResumesWhatTheRunSaw) {
   EXPECT_EQ(next.RunFolder(), "C:\\Games\\Castellan");
   EXPECT_EQ(next.FoldersBefore(), (std::set<std::string>{"C:\\Games", "C:\\Games\\Castellan"}));
   EXPECT_EQ(next.WrittenInFolder(),
-            (std::vector<std::string>{"C:\\Games\\Castellan\\100%\tx.cfg",
+            (std::vector<std::string>{"C:\\Games\\Castellan\\100% x.cfg",
                                       "C:\\Games\\Castellan\\Data\\b.pak"}));
   EXPECT_TRUE(next.PutBack());
-  EXPECT_EQ(ReadBytes(C("Games/Castellan/100%\tx.cfg")), "mine");
+  EXPECT_EQ(ReadBytes(C("Games/Castellan/100% x.cfg")), "mine");
 
   // Until the journal is closed no new run may begin: the old one could not be undone.
   EXPECT_FALSE(InstallJournal().Begin("C:\\Games\\Castellan"));
