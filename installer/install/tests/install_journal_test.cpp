@@ -87,8 +87,8 @@ TEST_F(InstallJournalTest, OnlyPathsInTheRunsFolderAreWritten) {
 }
 
 // Another process (the next start) reads what the run saw, escaped names included (names with
-// control characters are refused before they reach the journal); a line the
-// run never finished writing counts for nothing.
+// control characters are refused before they reach the journal); a line the run never finished
+// writing counts for nothing.
 TEST_F(InstallJournalTest, ANewStartResumesWhatTheRunSaw) {
   fs::create_directories(C("Games"));
   WriteBytes(C("Games/Castellan/100% x.cfg"), "mine");
