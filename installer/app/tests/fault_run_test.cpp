@@ -102,9 +102,20 @@ std::string Difference(const std::map<std::string, std::string>& expected,
   return text;
 }
 
-// `count` points spread over 1..`last`, and every `step`th of the `tail` points up to `end`.
+// Under the sanitizers every program runs several times slower (a kill point costs about 16 s
+// there against 3.5 s): they take a third of the points, the normal build takes them all.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kThinning = 3;
+#else
+constexpr int kThinning = 1;
+#endif
+
+// `count` points spread over 1..`last`, and every `step`th of the `tail` points up to `end`
+// (thinned under the sanitizers).
 std::vector<std::uint64_t> KillPoints(std::uint64_t last, int count, std::uint64_t end,
                                       std::uint64_t tail, std::uint64_t step) {
+  count = std::max(1, count / kThinning);
+  step *= kThinning;
   std::set<std::uint64_t> points;
   for (int i = 1; i <= count; ++i)
     points.insert(std::max<std::uint64_t>(1, last * i / (count + 1)));
