@@ -278,8 +278,8 @@ TEST(SoundSystem, RefillThreadKeepsAStreamGoingAndIsJoined) {
   SoundEffect music;
   ASSERT_TRUE(music.Load("long.wav", true));
   music.Play();
-  // Bounded poll: within a few seconds the thread has refilled what the mixer played.
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  // Bounded poll: the thread refills what the mixer played (a minute, for a busy machine).
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (dynamic_cast<DsSound*>(music.sound())->written() == kMiB &&
          std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));

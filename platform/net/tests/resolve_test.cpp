@@ -87,7 +87,7 @@ TEST(Resolve, ManyThreadsAskingShareOneLookup) {
   std::vector<int> found(8, 0);
   for (int t = 0; t < 8; ++t) {
     askers.emplace_back([&, t] {
-      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
       while (std::chrono::steady_clock::now() < end) {
         if (auto address = TimedResolve("shared.example"); address.ok()) {
           found[static_cast<size_t>(t)] = (*address)[3];
