@@ -14,6 +14,11 @@
 //   page frame, 20,000 boxes vs the 500    ProcessSXP of a page of 20,000 boxes of one text
 //   boxes of one screen                    each, 500 of them on the screen, against a page
 //                                          of only those 500                  goal <= 2
+//   one text element, 16 MiB vs 1 MiB,     a page of one text element in a scrolling box,
+//   per byte, first frame                  parsed and shown once, per byte of its text: the
+//                                          layout stays linear         goal <= 1.5
+//   one text element, 16 MiB vs 1 MiB,     ProcessSXP of the same pages once shown: a frame
+//   later frames                           costs what the screen shows    goal <= 2
 //   table frame, 100,000 rows vs the rows  ProcessSXP of a page whose table element shows a
 //   of one screen                          sorted, filtered table of 100,000 rows (the most a
 //                                          table takes) against the same page over only the
@@ -23,6 +28,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -121,8 +127,8 @@ void BM_PageWidgets(benchmark::State& state) {
     bench::RaceResult result =
         bench::Race(kPairs, {[&] { return Frames(2, [&] { frame(large); }); }, 2 * 5000.0},
                     {[&] { return Frames(20, [&] { frame(small); }); }, 20 * 500.0});
-    bench::Report(state, "page widgets per frame, 5,000 vs 500, per widget", result, bench::kNoGoal, 1e9,
-                  "ns/widget");
+    bench::Report(state, "page widgets per frame, 5,000 vs 500, per widget", result, bench::kNoGoal,
+                  1e9, "ns/widget");
   }
 }
 BENCHMARK(BM_PageWidgets)->Iterations(1)->Unit(benchmark::kMillisecond);
@@ -239,6 +245,53 @@ void BM_BoxesVisiblePart(benchmark::State& state) {
   RaceFrames(state, 7, 0, "page frame, 20,000 boxes vs the 500 boxes of one screen");
 }
 BENCHMARK(BM_BoxesVisiblePart)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A page of one text element in a scrolling box: `bytes` of words, as one paragraph.
+std::string OneText(std::size_t bytes) {
+  static const char* const kWords[] = {"alpha", "beta", "gamma", "delta", "epsilon", "zeta"};
+  std::string text =
+      "#def_scroll(Interface\\_Slider,5,2)#sbox[%b](x:0,y:0,w:100%,h:100%)\n"
+      "#txt(%b[x:0,y:0,w:100%,h:100%],{},\"";
+  for (unsigned i = 0; text.size() < bytes; i = i * 1103515245u + 12345u) {
+    text += kWords[(i >> 16) % 6];
+    text += ' ';
+  }
+  text += "\",x)\n";
+  return text;
+}
+
+void BM_OneTextFirstFrame(benchmark::State& state) {
+  ShowingFolder folder;
+  const std::string large = OneText(16u << 20), small = OneText(1u << 20);
+  // The page is made, parsed and shown once per measurement; closing it is not timed.
+  auto first_frame = [](int number, const std::string& text) {
+    std::unique_ptr<ShownPage> page;
+    const double seconds = bench::Seconds([&] {
+      page = std::make_unique<ShownPage>(number, text);
+      ProcessSXP(number, nullptr);
+    });
+    page.reset();
+    return seconds;
+  };
+  for (auto _ : state) {
+    bench::RaceResult result =
+        bench::Race(5, {[&] { return first_frame(1, large); }, static_cast<double>(large.size())},
+                    {[&] { return first_frame(2, small); }, static_cast<double>(small.size())});
+    bench::Report(state, "one text element, 16 MiB vs 1 MiB, per byte, first frame", result, 1.5,
+                  1e9, "ns/byte");
+  }
+}
+BENCHMARK(BM_OneTextFirstFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+void BM_OneTextLaterFrames(benchmark::State& state) {
+  ShowingFolder folder;
+  ShownPage large(3, OneText(16u << 20));
+  ShownPage small(4, OneText(1u << 20));
+  ProcessSXP(3, nullptr);
+  ProcessSXP(4, nullptr);
+  RaceFrames(state, 3, 4, "one text element, 16 MiB vs 1 MiB, later frames");
+}
+BENCHMARK(BM_OneTextLaterFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A table element filling the screen: rows sorted ascending by name, a drop-down filter on
 // the score with its first line (no filter) chosen, the selected row copied into variables.

@@ -40,9 +40,11 @@ namespace {
 
 constexpr int kDefaultSize = 12;
 
+constexpr int kMaxSize = 200;
+
 int SizeOf(const RLCFont* font) {
   if (!font || font->size <= 0) return kDefaultSize;
-  return std::min(font->size, 200);
+  return std::min(font->size, kMaxSize);
 }
 
 // Faces by pixel size; null when the font files are missing (the host then measures by a
@@ -95,27 +97,21 @@ char32_t NextChar(const char* text, int* length) {
 }
 
 int CharWidth(RLCFont* font) {
+  // Measuring runs once per character of every text laid out: the advance of each size is
+  // looked up once, not through the face and glyph maps each time.
+  static int advances[kMaxSize + 1] = {};
   const int size = SizeOf(font);
-  auto* face = Face(size);
-  return face ? face->GetGlyph('M').advance : (size * 6 + 5) / 10;
+  if (advances[size] == 0) {
+    auto* face = Face(size);
+    advances[size] = face ? face->GetGlyph('M').advance : (size * 6 + 5) / 10;
+  }
+  return advances[size];
 }
 
 int FontHeight(RLCFont* font) {
   const int size = SizeOf(font);
   auto* face = Face(size);
   return face ? face->ascent() + face->descent() : size + size / 4;
-}
-
-int TextWidth(RLCFont* font, std::string_view text) {
-  int count = 0;
-  std::string zero_ended(text);
-  for (const char* at = zero_ended.c_str(); *at;) {
-    int length = 0;
-    NextChar(at, &length);
-    at += length;
-    ++count;
-  }
-  return count * CharWidth(font);
 }
 
 // The code points of `text` up to its end or a NUL, decoded as NextChar does.
@@ -133,6 +129,12 @@ void ForEachChar(std::string_view text, Each each) {
     each(NextChar(bytes, &length));
     at += length;
   }
+}
+
+int TextWidth(RLCFont* font, std::string_view text) {
+  long count = 0;
+  ForEachChar(text, [&](char32_t) { ++count; });
+  return platform::Wrap32(count * CharWidth(font));
 }
 
 int DrawText(RLCFont* font, int x, int y, std::string_view text) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,9 @@ class Layout {
         h0_(GetRLCHeight(f1_, 'y') + 1),
         y_(y0),
         lineH_(h0_),
-        maxRight_(x0) {}
+        maxRight_(x0) {
+    std::fill(std::begin(asciiWidths_), std::end(asciiWidths_), -1);
+  }
 
   // False when a malformed sprite reference stopped the element.
   bool Run(const char* text);
@@ -60,6 +63,7 @@ class Layout {
   enum class SpriteRead { Read, NotASprite, Malformed };
 
   SpriteRead ReadSprite(const char** cursor, Sprite* sprite);
+  int CharWidth(const char* p, int* length);
   void EmitRun();
   void EndLine(int extraBreaks);
   void AlignLine();
@@ -85,7 +89,28 @@ class Layout {
   int linkIndex_ = 0;  // links opened so far: the k-th "{" opens link k
   std::vector<SimpleDialog*> line_;
   int maxRight_;
+  // Widths of the single-byte characters, measured when first met (-1 before): a paragraph
+  // measures every character it holds, and a page may hold megabytes of them.
+  int asciiWidths_[128];
 };
+
+int Layout::CharWidth(const char* p, int* length) {
+  const auto c = static_cast<unsigned char>(*p);
+  *length = 1;
+  if (c == 0) return 0;
+  if (c < 0x80) {
+    if (asciiWidths_[c] < 0) {
+      const char alone[2] = {static_cast<char>(c), '\0'};
+      int used = 0;
+      asciiWidths_[c] = GetRLCWidthUNICODE(f1_, alone, &used);
+    }
+    return asciiWidths_[c];
+  }
+  int used = 0;
+  const int width = GetRLCWidthUNICODE(f1_, p, &used);
+  if (used > 1) *length = used;
+  return width;
+}
 
 Layout::SpriteRead Layout::ReadSprite(const char** cursor, Sprite* sprite) {
   const char* name = *cursor;
@@ -155,7 +180,11 @@ bool Layout::Run(const char* text) {
   const char* p = text;
   bool complete = false;
   while (!complete) {
-    std::string word;
+    // The word is the text from `word` on, `wordLength` bytes: nothing is taken into a word
+    // once a character that ends it comes.
+    const char* word = p;
+    std::size_t wordLength = 0;
+    bool wordHasText = false;  // more than spaces
     int wordW = 0;
     Sprite sprite;
     bool haveSprite = false;
@@ -164,10 +193,9 @@ bool Layout::Run(const char* text) {
     for (;;) {
       char c = *p;
       int length = 0;
-      int cw = c == '\0' ? 0 : GetRLCWidthUNICODE(f1_, p, &length);
-      if (length < 1) length = 1;
-      bool has_word = !word.empty();
-      if (c == ' ' && word.find_first_not_of(' ') != std::string::npos) break;
+      int cw = CharWidth(p, &length);
+      bool has_word = wordLength > 0;
+      if (c == ' ' && wordHasText) break;
       if (has_word && (c == '{' || c == '}' || c == '|' || IsBreak(c) || c == '\0')) break;
       if (has_word && WrapAdd(wordW, cw) > width_) break;
       if (c == '\0') {
@@ -210,8 +238,10 @@ bool Layout::Run(const char* text) {
         }
         break;
       }
-      if (word.size() + length > kMaxWord) break;
-      word.append(p, length);
+      if (wordLength + length > kMaxWord) break;
+      if (wordLength == 0) word = p;
+      wordLength += length;
+      wordHasText = wordHasText || c != ' ';
       wordW += cw;
       p += length;
     }
@@ -219,7 +249,7 @@ bool Layout::Run(const char* text) {
     // A line that holds nothing yet takes an overlong word rather than staying empty.
     const int used = WrapAdd(lineX_, runW_);
     bool overflow = WrapAdd(used, wordW) > width_ && used > 0;
-    bool full = run_.size() + word.size() > kMaxRun;
+    bool full = run_.size() + wordLength > kMaxRun;
     // Braces end a word, so the word (or sprite) read belongs to the link state now in effect.
     const int link = inLink_ ? linkIndex_ : 0;
     bool other_link = !run_.empty() && link != runLinkNumber_;
@@ -234,18 +264,18 @@ bool Layout::Run(const char* text) {
       }
     }
 
-    if (!word.empty()) {
+    if (wordLength > 0) {
       if (WrapAdd(lineX_, runW_) == 0 && breaks == 0) {
-        std::size_t spaces = word.find_first_not_of(' ');
-        if (spaces == std::string::npos) spaces = word.size();
-        for (std::size_t i = 0; i < spaces; ++i) {
-          int length = 0;
-          wordW = WrapSub(wordW, GetRLCWidthUNICODE(f1_, " ", &length));
+        int length = 0;
+        const int space = CharWidth(" ", &length);
+        while (wordLength > 0 && *word == ' ') {
+          wordW = WrapSub(wordW, space);
+          ++word;
+          --wordLength;
         }
-        word.erase(0, spaces);
       }
       if (run_.empty()) runLinkNumber_ = link;
-      run_ += word;
+      run_.append(word, wordLength);
       runW_ = WrapAdd(runW_, wordW);
     } else if (haveSprite) {
       GP_Button* button = dialogs_->addGP_Button(nullptr, WrapAdd(WrapAdd(x0_, lineX_), sprite.dx),

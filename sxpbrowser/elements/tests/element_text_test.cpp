@@ -181,6 +181,27 @@ TEST_F(RichTextTest, LongWordsBreakBetweenCharacters) {
   EXPECT_EQ(Lay("ab", cw_ / 2), (std::vector<Widget>{{"a", 10, 20, ""}, {"b", 10, 20 + h0_, ""}}));
 }
 
+// A character of several bytes is one character wide and never split; a byte that starts no
+// well-formed character is a character of its own.
+TEST_F(RichTextTest, CharactersOfSeveralBytesAreMeasuredAndKeptWhole) {
+  EXPECT_EQ(
+      Lay("h\xC3\xA9llo w\xC3\xB6rld", 8 * cw_),
+      (std::vector<Widget>{{"h\xC3\xA9llo", 10, 20, ""}, {"w\xC3\xB6rld", 10, 20 + h0_, ""}}));
+  EXPECT_EQ(rect_.x1, 10 + 5 * cw_);
+  box_.dialogs->CloseDialogs();
+  EXPECT_EQ(Lay("\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC", 2 * cw_),
+            (std::vector<Widget>{{"\xE2\x82\xAC\xE2\x82\xAC", 10, 20, ""},
+                                 {"\xE2\x82\xAC", 10, 20 + h0_, ""}}));
+  box_.dialogs->CloseDialogs();
+  EXPECT_EQ(Lay("a\xE9"
+                "b c",
+                3 * cw_),
+            (std::vector<Widget>{{"a\xE9"
+                                  "b",
+                                  10, 20, ""},
+                                 {"c", 10, 20 + h0_, ""}}));
+}
+
 TEST_F(RichTextTest, LineBreaks) {
   EXPECT_EQ(Lay("x\r\n\r\ny", 1000),
             (std::vector<Widget>{{"x", 10, 20, ""}, {"y", 10, 20 + 2 * h0_, ""}}));
