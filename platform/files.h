@@ -29,11 +29,24 @@ namespace fs = std::filesystem;
 // The whole file as bytes.
 Result<std::string> ReadFile(const fs::path& path);
 
+// Which file a path names on disk, so that two names of one file (through a link, a hard link or
+// a name in another case) compare equal, and a set of them answers in one step.
+struct FileIdentity {
+  std::uint64_t device;
+  std::uint64_t inode;
+  bool operator==(const FileIdentity&) const = default;
+};
+struct FileIdentityHash {
+  std::size_t operator()(const FileIdentity& identity) const {
+    return std::hash<std::uint64_t>()(identity.inode * 31 + identity.device);
+  }
+};
 // A regular file opened for reading by exactly the path a caller checked (see OpenCheckedFile).
 // Owns its descriptor.
 class CheckedFile {
  public:
-  CheckedFile(int fd, std::uint64_t size) : fd_(fd), size_(size) {}
+  CheckedFile(int fd, std::uint64_t size, FileIdentity identity)
+      : fd_(fd), size_(size), identity_(identity) {}
   ~CheckedFile();
   CheckedFile(CheckedFile&& other) noexcept;
   CheckedFile& operator=(CheckedFile&& other) noexcept;
@@ -42,6 +55,8 @@ class CheckedFile {
 
   // The size when the file was opened.
   std::uint64_t size() const { return size_; }
+  // Which file was opened.
+  const FileIdentity& identity() const { return identity_; }
   // Reads until `count` bytes are in `buffer` or the file ends; the number read.
   Result<std::size_t> Read(void* buffer, std::size_t count);
   // Hands the descriptor over (to fdopen, say); the object is empty afterwards.
@@ -50,6 +65,7 @@ class CheckedFile {
  private:
   int fd_;
   std::uint64_t size_;
+  FileIdentity identity_;
 };
 
 // Opens `checked` (a name from outside, resolved inside its folder) for reading: regular files
@@ -58,8 +74,12 @@ class CheckedFile {
 Result<CheckedFile> OpenCheckedFile(const paths::InsidePath& checked);
 
 // OpenCheckedFile, then the whole file, refused by its size before anything is allocated when it
-// holds more than `max_bytes` (and when it grows past that while being read).
-Result<std::string> ReadCheckedFile(const paths::InsidePath& checked, std::uint64_t max_bytes);
+// holds more than `max_bytes` (and when it grows past that while being read). `may_read`, when
+// given, is asked which file was opened before anything is read: a file it refuses is not read,
+// and gives an error.
+Result<std::string> ReadCheckedFile(
+    const paths::InsidePath& checked, std::uint64_t max_bytes,
+    const std::function<bool(const FileIdentity&)>& may_read = nullptr);
 
 // The same for a program's own files, named by itself rather than from outside: `path` with its
 // links followed, then opened as above, so a pipe or a device in a file's place is refused and
@@ -113,6 +133,18 @@ Status MakeFolder(const paths::InsidePath& path);
 Status SetFileTimes(const fs::path& path, std::int64_t seconds);
 Status SetFileTimes(const paths::InsidePath& path, std::int64_t seconds);
 
+// While one lives on this thread, the folder that holds a name from outside is opened once and
+// kept open for the next name there (a few folders at a time), so that a command of thousands of
+// files in one folder opens it once: for one command, which sees its folders as they were when it
+// first used them. Removing a folder or renaming through Rename lets the kept ones go.
+class FolderScope {
+ public:
+  FolderScope();
+  ~FolderScope();
+  FolderScope(const FolderScope&) = delete;
+  FolderScope& operator=(const FolderScope&) = delete;
+};
+
 // Names beneath their folders are walked part by part even where openat2 serves, so that tests
 // cover the walk that kernels without it take. Gives the setting before.
 bool SetWalkPartsForTesting(bool walk);
@@ -120,18 +152,6 @@ bool SetWalkPartsForTesting(bool walk);
 // Names of the entries of `folder` (not "." or ".."), sorted bytewise so listings are stable.
 Result<std::vector<std::string>> ListDirectory(const fs::path& folder);
 
-// Which file a path names on disk, so that two names of one file (through a link, a hard link or
-// a name in another case) compare equal, and a set of them answers in one step.
-struct FileIdentity {
-  std::uint64_t device;
-  std::uint64_t inode;
-  bool operator==(const FileIdentity&) const = default;
-};
-struct FileIdentityHash {
-  std::size_t operator()(const FileIdentity& identity) const {
-    return std::hash<std::uint64_t>()(identity.inode * 31 + identity.device);
-  }
-};
 // The identity of the file `path` leads to (links followed); nullopt when nothing is there.
 std::optional<FileIdentity> IdentityOf(const fs::path& path);
 

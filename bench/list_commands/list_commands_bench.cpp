@@ -5,6 +5,7 @@
 // third row lists the names one per command: commands that walked the page each would show 10.
 //   LW_vis of 60,000 names on 20,000 elements vs 6,000 on 2,000, per name      goal <= 1.5
 //   LW_compose of 6,000 sources vs 600, per source                           goal <= 1.5
+//   LW_cfile of 6,000 files vs 600, per file                                 goal <= 1.5
 //   6,000 one-name LW_vis on 20,000 elements vs 600 on 2,000, per command      goal <= 1.5
 #include <benchmark/benchmark.h>
 
@@ -152,5 +153,42 @@ void BM_ComposeSources(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ComposeSources)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// An LW_cfile of `files` cache files of 100 bytes each, for the page "25".
+void FillCfileAnswer(messaging::CommandList& answer, int files) {
+  answer.AddCommand("LW_cfile");
+  const std::string bytes(100, 'f');
+  for (int i = 0; i < files; ++i) {
+    const std::string name = "cf" + std::to_string(i);
+    answer.AddArgument(bytes.data(), static_cast<int>(bytes.size()));
+    answer.AddArgument(name.data(), static_cast<int>(name.size()) + 1);
+  }
+  answer.AddArgument("25", 2);
+}
+
+void BM_CfileFiles(benchmark::State& state) {
+  platform::testing::TempDir dir;
+  const fs::path cache = dir.path() / "Internet" / "Cash";
+  fs::create_directories(cache);
+  sxpbrowser::testing::ScopedGameFolder folder(dir.path());
+  CloseAllBrowsers();
+  BuildElementRegistry();
+  OpenElementPage(2, 1);
+  messaging::CommandList large;
+  messaging::CommandList small;
+  FillCfileAnswer(large, 6000);
+  FillCfileAnswer(small, 600);
+  for (auto _ : state) {
+    const bench::RaceResult result = bench::Race(
+        kPairs, {[&] { return bench::Seconds([&] { ProcessAnswerCommands(large); }); }, 6000},
+        {[&] { return bench::Seconds([&] { ProcessAnswerCommands(small); }); }, 600});
+    bench::Report(state, "LW_cfile of 6,000 files vs 600, per file", result, 1.5, 1e6, "us");
+  }
+  std::error_code error;
+  if (fs::file_size(cache / "cf5999", error) != 100u) std::abort();
+  CloseAllBrowsers();
+  FreeElementRegistry();
+}
+BENCHMARK(BM_CfileFiles)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -63,13 +63,14 @@ CheckedFile::~CheckedFile() {
 }
 
 CheckedFile::CheckedFile(CheckedFile&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+    : fd_(std::exchange(other.fd_, -1)), size_(other.size_), identity_(other.identity_) {}
 
 CheckedFile& CheckedFile::operator=(CheckedFile&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
     size_ = other.size_;
+    identity_ = other.identity_;
   }
   return *this;
 }
@@ -134,11 +135,27 @@ int OpenFolderBeneath(int base, const std::string& below) {
 }
 
 // The folder that holds an entry, open, and the entry's name in it: everything done to the entry
-// goes through the open folder, so what its path names later changes nothing.
+// goes through the open folder, so what its path names later changes nothing. `at` is `owned`, or
+// a folder a FolderScope keeps open.
 struct Holder {
-  Descriptor folder{-1};
+  Descriptor owned{-1};
+  int at = -1;
   std::string name;
 };
+
+// The folders the living FolderScopes of this thread keep open, the one used last first: a
+// folder path and the parts below it, and the descriptor opened beneath it.
+struct HeldFolder {
+  std::string key;
+  Descriptor fd{-1};
+};
+constexpr std::size_t kHeldFolders = 8;
+thread_local int t_scopes = 0;
+thread_local std::vector<HeldFolder> t_held;
+
+void DropHeldFolders() {
+  t_held.clear();
+}
 
 Error NotInside(const fs::path& path) {
   return Error{"cannot open " + path.string() + ": not inside its folder"};
@@ -152,13 +169,31 @@ Result<Holder> OpenHolder(const paths::InsidePath& path) {
   Holder holder;
   holder.name = cut == std::string::npos ? *below : below->substr(cut + 1);
   if (holder.name.empty() || holder.name == "." || holder.name == "..") return NotInside(path);
+  std::string key;
+  if (t_scopes > 0) {
+    key = path.folder().native();
+    key += '\0';
+    if (cut != std::string::npos) key.append(*below, 0, cut);
+    auto held = std::find_if(t_held.begin(), t_held.end(),
+                             [&](const HeldFolder& folder) { return folder.key == key; });
+    if (held != t_held.end()) {
+      std::rotate(t_held.begin(), held, std::next(held));
+      holder.at = t_held.front().fd.get();
+      return holder;
+    }
+  }
   Descriptor base(::open(path.folder().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   if (base.get() < 0) return SystemError("cannot open the folder of", path);
   if (cut == std::string::npos) {
-    holder.folder = std::move(base);
+    holder.owned = std::move(base);
   } else {
-    holder.folder = Descriptor(OpenFolderBeneath(base.get(), below->substr(0, cut)));
-    if (holder.folder.get() < 0) return SystemError("cannot open the folder of", path);
+    holder.owned = Descriptor(OpenFolderBeneath(base.get(), below->substr(0, cut)));
+    if (holder.owned.get() < 0) return SystemError("cannot open the folder of", path);
+  }
+  holder.at = holder.owned.get();
+  if (t_scopes > 0) {
+    if (t_held.size() == kHeldFolders) t_held.pop_back();
+    t_held.insert(t_held.begin(), HeldFolder{std::move(key), std::move(holder.owned)});
   }
   return holder;
 }
@@ -170,36 +205,42 @@ Result<Holder> OpenHolder(const fs::path& path) {
   if (holder.name.empty() || holder.name == "." || holder.name == "..")
     return Error{"cannot open " + path.string() + ": names no file"};
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  holder.folder = Descriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  if (holder.folder.get() < 0) return SystemError("cannot open the folder of", path);
+  holder.owned = Descriptor(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (holder.owned.get() < 0) return SystemError("cannot open the folder of", path);
+  holder.at = holder.owned.get();
   return holder;
 }
 
-Result<CheckedFile> OpenIn(const Holder& holder, const fs::path& path) {
+// `plain_reads`: the O_NONBLOCK that the open needs goes again, for whoever streams the file;
+// reads of a regular file never wait either way, so a reader of the whole file keeps it.
+Result<CheckedFile> OpenIn(const Holder& holder, const fs::path& path, bool plain_reads) {
   // Told first so that a device is never opened at all; told again on the open file because
   // the name may have been replaced in between.
   struct stat info {};
-  if (::fstatat(holder.folder.get(), holder.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+  if (::fstatat(holder.at, holder.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
     return SystemError("cannot open", path);
   if (!S_ISREG(info.st_mode)) return NotRegular(path);
   // O_NONBLOCK: a pipe put in the file's place opens at once instead of waiting for a writer.
-  Descriptor fd(::openat(holder.folder.get(), holder.name.c_str(),
-                         O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  Descriptor fd(
+      ::openat(holder.at, holder.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
   if (fd.get() < 0) return SystemError("cannot open", path);
   if (::fstat(fd.get(), &info) != 0) return SystemError("cannot stat", path);
   if (!S_ISREG(info.st_mode)) return NotRegular(path);
-  // Reads of a regular file never wait; the flag goes so that whoever streams it sees plain reads.
-  int flags = ::fcntl(fd.get(), F_GETFL);
-  if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-    return SystemError("cannot prepare", path);
-  return CheckedFile(fd.release(), static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)));
+  if (plain_reads) {
+    int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+      return SystemError("cannot prepare", path);
+  }
+  return CheckedFile(fd.release(), static_cast<std::uint64_t>(std::max<off_t>(info.st_size, 0)),
+                     FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                                  static_cast<std::uint64_t>(info.st_ino)});
 }
 
 template <typename Path>
-Result<CheckedFile> OpenChecked(const Path& path) {
+Result<CheckedFile> OpenChecked(const Path& path, bool plain_reads = true) {
   auto holder = OpenHolder(path);
   if (!holder) return Error{holder.error()};
-  return OpenIn(*holder, path);
+  return OpenIn(*holder, path, plain_reads);
 }
 
 Result<std::string> ReadWhole(Result<CheckedFile> file, const fs::path& path,
@@ -254,11 +295,11 @@ Descriptor CreateTemporary(int folder, const std::string& name, std::string& tem
 Status WriteIn(const Holder& holder, const fs::path& path, std::string_view bytes, fs::perms mode,
                Durability durability) {
   std::string temp;
-  Descriptor fd = CreateTemporary(holder.folder.get(), holder.name, temp);
+  Descriptor fd = CreateTemporary(holder.at, holder.name, temp);
   if (fd.get() < 0) return SystemError("cannot create a temporary file for", path);
   auto fail = [&](std::string_view what) {
     Error error = SystemError(what, path);
-    ::unlinkat(holder.folder.get(), temp.c_str(), 0);
+    ::unlinkat(holder.at, temp.c_str(), 0);
     return error;
   };
   if (::fchmod(fd.get(), static_cast<mode_t>(mode)) != 0) return fail("cannot set the mode of");
@@ -271,7 +312,7 @@ Status WriteIn(const Holder& holder, const fs::path& path, std::string_view byte
   }
   if (durability == Durability::kFlushed && ::fsync(fd.get()) != 0) return fail("cannot flush");
   if (::close(fd.release()) != 0) return fail("cannot close");
-  if (::renameat(holder.folder.get(), temp.c_str(), holder.folder.get(), holder.name.c_str()) != 0)
+  if (::renameat(holder.at, temp.c_str(), holder.at, holder.name.c_str()) != 0)
     return fail("cannot replace");
   return Ok();
 }
@@ -291,7 +332,7 @@ Status Append(const Path& path, std::string_view bytes, fs::perms mode, int foll
   // The mode is given at creation, so the file is never readable by others, not even briefly.
   // O_NONBLOCK: a pipe in the file's place is refused at once (no reader) or below, never waited
   // on.
-  Descriptor fd(::openat(holder->folder.get(), holder->name.c_str(),
+  Descriptor fd(::openat(holder->at, holder->name.c_str(),
                          O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC | follow,
                          static_cast<mode_t>(mode)));
   if (fd.get() < 0) return SystemError("cannot open", path);
@@ -317,12 +358,20 @@ Status StampTimes(const Path& path, std::int64_t seconds, int follow) {
   times[0].tv_sec = static_cast<time_t>(seconds);
   times[0].tv_nsec = 0;
   times[1] = times[0];
-  if (::utimensat(holder->folder.get(), holder->name.c_str(), times, follow) != 0)
+  if (::utimensat(holder->at, holder->name.c_str(), times, follow) != 0)
     return SystemError("cannot stamp", path);
   return Ok();
 }
 
 }  // namespace
+
+FolderScope::FolderScope() {
+  ++t_scopes;
+}
+
+FolderScope::~FolderScope() {
+  if (--t_scopes == 0) DropHeldFolders();
+}
 
 bool SetWalkPartsForTesting(bool walk) {
   return g_walk_parts.exchange(walk);
@@ -331,8 +380,7 @@ bool SetWalkPartsForTesting(bool walk) {
 bool IsRegularFile(const paths::InsidePath& path) {
   auto holder = OpenHolder(path);
   struct stat info {};
-  return holder &&
-         ::fstatat(holder->folder.get(), holder->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+  return holder && ::fstatat(holder->at, holder->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
          S_ISREG(info.st_mode);
 }
 
@@ -340,8 +388,12 @@ Result<CheckedFile> OpenCheckedFile(const paths::InsidePath& checked) {
   return OpenChecked(checked);
 }
 
-Result<std::string> ReadCheckedFile(const paths::InsidePath& checked, std::uint64_t max_bytes) {
-  return ReadWhole(OpenChecked(checked), checked, max_bytes);
+Result<std::string> ReadCheckedFile(const paths::InsidePath& checked, std::uint64_t max_bytes,
+                                    const std::function<bool(const FileIdentity&)>& may_read) {
+  auto file = OpenChecked(checked, false);
+  if (file && may_read && !may_read(file->identity()))
+    return Error{"not read " + checked.string() + ": refused"};
+  return ReadWhole(std::move(file), checked, max_bytes);
 }
 
 Result<CheckedFile> OpenRegularFile(const fs::path& path) {
@@ -350,7 +402,7 @@ Result<CheckedFile> OpenRegularFile(const fs::path& path) {
 
 Result<std::string> ReadRegularFile(const fs::path& path, std::uint64_t max_bytes) {
   const fs::path followed = Followed(path);
-  return ReadWhole(OpenChecked(followed), followed, max_bytes);
+  return ReadWhole(OpenChecked(followed, false), followed, max_bytes);
 }
 
 Result<std::string> ReadFile(const fs::path& path) {
@@ -395,35 +447,39 @@ Status Rename(const paths::InsidePath& from, const paths::InsidePath& to) {
   if (!source) return Error{source.error()};
   auto target = OpenHolder(to);
   if (!target) return Error{target.error()};
-  if (!paths::RenameKnown(from, to, [&] {
-        return ::renameat(source->folder.get(), source->name.c_str(), target->folder.get(),
-                          target->name.c_str()) == 0;
-      })) {
-    return SystemError("cannot rename " + from.string() + " to", to);
-  }
+  const bool renamed = paths::RenameKnown(from, to, [&] {
+    return ::renameat(source->at, source->name.c_str(), target->at, target->name.c_str()) == 0;
+  });
+  if (!renamed) return SystemError("cannot rename " + from.string() + " to", to);
+  // A folder renamed is no longer where a kept one was found.
+  DropHeldFolders();
   return Ok();
 }
 
 Status RemoveEntry(const paths::InsidePath& path) {
   auto holder = OpenHolder(path);
   if (!holder) return Error{holder.error()};
-  struct stat info {};
-  if (::fstatat(holder->folder.get(), holder->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
-    return SystemError("cannot remove", path);
-  const int flags = S_ISDIR(info.st_mode) ? AT_REMOVEDIR : 0;
-  if (::unlinkat(holder->folder.get(), holder->name.c_str(), flags) != 0)
-    return SystemError("cannot remove", path);
+  // A folder is told by the removal itself, which refuses it as one.
+  if (::unlinkat(holder->at, holder->name.c_str(), 0) == 0) return Ok();
+  if (errno != EISDIR) return SystemError("cannot remove", path);
+  const bool removed = ::unlinkat(holder->at, holder->name.c_str(), AT_REMOVEDIR) == 0;
+  const int error = errno;
+  // The folders kept open may have lain in it (the holder's among them, so only now): what is made
+  // there later is another folder.
+  DropHeldFolders();
+  errno = error;
+  if (!removed) return SystemError("cannot remove", path);
   return Ok();
 }
 
 Status MakeFolder(const paths::InsidePath& path) {
   auto holder = OpenHolder(path);
   if (!holder) return Error{holder.error()};
-  if (::mkdirat(holder->folder.get(), holder->name.c_str(), 0777) == 0) return Ok();
+  if (::mkdirat(holder->at, holder->name.c_str(), 0777) == 0) return Ok();
   const int made_error = errno;
   struct stat info {};
   if (made_error == EEXIST &&
-      ::fstatat(holder->folder.get(), holder->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      ::fstatat(holder->at, holder->name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
       S_ISDIR(info.st_mode)) {
     return Ok();
   }

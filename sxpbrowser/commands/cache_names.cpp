@@ -29,14 +29,15 @@ std::filesystem::path SetGameFolderForTesting(const std::filesystem::path& folde
   return std::exchange(TestGameFolder(), folder);
 }
 
-std::optional<platform::paths::InsidePath> PathInside(std::string_view folder,
-                                                      std::string_view name) {
+namespace {
+
+// `name` under `real_folder`, the folder `folder` names (nullopt when it has none), or logged.
+std::optional<platform::paths::InsidePath> NameInside(
+    std::string_view folder, const std::optional<platform::paths::InsidePath>& real_folder,
+    std::string_view name) {
   std::optional<platform::paths::InsidePath> path;
-  const std::filesystem::path game = GameFolder();
-  if (IsRelativeCacheName(std::string(name).c_str())) {
-    auto real_folder = folder.empty() ? std::optional(platform::paths::InsidePath(game, game))
-                                      : platform::paths::ResolveInside(game, folder);
-    if (real_folder) path = platform::paths::ResolveInside(*real_folder, name);
+  if (real_folder && IsRelativeCacheName(std::string(name).c_str())) {
+    path = platform::paths::ResolveInside(*real_folder, name);
   }
   if (!path) {
     messaging::WriteLog("refused file name outside %.*s: %.*s\n", static_cast<int>(folder.size()),
@@ -45,8 +46,27 @@ std::optional<platform::paths::InsidePath> PathInside(std::string_view folder,
   return path;
 }
 
+}  // namespace
+
+std::optional<platform::paths::InsidePath> PathInside(std::string_view folder,
+                                                      std::string_view name) {
+  const std::filesystem::path game = GameFolder();
+  std::optional<platform::paths::InsidePath> real_folder;
+  // The folder is looked up only for a name it may hold.
+  if (IsRelativeCacheName(std::string(name).c_str())) {
+    real_folder = folder.empty() ? std::optional(platform::paths::InsidePath(game, game))
+                                 : platform::paths::ResolveInside(game, folder);
+  }
+  return NameInside(folder, real_folder, name);
+}
+
 std::optional<platform::paths::InsidePath> CachePath(std::string_view name) {
   return PathInside(kCacheFolder, name);
+}
+
+std::optional<platform::paths::InsidePath> CachePath(
+    const std::optional<platform::paths::InsidePath>& cache, std::string_view name) {
+  return NameInside(kCacheFolder, cache, name);
 }
 
 std::optional<platform::paths::InsidePath> CacheFolder() {

@@ -33,6 +33,10 @@ std::optional<platform::paths::InsidePath> PathInside(std::string_view folder,
 // The Linux path of "Internet\Cash\<name>"; nullopt when the name breaks the cache-name rule.
 std::optional<platform::paths::InsidePath> CachePath(std::string_view name);
 
+// The same under the cache folder `cache` (CacheFolder()) found once, for a command of many names.
+std::optional<platform::paths::InsidePath> CachePath(
+    const std::optional<platform::paths::InsidePath>& cache, std::string_view name);
+
 // The Linux path of the cache folder "Internet\Cash" itself.
 std::optional<platform::paths::InsidePath> CacheFolder();
 

@@ -60,6 +60,13 @@ bool WriteCache(const char* name, std::string_view bytes) {
   return path && WriteRefetchableForPage(*path, bytes);
 }
 
+// The same under the cache folder found once for a command of many files.
+bool WriteCache(const std::optional<platform::paths::InsidePath>& cache, const char* name,
+                std::string_view bytes) {
+  auto path = CachePath(cache, name);
+  return path && WriteRefetchableForPage(*path, bytes);
+}
+
 // The text every source that arrives whole starts with; empty when the cache has none.
 std::string ReadDefaultSource() {
   return ReadForPage(CachePath("default.zep")).value_or("");
@@ -236,9 +243,10 @@ void LwCfile(int argc, char** args, int* lens) {
   ZepPage* page = FindPageByGid(Gid(argc, args));
   if (page == nullptr) return;
   page->fragmentRequest = 0;
+  const auto cache = CacheFolder();
   for (int k = 0; k < argc - 1; k += 2) {
     if (lens[k + 1] >= kMaxCacheName) continue;
-    WriteCache(args[k + 1], std::string_view(args[k], lens[k]));
+    WriteCache(cache, args[k + 1], std::string_view(args[k], lens[k]));
   }
 }
 
@@ -272,12 +280,15 @@ void LwCompose(int argc, char** args, int*) {
   if (auto identity = platform::files::IdentityOf(*target)) seen.insert(*identity);
   std::string joined;
   std::vector<platform::paths::InsidePath> joined_sources;
+  const auto cache = CacheFolder();
   for (int i = 1; i < argc - 1; ++i) {
-    auto source = CachePath(args[i]);
+    auto source = CachePath(cache, args[i]);
     if (!source) continue;
-    auto identity = platform::files::IdentityOf(*source);
-    if (!identity || !seen.insert(*identity).second) continue;
-    auto bytes = ReadForPage(source);
+    // Told by the file opened for reading, before anything is read.
+    auto bytes =
+        ReadForPage(source, kMaxPageFileBytes, [&](const platform::files::FileIdentity& identity) {
+          return seen.insert(identity).second;
+        });
     if (!bytes) continue;
     joined += *bytes;
     joined_sources.push_back(*source);

@@ -41,13 +41,31 @@ bool MayPageHave(const platform::paths::InsidePath& path) {
   return true;
 }
 
-std::optional<std::string> ReadForPage(const std::optional<platform::paths::InsidePath>& path,
-                                       std::uint64_t max_bytes) {
-  if (!path || !MayPageHave(*path)) return std::nullopt;
-  auto bytes = platform::files::ReadCheckedFile(*path, max_bytes);
+std::optional<std::string> ReadForPage(
+    const std::optional<platform::paths::InsidePath>& path, std::uint64_t max_bytes,
+    const std::function<bool(const platform::files::FileIdentity&)>& wanted) {
+  if (!path) return std::nullopt;
+  // One open tells all: a regular file, reached without a link, and which file it is.
+  bool refused = false;
+  auto bytes = platform::files::ReadCheckedFile(
+      *path, max_bytes, [&](const platform::files::FileIdentity& identity) {
+        refused = true;
+        if (IsSecretFile(*path, identity)) {
+          messaging::WriteLog("refused a file a page named, it keeps a secret: %s\n",
+                              path->c_str());
+          return false;
+        }
+        if (wanted && !wanted(identity)) return false;
+        refused = false;
+        return true;
+      });
   if (!bytes) {
-    messaging::WriteLog("a file a page named is not read: %s: %s\n", path->c_str(),
-                        bytes.error().c_str());
+    // A file that is simply not there is no refusal worth a line.
+    std::error_code error;
+    if (!refused && fs::symlink_status(*path, error).type() != fs::file_type::not_found) {
+      messaging::WriteLog("a file a page named is not read: %s: %s\n", path->c_str(),
+                          bytes.error().c_str());
+    }
     return std::nullopt;
   }
   if (HoldsKnownSecret(*bytes)) {

@@ -19,10 +19,12 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
 #include "platform/paths.h"
 
 namespace sxpbrowser {
@@ -39,9 +41,12 @@ std::optional<platform::paths::InsidePath> PageFilePath(std::string_view name);
 bool MayPageHave(const platform::paths::InsidePath& path);
 
 // The bytes of the file at `path` for a page: nullopt (logged) when there is no path, when
-// MayPageHave refuses it, when it holds more than `max_bytes`, cannot be read, or its bytes hold
-// a secret.
-std::optional<std::string> ReadForPage(const std::optional<platform::paths::InsidePath>& path,
-                                       std::uint64_t max_bytes = kMaxPageFileBytes);
+// MayPageHave would refuse it (told on the open file, which is the one read), when it holds more
+// than `max_bytes`, cannot be read, or its bytes hold a secret. `wanted`, when given, is asked
+// which file it is before anything is read: nullopt, not logged, when it refuses it.
+std::optional<std::string> ReadForPage(
+    const std::optional<platform::paths::InsidePath>& path,
+    std::uint64_t max_bytes = kMaxPageFileBytes,
+    const std::function<bool(const platform::files::FileIdentity&)>& wanted = nullptr);
 
 }  // namespace sxpbrowser

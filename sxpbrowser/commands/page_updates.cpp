@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "messaging/debug_log.h"
+#include "platform/files.h"
 #include "sxpbrowser/commands/cache_names.h"
 #include "sxpbrowser/commands/page_content.h"
 #include "sxpbrowser/commands/page_walk.h"
+#include "sxpbrowser/commands/secrets.h"
 #include "sxpbrowser/pages/page_disk.h"
 #include "sxpbrowser/pages/page_limits.h"
 #include "sxpbrowser/pages/zep_page.h"
@@ -157,6 +159,9 @@ PageUpdateBatch::~PageUpdateBatch() {
 
 void RunInBatch(LwHandler handler, int argumentCount, char** arguments, int* argumentLengths) {
   if (handler != LwShow && handler != LwFile && handler != LwXcfile) RunPageUpdates();
+  // A command of thousands of files looks at the secret files and opens their folders once.
+  const SecretFilesScope secret_files;
+  const platform::files::FolderScope folders;
   handler(argumentCount, arguments, argumentLengths);
 }
 

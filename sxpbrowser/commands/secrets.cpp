@@ -57,20 +57,29 @@ const std::vector<fs::path>& SecretFilePaths() {
   return places.paths;
 }
 
-// The secret files as they are now, one look at each (nullopt for one that is not there).
-std::vector<std::optional<platform::files::FileState>> SecretFileStates() {
-  std::vector<std::optional<platform::files::FileState>> states;
+using SecretStates = std::vector<std::optional<platform::files::FileState>>;
+
+// What the living SecretFilesScopes hold: the states of the secret files at their first check.
+int g_scopes = 0;
+std::optional<SecretStates> g_held_states;
+
+// The secret files as they are now, one look at each (nullopt for one that is not there), or as
+// they were at the first check of the living scope.
+SecretStates SecretFileStates() {
+  if (g_scopes > 0 && g_held_states) return *g_held_states;
+  SecretStates states;
   for (const fs::path& file : SecretFilePaths()) states.push_back(platform::files::StateOf(file));
+  if (g_scopes > 0) g_held_states = states;
   return states;
 }
 
 // The values are read (and the cookie unsealed) again only when one of the files changed.
 std::vector<std::string> SecretsInFiles() {
   static std::vector<fs::path> places;
-  static std::vector<std::optional<platform::files::FileState>> states;
+  static SecretStates states;
   static std::vector<std::string> values;
   static bool read = false;
-  std::vector<std::optional<platform::files::FileState>> now = SecretFileStates();
+  SecretStates now = SecretFileStates();
   if (read && now == states && places == SecretFilePaths()) return values;
   values.clear();
   TransferSettings settings = ReadTransferSettings();
@@ -85,13 +94,10 @@ std::vector<std::string> SecretsInFiles() {
 
 }  // namespace
 
-bool IsSecretFile(const fs::path& path) {
-  if (auto identity = platform::files::IdentityOf(path)) {
-    for (const auto& secret : SecretFileStates()) {
-      if (secret && secret->identity == *identity) return true;
-    }
-  }
-  // A secret file that is not there yet is matched by its name, whatever its case.
+namespace {
+
+// A secret file that is not there yet is matched by its name, whatever its case.
+bool IsSecretName(const fs::path& path) {
   const std::string name = path.lexically_normal().string();
   for (const fs::path& secret : SecretFilePaths()) {
     if (platform::paths::SameIgnoringCase(name, secret.lexically_normal().string())) return true;
@@ -99,8 +105,35 @@ bool IsSecretFile(const fs::path& path) {
   return false;
 }
 
+bool IsSecretIdentity(const platform::files::FileIdentity& identity) {
+  for (const auto& secret : SecretFileStates()) {
+    if (secret && secret->identity == identity) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool IsSecretFile(const fs::path& path) {
+  auto identity = platform::files::IdentityOf(path);
+  return (identity && IsSecretIdentity(*identity)) || IsSecretName(path);
+}
+
+bool IsSecretFile(const fs::path& path, const platform::files::FileIdentity& identity) {
+  return IsSecretIdentity(identity) || IsSecretName(path);
+}
+
 void ForgetSecretFiles() {
   g_secret_places.stale = true;
+  g_held_states.reset();
+}
+
+SecretFilesScope::SecretFilesScope() {
+  ++g_scopes;
+}
+
+SecretFilesScope::~SecretFilesScope() {
+  if (--g_scopes == 0) g_held_states.reset();
 }
 
 std::vector<std::string> KnownSecrets() {

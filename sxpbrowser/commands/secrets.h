@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "messaging/command_list.h"
+#include "platform/files.h"
 
 namespace sxpbrowser {
 
@@ -26,8 +27,23 @@ std::vector<std::string> KnownSecrets();
 // there are looked at on every call.
 bool IsSecretFile(const std::filesystem::path& path);
 
+// The same for the file `identity` names, already opened by `path` (no second look at it).
+bool IsSecretFile(const std::filesystem::path& path, const platform::files::FileIdentity& identity);
+
 // The browser wrote one of the secret files: the next check looks at them again.
 void ForgetSecretFiles();
+
+// While one lives, the secret files are looked at once, at the first check, and not at every file
+// again: for one command, which may read thousands of files. A secret file the browser writes
+// meanwhile (ForgetSecretFiles) is looked at again at the next check, and one that another program
+// changes is seen by the next command.
+class SecretFilesScope {
+ public:
+  SecretFilesScope();
+  ~SecretFilesScope();
+  SecretFilesScope(const SecretFilesScope&) = delete;
+  SecretFilesScope& operator=(const SecretFilesScope&) = delete;
+};
 
 // The one outgoing check (messaging/secret_text.h) against the known secrets: true when `bytes`
 // are or hold one of them, or a run of one that cannot be chance. Such a text never leaves for a

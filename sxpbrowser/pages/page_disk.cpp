@@ -244,21 +244,24 @@ bool Reserve(const fs::path& path, std::uint64_t new_size) {
   return false;
 }
 
-// Takes the record of the file at `path` from the disk again, after a change that failed.
-void Recount(const fs::path& path) {
-  Disk& disk = Current();
-  const std::string key = Key(path);
-  CacheIndex* index = nullptr;
+// The record that counts `key`; nullptr for a file outside the browser's areas.
+CacheIndex* IndexOf(Disk& disk, const std::string& key) {
   switch (AreaOf(disk, key)) {
     case Area::Outside:
-      return;
+      return nullptr;
     case Area::Cookies:
-      index = &disk.cookies;
-      break;
+      return &disk.cookies;
     case Area::Cache:
-      index = &disk.cache;
-      break;
+      return &disk.cache;
   }
+  return nullptr;
+}
+
+// Takes the record of the file at `path` from the disk again, after a change that failed.
+void Recount(const fs::path& path) {
+  const std::string key = Key(path);
+  CacheIndex* index = IndexOf(Current(), key);
+  if (index == nullptr) return;
   std::error_code error;
   if (fs::is_regular_file(fs::symlink_status(path, error))) {
     index->Put(key, Footprint(SizeOf(path)));
@@ -361,7 +364,9 @@ bool AppendForPage(const platform::paths::InsidePath& path, std::string_view byt
 bool RemoveForPage(const platform::paths::InsidePath& path) {
   if (!platform::paths::RemoveKnown(path, [&] { return platform::files::RemoveEntry(path).ok(); }))
     return false;
-  Recount(path);
+  // Gone: nothing to look at again.
+  const std::string key = Key(path);
+  if (CacheIndex* index = IndexOf(Current(), key)) index->Remove(key);
   return true;
 }
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <thread>
 
 #include "platform/testing.h"
@@ -295,6 +296,9 @@ TEST_P(Beneath, AFolderSwappedForALinkMeanwhileLeadsNowhere) {
   });
   int reads = 0, writes = 0;
   for (int i = 0; i < 3000; ++i) {
+    // Every other round keeps its folders open, as a command of many files does.
+    std::optional<FolderScope> scope;
+    if (i % 2 != 0) scope.emplace();
     const std::string mine = "sub/f" + std::to_string(i % 7);
     if (auto read = ReadCheckedFile(at("sub/x.txt"), 64); read.ok()) {
       EXPECT_EQ(*read, "inside");
@@ -316,6 +320,46 @@ TEST_P(Beneath, AFolderSwappedForALinkMeanwhileLeadsNowhere) {
   EXPECT_GT(writes, 0);
   EXPECT_EQ(platform::testing::TreeListing(dir / "outside"), before);
   EXPECT_NE(ModifiedSecond(dir / "outside/x.txt"), 7);
+}
+
+// A scope keeps the folders it opened, but never past what happens to them through here: a folder
+// removed or renamed and made again is written in as the new one, however many folders it met.
+TEST_P(Beneath, AScopeKeepsFoldersButNotTheOnesThatGo) {
+  TempDir dir;
+  const fs::path game = dir / "game";
+  platform::testing::WriteBytes(dir / "outside/x.txt", "OUTSIDE");
+  fs::create_directories(game / "sub");
+  fs::create_directory_symlink(dir / "outside", game / "out");
+  auto at = [&](const std::string& below) { return InsidePath(game, game / below); };
+  const FolderScope scope;
+
+  ASSERT_TRUE(WriteFileAtomic(at("sub/a.txt"), "a").ok());
+  EXPECT_EQ(*ReadCheckedFile(at("sub/a.txt"), 8), "a");
+  EXPECT_FALSE(ReadCheckedFile(at("out/x.txt"), 8).ok());
+  EXPECT_FALSE(WriteFileAtomic(at("out/new.txt"), "new").ok());
+
+  ASSERT_TRUE(RemoveEntry(at("sub/a.txt")).ok());
+  ASSERT_TRUE(RemoveEntry(at("sub")).ok());
+  ASSERT_TRUE(MakeFolder(at("sub")).ok());
+  ASSERT_TRUE(WriteFileAtomic(at("sub/b.txt"), "b").ok());
+  ASSERT_TRUE(Rename(at("sub"), at("moved")).ok());
+  ASSERT_TRUE(MakeFolder(at("sub")).ok());
+  ASSERT_TRUE(WriteFileAtomic(at("sub/c.txt"), "c").ok());
+  for (int round = 0; round < 2; ++round) {
+    for (int i = 0; i < 12; ++i) {
+      const std::string folder = "f" + std::to_string(i);
+      if (round == 0) {
+        ASSERT_TRUE(MakeFolder(at(folder)).ok());
+      }
+      ASSERT_TRUE(AppendFile(at(folder + "/x"), folder).ok());
+    }
+  }
+  EXPECT_EQ(platform::testing::ReadBytes(game / "moved/b.txt"), "b");
+  EXPECT_EQ(platform::testing::ReadBytes(game / "sub/c.txt"), "c");
+  EXPECT_FALSE(fs::exists(game / "sub/b.txt"));
+  EXPECT_EQ(platform::testing::ReadBytes(game / "f11/x"), "f11f11");
+  EXPECT_EQ(platform::testing::TreeListing(dir / "outside"),
+            (std::map<std::string, std::string>{{"x.txt", "OUTSIDE"}}));
 }
 
 TEST(Files, FreeSpaceIsReported) {
