@@ -146,7 +146,8 @@ void BM_LargeVsMemcpy(benchmark::State& state) {
                                                benchmark::ClobberMemory();
                                              });
                                            }});
-    bench::Report(state, std::string(c.name) + " 4 MiB vs memcpy", result, bench::kNoGoal, 1e3, "ms");
+    bench::Report(state, std::string(c.name) + " 4 MiB vs memcpy", result, bench::kNoGoal, 1e3,
+                  "ms");
   }
 }
 BENCHMARK(BM_LargeVsMemcpy)->DenseRange(0, 3)->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -170,11 +170,12 @@ void BM_InstallVsBsdtar(benchmark::State& state) {
     bench::RaceResult processor{bench::Median(ours_processor) / bytes,
                                 bench::Median(peer_processor) / bytes, 0};
     processor.ratio = processor.ours / processor.peer;
-    bench::Report(state, "install of 224 MiB vs bsdtar, processor time per byte", processor, bench::kNoGoal, 1e9,
-                  "ns/byte");
+    bench::Report(state, "install of 224 MiB vs bsdtar, processor time per byte", processor,
+                  bench::kNoGoal, 1e9, "ns/byte");
     bench::RaceResult peak{bench::Median(ours_peak), bench::Median(peer_peak), 0};
     peak.ratio = peak.ours / peak.peer;
-    bench::Report(state, "install of 224 MiB vs bsdtar, peak memory", peak, bench::kNoGoal, 1.0 / 1024, "MiB");
+    bench::Report(state, "install of 224 MiB vs bsdtar, peak memory", peak, bench::kNoGoal,
+                  1.0 / 1024, "MiB");
   }
   fs::remove_all(set.dir / "drive_c");
 }

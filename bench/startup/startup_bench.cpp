@@ -250,8 +250,8 @@ void BM_EnginePeakMemory(benchmark::State& state) {
     bench::RaceResult result =
         bench::Race(5, {[&] { return EngineWithPage(here, "big.zep").peak_kib; }},
                     {[&] { return EngineWithPage(here, "small.zep").peak_kib; }});
-    bench::Report(state, "engine.exe peak memory, 1 MiB page vs a one-line page", result, bench::kNoGoal,
-                  1.0 / 1024, "MiB");
+    bench::Report(state, "engine.exe peak memory, 1 MiB page vs a one-line page", result,
+                  bench::kNoGoal, 1.0 / 1024, "MiB");
   }
 }
 BENCHMARK(BM_EnginePeakMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
