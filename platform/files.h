@@ -136,13 +136,17 @@ Status SetFileTimes(const paths::InsidePath& path, std::int64_t seconds);
 // While one lives on this thread, the folder that holds a name from outside is opened once and
 // kept open for the next name there (a few folders at a time), so that a command of thousands of
 // files in one folder opens it once: for one command, which sees its folders as they were when it
-// first used them. Removing a folder or renaming through Rename lets the kept ones go.
+// first used them. Removing a folder or renaming through Rename lets the kept ones go. One thread
+// at a time keeps folders: a scope made while another thread's live changes nothing.
 class FolderScope {
  public:
   FolderScope();
   ~FolderScope();
   FolderScope(const FolderScope&) = delete;
   FolderScope& operator=(const FolderScope&) = delete;
+
+ private:
+  bool counted_ = false;  // this scope counts towards the calling thread's
 };
 
 // Names beneath their folders are walked part by part even where openat2 serves, so that tests

@@ -12,8 +12,10 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace platform::files {
@@ -143,18 +145,29 @@ struct Holder {
   std::string name;
 };
 
-// The folders the living FolderScopes of this thread keep open, the one used last first: a
-// folder path and the parts below it, and the descriptor opened beneath it.
+// The folders the living FolderScopes keep open, the one used last first: a folder path and the
+// parts below it, and the descriptor opened beneath it. They serve the one thread whose scopes
+// are alive (another thread's names are opened each time). A process-wide record rather than
+// thread storage: the browser library that uses it is loaded and unloaded while the program
+// runs, and thread storage of an unloaded library is left for the leak checker to trip on.
 struct HeldFolder {
   std::string key;
   Descriptor fd{-1};
 };
 constexpr std::size_t kHeldFolders = 8;
-thread_local int t_scopes = 0;
-thread_local std::vector<HeldFolder> t_held;
+std::mutex g_scopes_mutex;
+std::thread::id g_scopes_owner;  // the thread whose scopes are alive
+int g_scopes = 0;
+std::vector<HeldFolder> g_held;  // touched only by g_scopes_owner
+
+// True when the calling thread's scopes are alive, so it may use g_held.
+bool InScope() {
+  std::lock_guard lock(g_scopes_mutex);
+  return g_scopes > 0 && g_scopes_owner == std::this_thread::get_id();
+}
 
 void DropHeldFolders() {
-  t_held.clear();
+  if (InScope()) g_held.clear();
 }
 
 Error NotInside(const fs::path& path) {
@@ -170,15 +183,16 @@ Result<Holder> OpenHolder(const paths::InsidePath& path) {
   holder.name = cut == std::string::npos ? *below : below->substr(cut + 1);
   if (holder.name.empty() || holder.name == "." || holder.name == "..") return NotInside(path);
   std::string key;
-  if (t_scopes > 0) {
+  const bool scoped = InScope();
+  if (scoped) {
     key = path.folder().native();
     key += '\0';
     if (cut != std::string::npos) key.append(*below, 0, cut);
-    auto held = std::find_if(t_held.begin(), t_held.end(),
+    auto held = std::find_if(g_held.begin(), g_held.end(),
                              [&](const HeldFolder& folder) { return folder.key == key; });
-    if (held != t_held.end()) {
-      std::rotate(t_held.begin(), held, std::next(held));
-      holder.at = t_held.front().fd.get();
+    if (held != g_held.end()) {
+      std::rotate(g_held.begin(), held, std::next(held));
+      holder.at = g_held.front().fd.get();
       return holder;
     }
   }
@@ -191,9 +205,9 @@ Result<Holder> OpenHolder(const paths::InsidePath& path) {
     if (holder.owned.get() < 0) return SystemError("cannot open the folder of", path);
   }
   holder.at = holder.owned.get();
-  if (t_scopes > 0) {
-    if (t_held.size() == kHeldFolders) t_held.pop_back();
-    t_held.insert(t_held.begin(), HeldFolder{std::move(key), std::move(holder.owned)});
+  if (scoped) {
+    if (g_held.size() == kHeldFolders) g_held.pop_back();
+    g_held.insert(g_held.begin(), HeldFolder{std::move(key), std::move(holder.owned)});
   }
   return holder;
 }
@@ -366,11 +380,17 @@ Status StampTimes(const Path& path, std::int64_t seconds, int follow) {
 }  // namespace
 
 FolderScope::FolderScope() {
-  ++t_scopes;
+  std::lock_guard lock(g_scopes_mutex);
+  if (g_scopes > 0 && g_scopes_owner != std::this_thread::get_id()) return;  // another's
+  g_scopes_owner = std::this_thread::get_id();
+  ++g_scopes;
+  counted_ = true;
 }
 
 FolderScope::~FolderScope() {
-  if (--t_scopes == 0) DropHeldFolders();
+  if (!counted_) return;
+  std::lock_guard lock(g_scopes_mutex);
+  if (--g_scopes == 0) g_held.clear();
 }
 
 bool SetWalkPartsForTesting(bool walk) {
